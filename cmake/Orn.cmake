@@ -1,0 +1,30 @@
+# Helpers shared by every CMakeLists of the project.
+
+# orn_add_executable(<name> <sources>...)
+# An executable of the project: output in bin/, carrying the version block
+# (when the settings unit has defined it) so that it can report its version.
+function(orn_add_executable name)
+  add_executable(${name} ${ARGN})
+  if(TARGET orn_version_block)
+    target_link_libraries(${name} PRIVATE orn_version_block)
+  endif()
+endfunction()
+
+# orn_add_gtest(<name> SOURCES <files>... [LIBS <targets>...] [QT])
+# One GoogleTest program. QT links the shared test main that creates a
+# QApplication on the offscreen platform with a private settings folder;
+# otherwise GTest's own main is used.
+function(orn_add_gtest name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  orn_add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} orn_testutils GTest::gtest GTest::gmock)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE orn_testmain_qt)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORN_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+endfunction()
