@@ -1,0 +1,26 @@
+// The decoder seen from Qt: decoding into an 8-bit QImage, the label as text.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include "pdsreader.h"
+
+// Decodes the file into the rows of `bitmap` (an 8-bit image, normally the
+// 800 x 800 indexed image of the browser) and its label into LabelText().
+// Returns "" when the file was opened and "File not found" when it cannot be
+// opened; then neither the label nor the bitmap changes.
+QString LoadPdsImage(const QString& fileName, QImage* bitmap, DecodeReport* report = nullptr);
+
+// The same with a decoder of the caller's own (one per worker thread).
+QString LoadPdsImage(PdsDecoder& decoder, const QString& fileName, QImage* bitmap,
+                     DecodeReport* report = nullptr);
+
+// A label as widgets show it: every byte one character (Latin-1), nothing lost.
+QString LabelString(const std::string& label);
+
+// The label of the file the default decoder opened last.
+QString LabelTextString();
+
+// Where a path given as text lies on disk.
+std::filesystem::path NativePath(const QString& fileName);

@@ -1,0 +1,374 @@
+// Record reader, code tree and line decoder of compressed PDS image files.
+#include "pdsreader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace {
+
+constexpr char kEndRecord[] = {'E', 'N', 'D'};
+constexpr int kEndRecordLength = 3;
+constexpr int kImageHistogramRecords = 2;
+constexpr std::size_t kFileBufferSize = 64 * 1024;
+
+// The decoder's two fatal conditions: a message framed by line feeds on
+// standard output, then exit status 1.
+[[noreturn]] void fatal(const char* message) {
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+std::int32_t readLe32(const std::uint8_t* p) {
+    const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                            std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return static_cast<std::int32_t>(v);
+}
+
+class FileSource final : public ByteSource {
+public:
+    bool open(const std::filesystem::path& path) {
+        buf_.pubsetbuf(storage_.get(), kFileBufferSize);
+        return buf_.open(path, std::ios::in | std::ios::binary) != nullptr;
+    }
+    std::size_t read(std::uint8_t* dst, std::size_t n) override {
+        return static_cast<std::size_t>(
+            buf_.sgetn(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n)));
+    }
+
+private:
+    std::unique_ptr<char[]> storage_ = std::make_unique<char[]>(kFileBufferSize);
+    std::filebuf buf_;
+};
+
+// Sets the walk links of every node of the pool for the tree under `root`.
+void linkTree(huff_node* pool, int used, const huff_node* root) {
+    for (int i = 0; i < used; ++i) {
+        huff_node& n = pool[i];
+        if (n.value != kInteriorValue) {
+            n.isLeaf = 1;
+            n.delta = static_cast<std::uint8_t>(n.value);
+            n.step[0] = root->zero;
+            n.step[1] = root->one;
+        } else {
+            n.isLeaf = 0;
+            n.delta = 0;
+            n.step[0] = n.zero;
+            n.step[1] = n.one;
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t ByteSource::skip(std::size_t n) {
+    std::uint8_t scratch[256];
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t chunk = std::min(n - done, sizeof scratch);
+        const std::size_t got = read(scratch, chunk);
+        done += got;
+        if (got < chunk) {
+            break;
+        }
+    }
+    return done;
+}
+
+std::size_t MemorySource::read(std::uint8_t* dst, std::size_t n) {
+    const std::size_t take = std::min(n, size_ - pos_);
+    std::memcpy(dst, data_ + pos_, take);
+    pos_ += take;
+    return take;
+}
+
+std::size_t MemorySource::skip(std::size_t n) {
+    const std::size_t take = std::min(n, size_ - pos_);
+    pos_ += take;
+    return take;
+}
+
+void sort_nodes(std::int32_t* freqs, huff_node** nodes, std::int32_t count) {
+    for (std::int32_t i = 1; i < count; ++i) {
+        const std::int32_t f = freqs[i];
+        huff_node* const node = nodes[i];
+        std::int32_t j = i;
+        for (; j > 0 && freqs[j - 1] > f; --j) {
+            freqs[j] = freqs[j - 1];
+            nodes[j] = nodes[j - 1];
+        }
+        freqs[j] = f;
+        nodes[j] = node;
+    }
+}
+
+int dcmprs_count(const std::uint8_t* input, std::uint8_t* output, const std::int32_t& count,
+                 const std::int32_t& capacity, const huff_node* root) {
+    if (count <= 0 || capacity <= 0) {
+        fatal("\nInvalid byte count in dcmprs!\n");
+    }
+    std::uint8_t pixel = input[0];
+    output[0] = pixel;
+    // With fewer than two leaves there is no child to follow: the line is its
+    // first pixel alone.
+    if (root == nullptr || root->isLeaf) {
+        return 1;
+    }
+    const std::int32_t n = count;
+    const std::int32_t cap = capacity;
+    std::int32_t written = 1;
+    std::uint8_t sink;  // takes the writes of leaves that come after the row is full
+    const huff_node* node = root;
+    for (std::int32_t i = 1; i < n; ++i) {
+        // Once the row is full nothing more can be written, so the rest of the
+        // input need not be looked at.
+        if (written >= cap) {
+            break;
+        }
+        const unsigned byte = input[i];
+        // Branch-free per bit: the only chain from one bit to the next is the
+        // link load; a leaf writes its pixel and moves the write position on.
+#pragma GCC unroll 8
+        for (int bit = 7; bit >= 0; --bit) {
+            node = node->step[(byte >> bit) & 1u];
+            const std::int32_t take = node->isLeaf & static_cast<std::int32_t>(written < cap);
+            pixel = static_cast<std::uint8_t>(pixel - node->delta);
+            std::uint8_t* dst = take ? output + written : &sink;
+            *dst = pixel;
+            written += take;
+        }
+    }
+    return written;
+}
+
+void dcmprs(const std::uint8_t* input, std::uint8_t* output, const std::int32_t& count,
+            const std::int32_t& capacity, const huff_node* root) {
+    dcmprs_count(input, output, count, capacity, root);
+}
+
+PdsDecoder::PdsDecoder() : pool_(std::make_unique<huff_node[]>(kNodePoolSize)) {}
+
+PdsDecoder::~PdsDecoder() = default;
+
+huff_node* PdsDecoder::new_node(std::int16_t value) {
+    if (poolUsed_ >= kNodePoolSize) {
+        fatal("\nOut of memory in new_node!\n");
+    }
+    huff_node* node = &pool_[poolUsed_++];
+    *node = huff_node{};
+    node->value = value;
+    return node;
+}
+
+huff_node* PdsDecoder::huff_tree(const std::uint8_t* table) {
+    std::int32_t freqs[kLeafCount];
+    huff_node* nodes[kLeafCount];
+    for (int k = 1; k <= kLeafCount; ++k) {
+        freqs[k - 1] = readLe32(table + 4 * (k - 1));
+        nodes[k - 1] = new_node(static_cast<std::int16_t>(k));
+    }
+    freqs[kLeafCount - 1] = 0;
+    sort_nodes(freqs, nodes, kLeafCount);
+
+    int p = 0;
+    while (p < kLeafCount && freqs[p] == 0) {
+        ++p;
+    }
+    std::int32_t remaining = kLeafCount - p;
+    treeLeaves_ = remaining;
+    if (remaining == 0) {
+        return nullptr;
+    }
+    huff_node* result = nodes[p];
+    while (remaining > 1) {
+        --remaining;
+        huff_node* t = new_node(kInteriorValue);
+        t->zero = nodes[p];
+        t->one = nodes[p + 1];
+        nodes[p + 1] = t;
+        freqs[p + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(freqs[p + 1]) +
+                                                 static_cast<std::uint32_t>(freqs[p]));
+        ++p;
+        sort_nodes(freqs + p, nodes + p, remaining);
+        result = t;
+    }
+    // Leaves that took no part stay in the pool until the tree is released.
+    linkTree(pool_.get(), poolUsed_, result);
+    return result;
+}
+
+void PdsDecoder::build_decoder(const std::uint8_t* table) {
+    root_ = huff_tree(table);
+}
+
+std::int32_t PdsDecoder::release_node(huff_node* node, std::int32_t total) {
+    if (node == nullptr) {
+        return total;
+    }
+    if (node->zero != nullptr) {
+        total = release_node(node->zero, total);
+    }
+    if (node->one != nullptr) {
+        total = release_node(node->one, total);
+    }
+    return total + 1;
+}
+
+void PdsDecoder::release_tree(std::int32_t& count) {
+    count = release_node(root_, 0);
+    // The nodes live in the pool: releasing them is making the pool free again.
+    poolUsed_ = 0;
+    root_ = nullptr;
+    treeLeaves_ = 0;
+}
+
+void PdsDecoder::decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
+                             const std::int32_t& capacity) {
+    dcmprs(data, row, count, capacity, root_);
+}
+
+std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, int room) {
+    std::uint8_t header[2];
+    if (source.read(header, 2) < 2) {
+        buffer[0] = 0;
+        return 0;
+    }
+    const auto length =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(header[0] | header[1] << 8));
+    if (length <= 0) {
+        buffer[0] = 0;
+        return length;
+    }
+    const std::size_t wanted = std::min<std::size_t>(length, static_cast<std::size_t>(room));
+    const std::size_t got = source.read(buffer, wanted);
+    buffer[got] = 0;
+    if (got < wanted) {
+        truncated_ = true;
+        return static_cast<std::int16_t>(got);
+    }
+    const std::size_t rest = static_cast<std::size_t>(length) - wanted;
+    if (rest > 0) {
+        ++oversize_;
+    }
+    // The pad byte behind an odd length is not data: a file may end without it.
+    if (source.skip(rest + (length & 1)) < rest) {
+        truncated_ = true;
+    }
+    return static_cast<std::int16_t>(wanted);
+}
+
+void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeReport* report) {
+    DecodeReport facts;
+    facts.opened = true;
+    truncated_ = false;
+    oversize_ = 0;
+    std::uint8_t buffer[kRecordBufferSize];
+
+    label_.clear();
+    for (;;) {
+        const std::int16_t length = read_record(source, buffer);
+        if (length == kEndRecordLength && std::memcmp(buffer, kEndRecord, kEndRecordLength) == 0) {
+            facts.labelEnded = true;
+            break;
+        }
+        // A record's text is its data up to the first zero byte.
+        label_.append(reinterpret_cast<const char*>(buffer));
+        label_.append("\r\n");
+        if (length <= 0) {
+            break;
+        }
+    }
+
+    for (int i = 0; i < kImageHistogramRecords; ++i) {
+        read_record(source, buffer);
+    }
+
+    std::uint8_t table[kFrequencyTableSize] = {};
+    for (int i = 0; i < kHistogramRecords; ++i) {
+        read_record(source, table + kHistogramOffset[i], kHistogramRoom[i]);
+    }
+    read_record(source, buffer);  // engineering record
+
+    build_decoder(table);
+    facts.leaves = treeLeaves_;
+
+    const std::int32_t capacity = std::min(kImageWidth, target.width);
+    for (int row = 0; row < kImageHeight; ++row) {
+        const std::int32_t length = read_record(source, buffer);
+        if (length <= 0) {
+            break;
+        }
+        ++facts.lines;
+        if (row >= target.rows || capacity <= 0) {
+            continue;
+        }
+        std::uint8_t* const out = target.base + row * target.stride;
+        if (dcmprs_count(buffer, out, length, capacity, root_) < kImageWidth) {
+            if (facts.shortLines++ == 0) {
+                facts.firstShortLine = row;
+            }
+        }
+    }
+
+    std::int32_t released = 0;
+    release_tree(released);
+    facts.truncated = truncated_;
+    facts.oversizeRecords = oversize_;
+    if (report != nullptr) {
+        *report = facts;
+    }
+}
+
+std::string PdsDecoder::LoadPdsImage(const std::filesystem::path& path, const RowTarget& target,
+                                     DecodeReport* report) {
+    // Only regular files are opened: a directory cannot be read as an image, and
+    // opening a FIFO or a device could block for ever.
+    std::error_code ec;
+    FileSource source;
+    if (!std::filesystem::is_regular_file(path, ec) || !source.open(path)) {
+        if (report != nullptr) {
+            *report = DecodeReport{};
+        }
+        return "File not found";
+    }
+    decode(source, target, report);
+    return "";
+}
+
+PdsDecoder& DefaultDecoder() {
+    static PdsDecoder decoder;
+    return decoder;
+}
+
+std::string LoadPdsImage(const std::filesystem::path& path, const RowTarget& target) {
+    return DefaultDecoder().LoadPdsImage(path, target);
+}
+
+const std::string& LabelText() { return DefaultDecoder().LabelText(); }
+
+huff_node* huff_root() { return DefaultDecoder().huff_root(); }
+
+std::int16_t read_record(ByteSource& source, std::uint8_t* buffer) {
+    return DefaultDecoder().read_record(source, buffer);
+}
+
+void build_decoder(const std::uint8_t* table) { DefaultDecoder().build_decoder(table); }
+
+void release_tree(std::int32_t& count) { DefaultDecoder().release_tree(count); }
+
+std::int32_t release_node(huff_node* node, std::int32_t total) {
+    return DefaultDecoder().release_node(node, total);
+}
+
+huff_node* huff_tree(const std::uint8_t* table) { return DefaultDecoder().huff_tree(table); }
+
+huff_node* new_node(std::int16_t value) { return DefaultDecoder().new_node(value); }
+
+void decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
+                 const std::int32_t& capacity) {
+    DefaultDecoder().decode_line(data, row, count, capacity);
+}

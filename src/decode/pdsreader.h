@@ -1,0 +1,194 @@
+// Decoder of compressed PDS image files (.imq, .ibg): the record reader, the
+// Huffman decoding tree and the first-difference line decoder. No Qt here:
+// the viewer, the converter, the tests, the benchmarks and the fuzzer all
+// link this library.
+//
+// File format
+// -----------
+// A file is a plain sequence of variable-length records:
+//
+//   offset  size        field
+//   0       2           length L, signed 16-bit, least significant byte first
+//   2       L           data (when L > 0)
+//   2 + L   1           pad byte, only when L is odd
+//
+// The records, in order:
+//
+//   label records       text, one line each, up to the record "END" (not part of the label)
+//   image histogram     2 records, not used
+//   encoding histogram  3 records of 836, 836 and 372 bytes: 511 frequencies, signed 32-bit,
+//                       least significant byte first; frequency k belongs to leaf k
+//   engineering record  1 record, not used
+//   line records        up to 800, one per image row, top row first
+//
+// A line record holds the row's first pixel (one byte), then the Huffman codes
+// of the differences between each further pixel and its left neighbour, most
+// significant bit first. Leaf k stands for the difference 256 - k, so pixel =
+// (left neighbour - k) mod 256. Bits at the end that complete no code mean
+// nothing. Every image is 800 x 800 pixels at 8 bits, grey levels 0 to 255.
+//
+// The code tree is rebuilt for every file from its frequencies, and exactly how
+// it is built is part of the format: the frequencies are sorted by a stable
+// insertion sort (ties keep leaf order), then the two least frequent entries are
+// merged repeatedly, the first becoming the 0 child and the second the 1 child;
+// the merged node goes back in front of every entry of its own frequency.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// Sizes fixed by the file format.
+constexpr int kImageWidth = 800;
+constexpr int kImageHeight = 800;
+constexpr int kRecordBufferSize = 2048;      // 2047 data bytes and the terminating zero
+constexpr int kRecordRoom = kRecordBufferSize - 1;
+constexpr int kFrequencyTableSize = 2048;    // 512 values of 4 bytes
+constexpr int kLeafCount = 512;              // leaf numbers 1 to 512
+constexpr int kHistogramRecords = 3;
+// Where the three encoding histogram records go in the frequency table, and how
+// many of their bytes the table keeps: the first two fill 836-byte slots, the
+// third keeps room for its terminating zero inside the table.
+constexpr int kHistogramOffset[kHistogramRecords] = {0, 836, 1672};
+constexpr int kHistogramRoom[kHistogramRecords] = {836, 836, 375};
+constexpr std::int16_t kInteriorValue = -1;  // `value` of a node that is not a leaf
+// A tree over at most 512 leaves has at most 511 interior nodes.
+constexpr int kNodePoolSize = 2 * kLeafCount;
+
+// One node of a file's code tree.
+struct huff_node {
+    huff_node* zero;      // child on a 0 bit; null in a leaf
+    std::int16_t value;   // leaf number 1..512, or kInteriorValue
+    huff_node* one;       // child on a 1 bit; null in a leaf
+
+    // Walk links, set once the tree is complete: the node reached from here on a
+    // 0 or a 1 bit. A leaf goes on as the root does, so the line decoder follows
+    // exactly one link per input bit and never returns to the root explicitly.
+    const huff_node* step[2];
+    std::uint8_t delta;   // a leaf's number modulo 256; 0 in an interior node
+    std::uint8_t isLeaf;  // 1 in a leaf, 0 otherwise
+};
+
+// Something the record reader takes bytes from, in order, once.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to n bytes into dst; returns how many arrived (fewer only at the end).
+    virtual std::size_t read(std::uint8_t* dst, std::size_t n) = 0;
+    // Passes over up to n bytes; returns how many there were.
+    virtual std::size_t skip(std::size_t n);
+};
+
+// Bytes already in memory.
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t read(std::uint8_t* dst, std::size_t n) override;
+    std::size_t skip(std::size_t n) override;
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// The rows a file is decoded into: row i starts at base + i * stride and has
+// room for `width` bytes. Rows beyond `rows` and bytes beyond `width` are never
+// touched.
+struct RowTarget {
+    std::uint8_t* base = nullptr;
+    std::ptrdiff_t stride = 0;
+    int rows = 0;
+    int width = 0;
+};
+
+// Facts about a decoded file that a caller may want to report. Gathering them
+// never changes what is decoded.
+struct DecodeReport {
+    bool opened = false;
+    bool labelEnded = false;      // an "END" record closed the label
+    int leaves = 0;               // leaves in the code tree; 0 means no code table
+    int lines = 0;                // line records decoded
+    int shortLines = 0;           // lines that yielded fewer than 800 pixels
+    int firstShortLine = -1;
+    bool truncated = false;       // a record was cut short by the end of the file
+    int oversizeRecords = 0;      // records longer than the room the reader has for them
+};
+
+// Sorts the first `count` entries of the parallel lists by ascending frequency,
+// keeping entries of equal frequency in their order (stable insertion sort).
+void sort_nodes(std::int32_t* freqs, huff_node** nodes, std::int32_t count);
+
+// Decodes one line with the tree under `root` into `output`. Writes at most
+// `capacity` bytes, the first pixel included; writes only the first pixel when
+// the tree has fewer than two leaves. Count or capacity below 1 is a fatal
+// error. Returns the number of pixels written.
+int dcmprs_count(const std::uint8_t* input, std::uint8_t* output, const std::int32_t& count,
+                 const std::int32_t& capacity, const huff_node* root);
+void dcmprs(const std::uint8_t* input, std::uint8_t* output, const std::int32_t& count,
+            const std::int32_t& capacity, const huff_node* root);
+
+// One decode's whole state. Instances are independent: a converter runs one per
+// worker thread. Not copyable; its node pool is allocated once.
+class PdsDecoder {
+public:
+    PdsDecoder();
+    ~PdsDecoder();
+    PdsDecoder(const PdsDecoder&) = delete;
+    PdsDecoder& operator=(const PdsDecoder&) = delete;
+
+    // Decodes the file at `path` into `target`; returns "" when the file was
+    // opened (whatever it holds) and "File not found" when it cannot be opened for
+    // reading, in which case the label and the rows are untouched. Only regular
+    // files are opened.
+    std::string LoadPdsImage(const std::filesystem::path& path, const RowTarget& target,
+                             DecodeReport* report = nullptr);
+    // Decodes a file already opened as a byte source.
+    void decode(ByteSource& source, const RowTarget& target, DecodeReport* report = nullptr);
+
+    // The label of the last file opened: one line per label record, each ended by
+    // CR LF, bytes as they stand in the file.
+    const std::string& LabelText() const { return label_; }
+
+    // Reads the next record into `buffer`, which has room for `room` data bytes and
+    // one more for the terminating zero. A longer record is consumed whole and only
+    // its first `room` bytes are kept; a record cut short by the end of the file
+    // keeps the bytes that arrived. Returns the record's length, or the number of
+    // data bytes kept where that is less; 0 at the end of the file.
+    std::int16_t read_record(ByteSource& source, std::uint8_t* buffer, int room = kRecordRoom);
+
+    huff_node* new_node(std::int16_t value);
+    huff_node* huff_tree(const std::uint8_t* table);
+    void build_decoder(const std::uint8_t* table);
+    void release_tree(std::int32_t& count);
+    std::int32_t release_node(huff_node* node, std::int32_t total);
+    void decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
+                     const std::int32_t& capacity);
+    huff_node* huff_root() const { return root_; }
+
+private:
+    std::unique_ptr<huff_node[]> pool_;  // every node of the current tree, close together
+    int poolUsed_ = 0;
+    huff_node* root_ = nullptr;
+    int treeLeaves_ = 0;  // leaves of the last tree built
+    std::string label_;
+    // Record-reader facts for the report of the file being decoded.
+    bool truncated_ = false;
+    int oversize_ = 0;
+};
+
+// The decoder the viewer uses, and the unit-level routines over it.
+PdsDecoder& DefaultDecoder();
+std::string LoadPdsImage(const std::filesystem::path& path, const RowTarget& target);
+const std::string& LabelText();
+huff_node* huff_root();
+std::int16_t read_record(ByteSource& source, std::uint8_t* buffer);
+void build_decoder(const std::uint8_t* table);
+void release_tree(std::int32_t& count);
+std::int32_t release_node(huff_node* node, std::int32_t total);
+huff_node* huff_tree(const std::uint8_t* table);
+huff_node* new_node(std::int16_t value);
+void decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
+                 const std::int32_t& capacity);
