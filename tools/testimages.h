@@ -1,0 +1,36 @@
+// Synthetic 800 x 800 grey images for tests and benchmarks, all deterministic.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdsencoder.h"
+
+namespace pdsenc {
+
+// A small, fast, deterministic generator (splitmix64).
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next();
+    double uniform();                  // [0, 1)
+    double gaussian();                 // mean 0, deviation 1
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+Image FlatImage(std::uint8_t level);
+Image GradientImage();                  // smooth: small differences only
+Image NoiseImage(std::uint64_t seed);   // uniform noise: every difference, long codes
+Image ExtremeImage();                   // every one of the 511 differences, each many times
+// A lit planetary disk with bands, limb darkening and sensor noise on a dark,
+// slightly noisy sky: about as compressible as real frames (3 to 4 bits a pixel).
+Image PlanetImage(std::uint64_t seed);
+
+// Label lines such as a data volume carries, for a named product.
+std::vector<std::string> SampleLabel(const std::string& productId, int records);
+
+}  // namespace pdsenc
