@@ -87,7 +87,7 @@ Image PlanetImage(std::uint64_t seed) {
                 const double mu = std::sqrt(1.0 - r2);  // limb darkening
                 const double bands = 0.75 + 0.25 * std::sin(dy * 14.0 + bandPhase) +
                                      0.05 * std::sin(dy * 47.0 + dx * 3.0);
-                level = 20.0 + 200.0 * bands * (0.35 + 0.65 * mu) + rng.gaussian() * 3.5;
+                level = 20.0 + 200.0 * bands * (0.35 + 0.65 * mu) + rng.gaussian() * 2.3;
             }
             image.at(x, y) = clampLevel(level);
         }
