@@ -1,0 +1,199 @@
+// The settings store: values as strings, defaults, and files that are
+// missing, unreadable or full of garbage.
+#include "reginifile.h"
+
+#include "settings_testing.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <climits>
+
+namespace {
+
+using settings_testing::SettingsTest;
+
+constexpr char kSection[] = "MDIWindow";
+
+class RegIniFileTest : public SettingsTest {};
+
+TEST_F(RegIniFileTest, LivesInTheConfigurationFolderNamedAfterTheKey) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_EQ(QFileInfo(ini().FileName()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_TRUE(ini().FileName().endsWith(QStringLiteral(
+        "/OrnTest_RegIniFileTest_LivesInTheConfigurationFolderNamedAfterTheKey.ini")));
+    // The test main points XDG_CONFIG_HOME at a temporary folder.
+    EXPECT_EQ(folder, qEnvironmentVariable("XDG_CONFIG_HOME"));
+}
+
+TEST_F(RegIniFileTest, OpeningCreatesTheEmptyStore) {
+    EXPECT_TRUE(QFileInfo::exists(ini().FileName()));
+    EXPECT_TRUE(fileBytes().isEmpty());
+}
+
+TEST_F(RegIniFileTest, EveryValueIsWrittenAsAStringAndReachesTheDiskAtOnce) {
+    ini().WriteInteger(kSection, "Left", -4);
+    ini().WriteInteger(kSection, "Width", 696);
+    ini().WriteInteger(kSection, "Min", INT_MIN);
+    ini().WriteBool("General", "AutoTxt", true);
+    ini().WriteBool("General", "Off", false);
+    ini().WriteString("General", "OutputDir", "/data/a, b; c=d");
+
+    const QString text = QString::fromUtf8(fileBytes());
+    EXPECT_TRUE(text.contains("[MDIWindow]\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nLeft=-4\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nWidth=696\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nMin=-2147483648\n")) << text.toStdString();
+    // The section "General" shows as itself, not as QSettings' escaped [%General].
+    EXPECT_TRUE(text.contains("[General]\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%General")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nAutoTxt=1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nOff=0\n")) << text.toStdString();
+
+    const auto later = reopen();
+    EXPECT_EQ(later->ReadString(kSection, "Left", ""), "-4");
+    EXPECT_EQ(later->ReadInteger(kSection, "Min", 0), INT_MIN);
+    EXPECT_EQ(later->ReadString("General", "AutoTxt", ""), "1");
+    EXPECT_EQ(later->ReadString("General", "Off", ""), "0");
+    EXPECT_EQ(later->ReadString("General", "OutputDir", ""), "/data/a, b; c=d");
+}
+
+TEST_F(RegIniFileTest, ReadsOfWhatIsAbsentGiveTheDefaultAndCreateNothing) {
+    ini().WriteString(kSection, "Left", "12");
+    const QByteArray before = fileBytes();
+
+    EXPECT_EQ(ini().ReadString("FullResWindow", "Left", "dflt"), "dflt");
+    EXPECT_EQ(ini().ReadString(kSection, "Caption", "dflt"), "dflt");
+    EXPECT_EQ(ini().ReadInteger("FullResWindow", "Top", -17), -17);
+    EXPECT_EQ(ini().ReadInteger(kSection, "Top", 696), 696);
+    EXPECT_TRUE(ini().ReadBool("General", "AutoTxt", true));
+    EXPECT_FALSE(ini().ReadBool("General", "AutoTxt", false));
+
+    EXPECT_EQ(fileBytes(), before);
+}
+
+struct IntegerCase {
+    const char* stored;
+    int expected;  // with the default 77
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* out) {
+    *out << '"' << c.stored << '"';
+}
+
+class IntegerReadTest : public SettingsTest, public ::testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(IntegerReadTest, GivesTheNumberOrTheDefault) {
+    ini().WriteString(kSection, "Top", GetParam().stored);
+    EXPECT_EQ(ini().ReadInteger(kSection, "Top", 77), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredTexts, IntegerReadTest,
+                         ::testing::Values(IntegerCase{"696", 696}, IntegerCase{"-4", -4},
+                                           IntegerCase{"0", 0}, IntegerCase{"2147483647", INT_MAX},
+                                           IntegerCase{"-2147483648", INT_MIN}, IntegerCase{"", 77},
+                                           IntegerCase{"abc", 77}, IntegerCase{"12abc", 77},
+                                           IntegerCase{"1.5", 77}, IntegerCase{"2147483648", 77},
+                                           IntegerCase{"-2147483649", 77}, IntegerCase{"0x10", 77},
+                                           IntegerCase{"--1", 77}));
+
+struct BoolCase {
+    const char* stored;  // nullptr: absent
+    bool def;
+    bool expected;
+};
+
+void PrintTo(const BoolCase& c, std::ostream* out) {
+    *out << (c.stored ? c.stored : "(absent)") << " default " << c.def;
+}
+
+class BoolReadTest : public SettingsTest, public ::testing::WithParamInterface<BoolCase> {};
+
+TEST_P(BoolReadTest, IsAnIntegerReadThatIsTrueWhenNotZero) {
+    if (GetParam().stored) {
+        ini().WriteString("General", "AutoTxt", GetParam().stored);
+    }
+    EXPECT_EQ(ini().ReadBool("General", "AutoTxt", GetParam().def), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredTexts, BoolReadTest,
+                         ::testing::Values(BoolCase{nullptr, true, true},
+                                           BoolCase{nullptr, false, false},
+                                           BoolCase{"0", true, false}, BoolCase{"1", false, true},
+                                           BoolCase{"2", false, true}, BoolCase{"-1", false, true},
+                                           BoolCase{"yes", false, false},
+                                           BoolCase{"yes", true, true},
+                                           BoolCase{"true", false, false}));
+
+TEST_F(RegIniFileTest, SeesChangesMadeOnDiskSinceItWasOpened) {
+    ini().WriteInteger(kSection, "Left", 1);
+    writeFileBytes("[MDIWindow]\nLeft=2\n");
+    EXPECT_EQ(ini().ReadInteger(kSection, "Left", 0), 2);
+}
+
+TEST_F(RegIniFileTest, HandEditedValuesReadAsTheirText) {
+    writeFileBytes(
+        "[General]\nOutputDir=/data/a,b\nLastVersion=@Variant(\\0\\0\\0\\x7f)\n"
+        "[MDIWindow]\nLeft=abc\nTop=  -12  \n");
+    const auto store = reopen();
+    EXPECT_EQ(store->ReadString("General", "OutputDir", ""), "/data/a,b");
+    // Stored as something other than a text: the default, never a failure.
+    EXPECT_EQ(store->ReadString("General", "LastVersion", "0.0.0.0"), "0.0.0.0");
+    EXPECT_EQ(store->ReadInteger(kSection, "Left", 247), 247);
+    EXPECT_EQ(store->ReadInteger(kSection, "Top", 197), -12);
+}
+
+TEST_F(RegIniFileTest, AGarbageFileGivesTheDefaultsAndIsWritableAgain) {
+    QByteArray garbage("\x00\xff\xfe[[[MDIWindow\n=\n\x01\x02Left\n==7\n[", 40);
+    for (int i = 0; i < 4096; ++i) {
+        garbage.append(static_cast<char>((i * 7919) & 0xFF));
+    }
+    writeFileBytes(garbage);
+    const auto store = reopen();
+    EXPECT_EQ(store->ReadInteger(kSection, "Left", 247), 247);
+    EXPECT_EQ(store->ReadString("General", "LastVersion", "0.0.0.0"), "0.0.0.0");
+    EXPECT_TRUE(store->ReadBool("General", "AutoTxt", true));
+
+    store->WriteInteger(kSection, "Left", 300);
+    EXPECT_EQ(reopen()->ReadInteger(kSection, "Left", 0), 300);
+}
+
+TEST_F(RegIniFileTest, AStoreThatCannotBeReadOrWrittenGivesTheDefaults) {
+    // A folder where the file should be: neither readable nor writable as a file.
+    const QString file = ini().FileName();
+    FIni.reset();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    FIni = reopen();
+
+    EXPECT_EQ(ini().ReadInteger(kSection, "Left", 247), 247);
+    EXPECT_EQ(ini().ReadString("General", "OutputDir", "dflt"), "dflt");
+    ini().WriteInteger(kSection, "Left", 300);
+    EXPECT_TRUE(QFileInfo(file).isDir());
+
+    FIni.reset();
+    ASSERT_TRUE(QDir().rmdir(file));
+    FIni = reopen();
+}
+
+TEST(OpenSettingsTest, OpensTheProgramsKeyInTheConfigurationFolder) {
+    OpenSettings("OrvanelView");
+    ASSERT_NE(RegIni, nullptr);
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        "/OrvanelView.ini";
+    EXPECT_EQ(RegIni->FileName(), expected);
+    EXPECT_TRUE(QFileInfo::exists(expected));
+
+    RegIni->WriteString("General", "LastVersion", "1.0.0.104");
+    EXPECT_EQ(TRegIniFile("SOFTWARE\\OrvanelView").ReadString("General", "LastVersion", ""),
+              "1.0.0.104");
+    QFile::remove(expected);
+}
+
+}  // namespace
