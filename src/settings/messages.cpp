@@ -59,13 +59,6 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     return std::exchange(messageBoxHook(), std::move(hook));
 }
 
-ScopedMessageBoxHook::ScopedMessageBoxHook(MessageBoxHook hook)
-    : FPrevious(SetMessageBoxHook(std::move(hook))) {}
-
-ScopedMessageBoxHook::~ScopedMessageBoxHook() {
-    SetMessageBoxHook(std::move(FPrevious));
-}
-
 MessageBoxRecorder::MessageBoxRecorder()
     : FHook([this](const MessageBoxRequest& request) {
           FRequests.push_back(request);

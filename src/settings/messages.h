@@ -18,6 +18,8 @@
 //     ScopedMessageBoxHook hook([&](const MessageBoxRequest& r) { ...; return QMessageBox::Ok; });
 #pragma once
 
+#include "scopedhook.h"
+
 #include <QString>
 
 #include <functional>
@@ -38,16 +40,7 @@ using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // Installs a hook for its lifetime and puts the previous one back.
-class ScopedMessageBoxHook {
-public:
-    explicit ScopedMessageBoxHook(MessageBoxHook hook);
-    ~ScopedMessageBoxHook();
-    ScopedMessageBoxHook(const ScopedMessageBoxHook&) = delete;
-    ScopedMessageBoxHook& operator=(const ScopedMessageBoxHook&) = delete;
-
-private:
-    MessageBoxHook FPrevious;
-};
+using ScopedMessageBoxHook = ScopedHook<MessageBoxHook, SetMessageBoxHook>;
 
 // Records every message box shown during its lifetime and presses OK.
 class MessageBoxRecorder {

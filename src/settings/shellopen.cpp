@@ -89,13 +89,6 @@ ShellOpenHook SetShellOpenHook(ShellOpenHook hook) {
     return std::exchange(shellOpenHook(), std::move(hook));
 }
 
-ScopedShellOpenHook::ScopedShellOpenHook(ShellOpenHook hook)
-    : FPrevious(SetShellOpenHook(std::move(hook))) {}
-
-ScopedShellOpenHook::~ScopedShellOpenHook() {
-    SetShellOpenHook(std::move(FPrevious));
-}
-
 void ShellOpen(const QString& target) {
     const int result = openTarget(target);
     if (result > kShellLastFailure) {

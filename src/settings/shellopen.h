@@ -8,9 +8,14 @@
 // Test seam: a shell-open hook answers instead of the desktop, with a result
 // code, so nothing is really opened:
 //
-//     ScopedShellOpenHook shell([&](const QUrl& url) { opened.push_back(url); return kShellOpened;
+//     std::vector<QUrl> opened;
+//     ScopedShellOpenHook shell([&](const QUrl& url) {
+//         opened.push_back(url);
+//         return kShellOpened;  // or a failure code, e.g. kShellNoAssociation
 //     });
 #pragma once
+
+#include "scopedhook.h"
 
 #include <QString>
 #include <QUrl>
@@ -34,16 +39,8 @@ using ShellOpenHook = std::function<int(const QUrl&)>;
 // Installs hook (null = the desktop) and returns the previous one.
 ShellOpenHook SetShellOpenHook(ShellOpenHook hook);
 
-class ScopedShellOpenHook {
-public:
-    explicit ScopedShellOpenHook(ShellOpenHook hook);
-    ~ScopedShellOpenHook();
-    ScopedShellOpenHook(const ScopedShellOpenHook&) = delete;
-    ScopedShellOpenHook& operator=(const ScopedShellOpenHook&) = delete;
-
-private:
-    ShellOpenHook FPrevious;
-};
+// Installs a hook for its lifetime and puts the previous one back.
+using ScopedShellOpenHook = ScopedHook<ShellOpenHook, SetShellOpenHook>;
 
 // Opens target (a document's path or a web address, such as the help file
 // or an About link); a failure is reported only by its message box.

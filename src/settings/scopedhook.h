@@ -1,0 +1,18 @@
+// A test seam installed for the lifetime of a scope.
+#pragma once
+
+#include <utility>
+
+// Installs a hook through Set and puts the previous one back at the end of
+// the scope, so that scopes nest.
+template <typename Hook, Hook (*Set)(Hook)>
+class ScopedHook {
+public:
+    explicit ScopedHook(Hook hook) : FPrevious(Set(std::move(hook))) {}
+    ~ScopedHook() { Set(std::move(FPrevious)); }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
+
+private:
+    Hook FPrevious;
+};
