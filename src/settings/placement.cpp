@@ -117,11 +117,10 @@ private:
     QSize FClient;
 };
 
-// One stored bound, read with the current value as default and clamped.
-int restoredBound(TRegIniFile* ini, const QString& section, const char* ident, int current, int lo,
+// One stored value, read with the given default and clamped.
+int restoredBound(TRegIniFile* ini, const QString& section, const char* ident, int def, int lo,
                   int hi) {
-    return ClampInt(QString::number(ini->ReadInteger(section, QLatin1String(ident), current)), lo,
-                    hi);
+    return ClampInt(QString::number(ini->ReadInteger(section, QLatin1String(ident), def)), lo, hi);
 }
 
 int hexDigit(QChar c) {
@@ -205,9 +204,8 @@ void RestoreFormPlacement(QWidget* form, TRegIniFile* ini, const QString& sectio
     }
 
     // Restored straight from minimized to normal: a restored form is never minimized.
-    int state =
-        ClampInt(QString::number(ini->ReadInteger(section, QLatin1String(kWindowState), kNormal)),
-                 kNormal, kMaximized);
+    // The state's default is normal, not the form's current state.
+    int state = restoredBound(ini, section, kWindowState, kNormal, kNormal, kMaximized);
     if (state == kMinimized) {
         state = kNormal;
     }
