@@ -1,0 +1,69 @@
+// The viewer's save dialog, with a seam through which tests answer instead of
+// a person.
+//
+//     ScopedSaveDialogHook hook([&](const SaveDialogRequest& r) {
+//         seen = r;                                   // title, filter, proposed name ...
+//         return std::optional<QString>(dir + "/out");  // or std::nullopt to cancel
+//     });
+//
+// An answer without an extension gets the default extension, as the dialog
+// itself adds it.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// What the dialog is asked to show.
+struct SaveDialogRequest {
+    QString title;
+    QString filter;         // one entry, as "Description (*.ext)"
+    QString defaultSuffix;  // without the dot
+    QString fileName;       // the proposed name, folder included
+    bool overwritePrompt = false;
+    bool pathMustExist = false;
+    bool enableSizing = false;
+};
+
+// The name the user confirmed, or nothing when the dialog was cancelled.
+using SaveDialogHook = std::function<std::optional<QString>(const SaveDialogRequest&)>;
+
+// Installs hook (null = the real dialog) and returns the previous one.
+SaveDialogHook SetSaveDialogHook(SaveDialogHook hook);
+
+// Installs a hook for its lifetime and puts the previous one back.
+class ScopedSaveDialogHook {
+public:
+    explicit ScopedSaveDialogHook(SaveDialogHook hook);
+    ~ScopedSaveDialogHook();
+    ScopedSaveDialogHook(const ScopedSaveDialogHook&) = delete;
+    ScopedSaveDialogHook& operator=(const ScopedSaveDialogHook&) = delete;
+
+private:
+    SaveDialogHook FPrevious;
+};
+
+// A save dialog configured once and shown on demand (Execute), modal to its
+// owner.
+class SaveDialog {
+public:
+    explicit SaveDialog(QWidget* owner) : FOwner(owner) {}
+
+    QString Title;
+    QString Filter;
+    QString DefaultExt;
+    bool OverwritePrompt = false;
+    bool PathMustExist = false;
+    bool EnableSizing = false;
+    // Set before Execute to propose a name; holds the confirmed name after it.
+    QString FileName;
+
+    // Shows the dialog; true when the user confirmed a name.
+    bool Execute();
+
+private:
+    QWidget* FOwner;
+};
