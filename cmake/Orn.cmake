@@ -12,8 +12,9 @@ endfunction()
 
 # orn_add_gtest(<name> SOURCES <files>... [LIBS <targets>...] [QT])
 # One GoogleTest program. QT links the shared test main that creates a
-# QApplication on the offscreen platform with a private settings folder;
-# otherwise GTest's own main is used.
+# QApplication on the offscreen platform (unless QT_QPA_PLATFORM says otherwise)
+# with a private settings folder; otherwise GTest's own main is used. Tests find
+# the built programs through ORN_BIN_DIR.
 function(orn_add_gtest name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
   orn_add_executable(${name} ${ARG_SOURCES})
@@ -26,5 +27,5 @@ function(orn_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORN_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+    PROPERTIES ENVIRONMENT "ORN_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
 endfunction()

@@ -44,22 +44,31 @@ TEST(File, WorkedLayoutBytesAndDecode) {
 
 struct LabelCase {
     const char* name;
-    std::vector<Bytes> records;  // label records as they stand in the file
-    std::string label;
-    bool imageDecodes;           // whether the records behind the label are read as the image
+    Bytes head;         // the label part of the file, as raw bytes
+    std::string label;  // what the label reads; the image behind it must still decode
 };
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes records(const std::vector<Bytes>& list) {
+    Bytes out;
+    for (const Bytes& r : list) {
+        pdsenc::AppendRecord(out, r);
+    }
+    return out;
+}
+
+Bytes withLength(Bytes head, std::int16_t length) {
+    pdsenc::AppendLength(head, length);
+    return head;
+}
 
 class Label : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(Label, RecordsUpToEnd) {
     pdsenc::FileParts parts = ThreeLeafFile({}, 800);
-    Bytes bytes;
-    for (const Bytes& r : GetParam().records) {
-        pdsenc::AppendRecord(bytes, r);
-    }
     parts.endRecord = false;
+    Bytes bytes = GetParam().head;
     const Bytes rest = pdsenc::Serialize(parts);
     bytes.insert(bytes.end(), rest.begin(), rest.end());
 
@@ -67,40 +76,24 @@ TEST_P(Label, RecordsUpToEnd) {
     PdsDecoder decoder;
     const auto d = DecodeBytes(bytes, frame, decoder);
     EXPECT_EQ(d.label, GetParam().label);
-    if (GetParam().imageDecodes) {
-        expectWorkedRow(frame, 0);
-        expectWorkedRow(frame, 799);
-    }
+    expectWorkedRow(frame, 0);
+    expectWorkedRow(frame, 799);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Label,
     testing::Values(
-        LabelCase{"OddLengthHasPadByte", {text("ABC"), text("DE"), text("END")}, "ABC\r\nDE\r\n", true},
-        LabelCase{"EndWithBlankIsText", {text("END "), text("END")}, "END \r\n", true},
-        LabelCase{"LowerCaseEndIsText", {text("end"), text("END")}, "end\r\n", true},
-        LabelCase{"EndPrefixIsText", {text("ENDX"), text("EN"), text("END")}, "ENDX\r\nEN\r\n", true},
-        LabelCase{"ZeroByteEndsText", {Bytes{'A', 'B', 0, 'C', 'D'}, text("END")}, "AB\r\n", true},
-        LabelCase{"EmptyFirstRecordEndsLabel", {Bytes{}}, "\r\n", true},
-        LabelCase{"ZeroLengthRecordEndsLabelAfterEmptyLine", {text("A"), Bytes{}}, "A\r\n\r\n", true}),
+        LabelCase{"OddLengthHasPadByte", records({text("ABC"), text("DE"), text("END")}), "ABC\r\nDE\r\n"},
+        LabelCase{"EndWithBlankIsText", records({text("END "), text("END")}), "END \r\n"},
+        LabelCase{"LowerCaseEndIsText", records({text("end"), text("END")}), "end\r\n"},
+        LabelCase{"EndPrefixIsText", records({text("ENDX"), text("EN"), text("END")}), "ENDX\r\nEN\r\n"},
+        LabelCase{"ZeroByteEndsText", records({Bytes{'A', 'B', 0, 'C', 'D'}, text("END")}), "AB\r\n"},
+        LabelCase{"EmptyFirstRecordEndsLabel", records({Bytes{}}), "\r\n"},
+        LabelCase{"ZeroLengthRecordEndsLabelAfterEmptyLine", records({text("A"), Bytes{}}), "A\r\n\r\n"},
+        // a negative length ends the label too, and nothing more of it is read
+        LabelCase{"NegativeLengthEndsLabelReadingNothingMore", withLength(records({text("A")}), -5),
+                  "A\r\n\r\n"}),
     [](const testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
-
-TEST(File, NegativeLengthInLabelEndsItAndReadsNothingMore) {
-    Bytes bytes;
-    pdsenc::AppendRecord(bytes, "A");
-    pdsenc::AppendLength(bytes, -5);
-    pdsenc::FileParts parts = ThreeLeafFile({}, 800);
-    parts.endRecord = false;
-    const Bytes rest = pdsenc::Serialize(parts);
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
-
-    Frame frame(kFill);
-    PdsDecoder decoder;
-    const auto d = DecodeBytes(bytes, frame, decoder);
-    EXPECT_EQ(d.label, "A\r\n\r\n");
-    expectWorkedRow(frame, 0);
-    expectWorkedRow(frame, 799);
-}
 
 TEST(File, NoEndRecordTakesEverythingAsLabelAndChangesNoPixel) {
     pdsenc::FileParts parts;
