@@ -1,0 +1,141 @@
+// The converter's worker pool.
+#include "batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "convertfile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the progress line is redrawn at most.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Results of the workers, handed to the reporting thread.
+class ResultBoard {
+public:
+    explicit ResultBoard(std::size_t count) : results_(count) {}
+
+    void put(std::size_t index, FileResult result) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            results_[index] = std::move(result);
+            ++finished_;
+        }
+        changed_.notify_one();
+    }
+
+    // Waits until the result at `index` is in or the interval has passed; moves
+    // out the results from `index` on that are in, in order.
+    std::vector<FileResult> take(std::size_t index, std::size_t* finished) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, kProgressInterval, [&] { return results_[index].has_value(); });
+        std::vector<FileResult> ready;
+        for (std::size_t i = index; i < results_.size() && results_[i].has_value(); ++i) {
+            ready.push_back(std::move(*results_[i]));
+            results_[i].reset();
+        }
+        *finished = finished_;
+        return ready;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<FileResult>> results_;
+    std::size_t finished_ = 0;
+};
+
+void report(const ConvertJob& job, const FileResult& result, const ConvertOptions& options,
+            Console& console, BatchSummary& summary) {
+    switch (result.outcome) {
+        case Outcome::Converted:
+            ++summary.converted;
+            if (!result.damage.isEmpty()) {
+                console.warning(QStringLiteral("%1: damaged: %2").arg(job.input, result.damage));
+            }
+            break;
+        case Outcome::Skipped:
+            ++summary.skipped;
+            break;
+        case Outcome::Failed:
+            ++summary.failed;
+            console.error(QStringLiteral("%1: %2").arg(job.input, result.error));
+            break;
+    }
+    // A damaged label is printed as far as it goes, as the file is converted.
+    if (options.printLabel && (result.outcome != Outcome::Failed || !result.label.empty())) {
+        console.output("==> " + job.input.toLocal8Bit().toStdString() + " <==\n" + result.label);
+    }
+}
+
+}  // namespace
+
+BatchSummary RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions& options,
+                      Console& console) {
+    const Clock::time_point start = Clock::now();
+    BatchSummary summary;
+    const std::size_t count = jobs.size();
+    ResultBoard board(count);
+    std::atomic<std::size_t> next{0};
+
+    const std::size_t workerCount = std::min<std::size_t>(std::max(options.jobs, 1), count);
+    std::vector<std::thread> workers;
+    workers.reserve(workerCount);
+    for (std::size_t w = 0; w < workerCount; ++w) {
+        workers.emplace_back([&] {
+            FileConverter converter(options);
+            for (std::size_t i = next++; i < count; i = next++) {
+                board.put(i, converter.convert(jobs[i]));
+            }
+        });
+    }
+
+    Clock::time_point lastDrawn;
+    for (std::size_t reported = 0; reported < count;) {
+        std::size_t finished = 0;
+        for (const FileResult& result : board.take(reported, &finished)) {
+            report(jobs[reported], result, options, console, summary);
+            ++reported;
+        }
+        if (console.showsProgress() && Clock::now() - lastDrawn >= kProgressInterval) {
+            const double elapsed = secondsSince(start);
+            const std::size_t started = std::min(next.load(), count);
+            console.progress({int(finished), int(count), elapsed > 0 ? finished / elapsed : 0,
+                              started > 0 ? jobs[started - 1].input : QString()});
+            lastDrawn = Clock::now();
+        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    console.clearProgress();
+    summary.seconds = secondsSince(start);
+    return summary;
+}
+
+QString SummaryLine(const BatchSummary& summary, bool printLabel) {
+    const QString time = QString::number(summary.seconds, 'f', 2);
+    if (printLabel) {
+        return QStringLiteral("%1 labels printed, %2 failed in %3 s")
+            .arg(summary.converted)
+            .arg(summary.failed)
+            .arg(time);
+    }
+    return QStringLiteral("%1 converted, %2 skipped, %3 failed in %4 s")
+        .arg(summary.converted)
+        .arg(summary.skipped)
+        .arg(summary.failed)
+        .arg(time);
+}

@@ -1,0 +1,96 @@
+// Console output of the converter.
+#include "console.h"
+
+#include "terminal.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kProgramName = QStringLiteral("orn-convert");
+constexpr int kDefaultColumns = 80;
+constexpr int kBarWidth = 20;
+constexpr int kPercent = 100;
+const char kEraseLine[] = "\r\033[K";
+const QString kEllipsis = QStringLiteral("...");
+
+}  // namespace
+
+Console::Console(std::FILE* out, std::FILE* err, bool quiet, bool showProgress)
+    : out_(out), err_(err), quiet_(quiet), progress_(showProgress && !quiet && IsTerminal(err)) {}
+
+Console::~Console() {
+    clearProgress();
+}
+
+void Console::error(const QString& text) {
+    message(text);
+}
+
+void Console::warning(const QString& text) {
+    if (!quiet_) {
+        message(QStringLiteral("warning: ") + text);
+    }
+}
+
+void Console::note(const QString& text) {
+    if (!quiet_) {
+        message(text);
+    }
+}
+
+void Console::output(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+}
+
+void Console::message(const QString& text) {
+    clearProgress();
+    // Labels already written must come before a message about a later file.
+    std::fflush(out_);
+    std::fputs(
+        (kProgramName + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
+        err_);
+    std::fflush(err_);
+}
+
+void Console::progress(const Progress& state) {
+    if (!progress_) {
+        return;
+    }
+    // One column stays free so that the terminal never wraps the line.
+    const QString line = ProgressLine(state, TerminalColumns(err_, kDefaultColumns) - 1);
+    std::fputs(kEraseLine, err_);
+    std::fputs(line.toLocal8Bit().constData(), err_);
+    std::fflush(err_);
+    lineShown_ = true;
+}
+
+void Console::clearProgress() {
+    if (lineShown_) {
+        std::fputs(kEraseLine, err_);
+        std::fflush(err_);
+        lineShown_ = false;
+    }
+}
+
+QString ProgressLine(const Progress& state, int columns) {
+    const int percent = state.total > 0 ? state.done * kPercent / state.total : kPercent;
+    const int filled = state.total > 0 ? state.done * kBarWidth / state.total : kBarWidth;
+    const QString bar =
+        QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('-'));
+    const QString head = QStringLiteral("[%1] %2/%3 %4% %5 files/s ")
+                             .arg(bar)
+                             .arg(state.done)
+                             .arg(state.total)
+                             .arg(percent, 3)
+                             .arg(state.filesPerSecond, 0, 'f', 1);
+    QString name = state.current;
+    const int room = columns - int(head.size());
+    if (room <= int(kEllipsis.size())) {
+        return head.left(std::max(columns, 0));
+    }
+    if (name.size() > room) {
+        name = kEllipsis + name.right(room - kEllipsis.size());
+    }
+    return head + name;
+}

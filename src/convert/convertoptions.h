@@ -1,0 +1,26 @@
+// What one run of the batch converter is asked to do.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+enum class OutputFormat { Png, Bmp, Pgm };
+
+struct ConvertOptions {
+    OutputFormat format = OutputFormat::Png;
+    QString outputDir;          // empty: each output beside its input
+    bool recursive = false;     // descend into sub-directories of directory arguments
+    bool writeLabel = false;    // also write NAME.txt beside each image
+    bool printLabel = false;    // print labels to standard output instead of converting
+    bool keepExisting = false;  // skip inputs whose output already exists
+    bool strict = false;        // count damaged files as failed
+    bool quiet = false;         // only errors on standard error
+    int jobs = 1;               // parallel workers, each with its own decoder
+};
+
+// The extension of an output file, dot included.
+QString FormatExtension(OutputFormat format);
+
+// The format a name such as "png" or "PGM" stands for.
+std::optional<OutputFormat> ParseFormat(const QString& name);

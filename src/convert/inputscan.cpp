@@ -1,0 +1,176 @@
+// Directory scan and output naming of the converter.
+#include "inputscan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "pdsimage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kImageExtensions[] = {QStringLiteral(".imq"), QStringLiteral(".ibg")};
+const QString kLabelExtension = QStringLiteral(".txt");
+
+// The extension as the viewer's directory scan takes it: from the last dot on.
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString fromNative(const fs::path& path) {
+    return QFile::decodeName(path.native().c_str());
+}
+
+// A path as one key for every way of writing it.
+QString pathKey(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+class Planner {
+public:
+    explicit Planner(const ConvertOptions& options) : options_(options) {}
+
+    void addPath(const QString& path) {
+        if (QFileInfo(path).isDir()) {
+            const QString outRoot = options_.outputDir;
+            scanDirectory(path, outRoot.isEmpty() ? path : outRoot);
+        } else {
+            const QString dir = QFileInfo(path).path();
+            addFile(path, options_.outputDir.isEmpty() ? dir : options_.outputDir);
+        }
+    }
+
+    std::vector<ConvertJob> finish() {
+        if (!options_.printLabel) {
+            guardOutputs();
+        }
+        return std::move(jobs_);
+    }
+
+private:
+    // Adds the image files of `dir`, and with recursion those below it, their
+    // outputs going to `outDir` and the matching sub-directories of it.
+    void scanDirectory(const QString& dir, const QString& outDir) {
+        std::error_code ec;
+        fs::directory_iterator it(NativePath(dir), ec);
+        if (ec) {
+            ConvertJob job;
+            job.input = dir;
+            job.problem = QStringLiteral("cannot list the directory: ") +
+                          QString::fromLocal8Bit(ec.message().c_str());
+            jobs_.push_back(job);
+            return;
+        }
+        QStringList files;
+        QStringList subdirs;
+        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+            const QString name = fromNative(it->path().filename());
+            std::error_code statError;
+            if (it->is_regular_file(statError)) {
+                if (IsImageFileName(name)) {
+                    files.append(name);
+                }
+            } else if (options_.recursive && !it->is_symlink(statError) &&
+                       it->is_directory(statError)) {
+                // Links to directories are not followed: they could lead in a circle.
+                subdirs.append(name);
+            }
+        }
+        std::sort(files.begin(), files.end());
+        std::sort(subdirs.begin(), subdirs.end());
+        const QDir in(dir);
+        const QDir out(outDir);
+        for (const QString& name : files) {
+            addFile(in.filePath(name), outDir);
+        }
+        for (const QString& name : subdirs) {
+            scanDirectory(in.filePath(name), out.filePath(name));
+        }
+    }
+
+    void addFile(const QString& input, const QString& outDir) {
+        if (seenInputs_.contains(pathKey(input))) {
+            return;
+        }
+        seenInputs_.insert(pathKey(input));
+        ConvertJob job;
+        job.input = input;
+        if (!options_.printLabel) {
+            const QString name = QFileInfo(input).fileName();
+            const QDir out(outDir);
+            job.output = out.filePath(ReplaceExtension(name, FormatExtension(options_.format)));
+            if (options_.writeLabel) {
+                job.labelOutput = out.filePath(ReplaceExtension(name, kLabelExtension));
+            }
+        }
+        jobs_.push_back(job);
+    }
+
+    // Two jobs writing one file would leave whichever finished last, and a job
+    // writing over an input would change a file another job reads: both are
+    // refused before anything runs, so that the result never depends on timing.
+    void guardOutputs() {
+        QHash<QString, QString> writtenBy;
+        for (ConvertJob& job : jobs_) {
+            if (!job.problem.isEmpty()) {
+                continue;
+            }
+            QStringList targets = {job.output};
+            if (!job.labelOutput.isEmpty()) {
+                targets.append(job.labelOutput);
+            }
+            for (const QString& target : targets) {
+                const QString key = pathKey(target);
+                if (seenInputs_.contains(key)) {
+                    job.problem =
+                        QStringLiteral("its output %1 would replace an input file").arg(target);
+                } else if (writtenBy.contains(key)) {
+                    job.problem = QStringLiteral("its output %1 is also the output of %2")
+                                      .arg(target, writtenBy.value(key));
+                }
+                if (!job.problem.isEmpty()) {
+                    break;
+                }
+            }
+            if (job.problem.isEmpty()) {
+                for (const QString& target : targets) {
+                    writtenBy.insert(pathKey(target), job.input);
+                }
+            }
+        }
+    }
+
+    const ConvertOptions& options_;
+    std::vector<ConvertJob> jobs_;
+    QSet<QString> seenInputs_;
+};
+
+}  // namespace
+
+bool IsImageFileName(const QString& name) {
+    const QString ext = extensionOf(name).toLower();
+    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) !=
+           std::end(kImageExtensions);
+}
+
+QString ReplaceExtension(const QString& name, const QString& extension) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? name : name.left(dot)) + extension;
+}
+
+std::vector<ConvertJob> PlanJobs(const QStringList& paths, const ConvertOptions& options) {
+    Planner planner(options);
+    for (const QString& path : paths) {
+        planner.addPath(path);
+    }
+    return planner.finish();
+}

@@ -1,0 +1,147 @@
+// orn-convert: converts compressed PDS images, single files or whole
+// directories, to PNG, BMP or PGM files, or prints their labels.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "batch.h"
+#include "console.h"
+#include "convertoptions.h"
+#include "inputscan.h"
+#include "pdsimage.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] = "Usage: orn-convert [options] PATH...";
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int usageError(const QString& problem) {
+    print(stderr,
+          QStringLiteral("orn-convert: %1\n%2\nTry 'orn-convert --help' for more information.\n")
+              .arg(problem, QLatin1String(kUsage)));
+    return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orn-convert"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Converts compressed PDS images (.imq, .ibg) to PNG, BMP or PGM files.\n"
+                       "PATH is a file, or a directory whose .imq and .ibg files are converted."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption recursiveOption({QStringLiteral("r"), QStringLiteral("recursive")},
+                                             QStringLiteral("Descend into sub-directories."));
+    const QCommandLineOption formatOption(
+        {QStringLiteral("f"), QStringLiteral("format")},
+        QStringLiteral("Output format: png (default), bmp or pgm."), QStringLiteral("format"),
+        QStringLiteral("png"));
+    const QCommandLineOption outputOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write the outputs into <dir> (created if missing; with -r the "
+                       "sub-directory layout is kept below it). Default: beside each input."),
+        QStringLiteral("dir"));
+    const QCommandLineOption labelOption(
+        {QStringLiteral("l"), QStringLiteral("label")},
+        QStringLiteral("Also write each label to NAME.txt beside the image."));
+    const QCommandLineOption printLabelOption(
+        QStringLiteral("print-label"),
+        QStringLiteral("Write the labels to standard output instead of converting."));
+    const QCommandLineOption jobsOption(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral(
+            "Decode and write in <n> parallel workers (default: %1, the number of cores).")
+            .arg(QThread::idealThreadCount()),
+        QStringLiteral("n"), QString::number(QThread::idealThreadCount()));
+    const QCommandLineOption keepOption(
+        QStringLiteral("keep-existing"),
+        QStringLiteral("Skip inputs whose output already exists (default: replace it)."));
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("Count damaged files as failed."));
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
+                                         QStringLiteral("Write nothing but errors."));
+    parser.addOptions({recursiveOption, formatOption, outputOption, labelOption, printLabelOption,
+                       jobsOption, keepOption, strictOption, quietOption});
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("Image files and directories to convert."),
+                                 QStringLiteral("PATH..."));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        return usageError(parser.errorText());
+    }
+    if (parser.isSet(helpOption)) {
+        print(stdout, parser.helpText());
+        return kExitOk;
+    }
+    if (parser.isSet(versionOption)) {
+        print(stdout,
+              QStringLiteral("orn-convert %1\n").arg(QCoreApplication::applicationVersion()));
+        return kExitOk;
+    }
+
+    ConvertOptions options;
+    const auto format = ParseFormat(parser.value(formatOption));
+    if (!format) {
+        return usageError(QStringLiteral("unknown format '%1' (png, bmp or pgm)")
+                              .arg(parser.value(formatOption)));
+    }
+    options.format = *format;
+    bool jobsOk = false;
+    options.jobs = parser.value(jobsOption).toInt(&jobsOk);
+    if (!jobsOk || options.jobs < 1) {
+        return usageError(QStringLiteral("--jobs needs a whole number of at least 1, not '%1'")
+                              .arg(parser.value(jobsOption)));
+    }
+    options.outputDir = parser.value(outputOption);
+    options.recursive = parser.isSet(recursiveOption);
+    options.writeLabel = parser.isSet(labelOption);
+    options.printLabel = parser.isSet(printLabelOption);
+    options.keepExisting = parser.isSet(keepOption);
+    options.strict = parser.isSet(strictOption);
+    options.quiet = parser.isSet(quietOption);
+    if (options.printLabel) {
+        for (const QCommandLineOption& writing :
+             {formatOption, outputOption, labelOption, keepOption}) {
+            if (parser.isSet(writing)) {
+                return usageError(QStringLiteral("--print-label writes no files: it cannot be used "
+                                                 "with --%1")
+                                      .arg(writing.names().constLast()));
+            }
+        }
+    }
+    const QStringList paths = parser.positionalArguments();
+    if (paths.isEmpty()) {
+        return usageError(QStringLiteral("no PATH given"));
+    }
+
+    Console console(stdout, stderr, options.quiet, true);
+    if (!options.outputDir.isEmpty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(NativePath(options.outputDir), ec);
+        if (ec) {
+            console.error(
+                QStringLiteral("cannot create the output directory %1: %2")
+                    .arg(options.outputDir, QString::fromLocal8Bit(ec.message().c_str())));
+            return kExitFailed;
+        }
+    }
+    const BatchSummary summary = RunBatch(PlanJobs(paths, options), options, console);
+    console.note(SummaryLine(summary, options.printLabel));
+    return summary.failed > 0 ? kExitFailed : kExitOk;
+}
