@@ -1,6 +1,7 @@
 // The About dialog.
 #include "taboutox.h"
 
+#include "appicon.h"
 #include "dialogform.h"
 #include "linklabel.h"
 #include "utils.h"
@@ -44,12 +45,12 @@ constexpr char kAboutImages[] =
     "archives them, many as compressed PDS image files (.imq, .ibg). ORN opens these raw "
     "frames and shows them as they were taken.";
 constexpr char kVisit[] = "You can visit the following web sites for more information:";
-constexpr char kMissionsSite[] = "Planetary missions (NSSDCA):";
-constexpr char kMissionsAddress[] = "https://nssdc.gsfc.nasa.gov/planetary/";
-constexpr char kVolumesSite[] = "PDS image data volumes:";
+constexpr char kMissionsSite[] = "NASA's planetary missions:";
+constexpr char kMissionsAddress[] = "https://science.nasa.gov/solar-system/";
+constexpr char kVolumesSite[] = "Planetary data archive:";
 // One space where the label breaks the address over its two lines; the
 // click leaves it out.
-constexpr char kVolumesAddress[] = "https://planetarydata.jpl.nasa.gov/ img/data/";
+constexpr char kVolumesAddress[] = "https://nssdc.gsfc.nasa.gov/planetary/ planetary_home.html";
 constexpr char kVolumesNote[] = "(i.e. source for raw data)";
 constexpr char kCredit[] =
     "ORN was written by the ORN developers, together with the batch converter orn-convert, "
@@ -89,7 +90,10 @@ TLinkLabel* makeLink(const char* caption, QPoint pos, QWidget* parent) {
 TAboutOX::TAboutOX(QWidget* Owner) : QDialog(Owner) {
     SetUpDialogForm(this, QLatin1String(kCaption), kClientSize, kScreenPos);
 
+    setWindowIcon(OrnAppIcon());
+
     Image1 = new QLabel(this);
+    Image1->setTextFormat(Qt::PlainText);
     Image1->setPixmap(QPixmap(QLatin1String(kPicture)));
     Image1->move(kImage1Pos);
     Image1->adjustSize();
@@ -108,8 +112,11 @@ TAboutOX::TAboutOX(QWidget* Owner) : QDialog(Owner) {
     Label4 = makeLabel(kVisit, kLabel4Pos, this);
     Label5 = makeLabel(kMissionsSite, kLabel5Pos, this);
     Label6 = makeLink(kMissionsAddress, kLabel6Pos, this);
+    // The button-face colour behind the first link, filled by the label itself.
+    QPalette buttonFace = Label6->palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    Label6->setPalette(buttonFace);
     Label6->setAutoFillBackground(true);
-    Label6->setBackgroundRole(QPalette::Button);
     Label7 = makeLabel(kVolumesSite, kLabel7Pos, this);
     Label8 = makeLink(kVolumesAddress, kLabel8Bounds.topLeft(), this);
     Label8->setWordWrap(true);
