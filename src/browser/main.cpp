@@ -1,0 +1,12 @@
+// The program entry: the application object, the browser window, the loop.
+#include "application.h"
+#include "mainform.h"
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    return RunGuarded([] {
+        QApplication::setApplicationDisplayName(QLatin1String(kApplicationTitle));
+        TOrvanelPreview form;
+        QApplication::exec();
+    });
+}

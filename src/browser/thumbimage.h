@@ -1,0 +1,55 @@
+// One thumbnail of the browser's grid: a small painted picture that knows
+// its entry (Tag), shows its file's path as a plain-text hint and reports
+// clicks and double-clicks.
+//
+// The picture is kept as 8-bit indices with the colour table of the image it
+// was sampled from (about 10 KB for 100 x 100, the table shared between all
+// thumbnails), and the frame is drawn over it when painted, so that a
+// directory of thousands of thumbnails stays small in memory.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class TThumbImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TThumbImage(QWidget* owner);
+
+    int Tag() const { return FTag; }
+    void setTag(int tag) { FTag = tag; }
+
+    // Shown as plain text when the mouse rests on the thumbnail.
+    const QString& Hint() const { return FHint; }
+    void setHint(const QString& hint) { FHint = hint; }
+
+    // Shrinks the whole of source (an 8-bit indexed image) onto the picture,
+    // which is as large as the control: each picture pixel takes one source
+    // pixel, the top-left one of its block, with no averaging.
+    void CopyRect(const QImage& source);
+    // Draws a one-pixel outline on the picture's outermost rows and columns.
+    void FrameRect(const QColor& pen);
+
+    // The picture without its frame.
+    const QImage& Picture() const { return FPicture; }
+
+signals:
+    void clicked(QObject* sender);
+    void doubleClicked(QObject* sender);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    int FTag = 0;
+    QString FHint;
+    QImage FPicture;
+    QColor FFrame;          // invalid: no frame
+    bool FPressed = false;  // a single press is down, so its release clicks
+};

@@ -1,0 +1,197 @@
+// The directory scan: which files are listed, how their paths are made, and
+// what a scan resets.
+#include "browser_testing.h"
+
+#include "directorylistbox.h"
+#include "filescan.h"
+#include "thumbimage.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/inotify.h>
+#endif
+
+namespace {
+
+using browser_testing::BrowserTest;
+
+std::vector<QString> sorted(std::vector<QString> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct NameCase {
+    const char* name;
+    bool listed;
+};
+
+TEST(ImageNames, TheExtensionRuleAfterLowerCasing) {
+    const NameCase cases[] = {
+        {"ABC.IMQ", true},      {"abc.Ibg", true},   {".imq", true},    {"x.y.imq", true},
+        {"abc.imq.bak", false}, {"abc", false},      {"abcimq", false}, {"abc.imq ", false},
+        {"abc.im", false},      {"abc.imqq", false}, {"abc.", false},   {"ibg", false},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(IsImageFileName(QString::fromLatin1(c.name)), c.listed) << c.name;
+    }
+    EXPECT_EQ(ExtractFileExt(".imq"), ".imq");
+    EXPECT_EQ(ExtractFileExt("abc"), "");
+    EXPECT_EQ(IncludeTrailingSeparator("/"), "/");
+    EXPECT_EQ(IncludeTrailingSeparator("/data"), "/data/");
+}
+
+TEST_F(BrowserTest, ListsOrdinaryImageFilesOnly) {
+    for (const char* name : {"ABC.IMQ", "abc.Ibg", ".imq", "abc.imq.bak", "abc", "abcimq"}) {
+        folder.image(name);
+    }
+    folder.mkdir("dir.imq");
+    ASSERT_EQ(::mkfifo(folder.file("x.imq").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(::symlink("ABC.IMQ", folder.file("link.imq").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("missing", folder.file("broken.imq").toLocal8Bit().constData()), 0);
+    open();
+    const QString dir = folder.path() + u'/';
+    EXPECT_EQ(sorted(paths()),
+              sorted({dir + "ABC.IMQ", dir + "abc.Ibg", dir + ".imq", dir + "link.imq"}));
+}
+
+TEST_F(BrowserTest, EntriesKeepTheFileSystemsOrder) {
+    for (int i = 0; i < 12; ++i) {
+        folder.image(QStringLiteral("f%1.imq").arg((i * 7) % 12));
+    }
+    open();
+    std::vector<QString> listed;
+    DIR* dir = ::opendir(folder.path().toLocal8Bit().constData());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QString::fromLocal8Bit(entry->d_name);
+        if (IsImageFileName(name)) {
+            listed.push_back(folder.path() + u'/' + name);
+        }
+    }
+    ::closedir(dir);
+    EXPECT_EQ(paths(), listed);
+}
+
+#ifdef __linux__
+// Opens of files in a folder, as the kernel reports them.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& dir) : FFd(::inotify_init1(IN_NONBLOCK)) {
+        ::inotify_add_watch(FFd, dir.toLocal8Bit().constData(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(FFd); }
+    std::vector<QString> opened() const {
+        std::vector<QString> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(FFd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0) {
+                    names.push_back(QString::fromLocal8Bit(event->name));
+                }
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int FFd;
+};
+
+TEST_F(BrowserTest, AFifoNamedLikeAnImageIsNeverOpened) {
+    folder.image("a.imq");
+    ASSERT_EQ(::mkfifo(folder.file("x.imq").toLocal8Bit().constData(), 0600), 0);
+    OpenWatch watch(folder.path());
+    TOrvanelPreview& form = open();
+    form.FormResize();
+    EXPECT_EQ(paths(), std::vector<QString>{folder.file("a.imq")});
+    const auto opened = watch.opened();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), "x.imq"), 0);
+    EXPECT_GE(std::count(opened.begin(), opened.end(), "a.imq"), 1);  // the watch works
+}
+#endif
+
+TEST_F(BrowserTest, ARootGetsNoSecondSeparator) {
+    const QString name = QStringLiteral("orn-browser-test-%1.imq").arg(::getpid());
+    const QString file = QStringLiteral("/") + name;
+    if (::access("/", W_OK) != 0) {
+        GTEST_SKIP() << "the root folder is not writable here";
+    }
+    ASSERT_TRUE(testutils::writeFile(file.toStdString(), browser_testing::FlatFile(7)));
+    TOrvanelPreview& form = open();
+    form.DirList->setDirectory("/");
+    QFile::remove(file);
+    const auto listed = paths();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), file), listed.end());
+    for (const QString& path : listed) {
+        EXPECT_FALSE(path.startsWith("//")) << path.toStdString();
+    }
+}
+
+TEST_F(BrowserTest, ChangingDirectoryClearsSelectionPreviewAndHighlight) {
+    for (int i = 0; i < 7; ++i) {
+        folder.image(QStringLiteral("%1.imq").arg(i));
+    }
+    folder.mkdir("sub");
+    folder.mkdir("empty");
+    folder.image("sub/one.ibg");
+    TOrvanelPreview& form = open();
+    EXPECT_EQ(form.ThumbScroll->maximum(), 6);
+    form.PreviewClick(form.ThumbAt(2)->Thumb);
+    ASSERT_FALSE(form.SelectedFile().isEmpty());
+    ASSERT_TRUE(form.FullView->isEnabled());
+    ASSERT_TRUE(form.ThumbHighlight->isVisible());
+    QPointer<TThumbImage> old = form.ThumbAt(0)->Thumb;
+
+    form.DirList->setDirectory(folder.file("sub"));
+    EXPECT_EQ(paths(), std::vector<QString>{folder.file("sub/one.ibg")});
+    EXPECT_TRUE(old.isNull());  // the previous directory's thumbnails are gone
+    EXPECT_TRUE(form.SelectedFile().isEmpty());
+    EXPECT_TRUE(form.PreviewDetails->toPlainText().isEmpty());
+    EXPECT_FALSE(form.PreviewDetails->isEnabled());
+    EXPECT_FALSE(form.FullView->isEnabled());
+    EXPECT_FALSE(form.ThumbHighlight->isVisible());
+    EXPECT_EQ(form.ThumbScroll->value(), 0);
+    EXPECT_EQ(form.ThumbScroll->maximum(), 0);
+    EXPECT_EQ(form.FirstThumb(), 0);
+
+    // No image: an empty grid, and the scroll bar keeps its maximum.
+    form.DirList->setDirectory(folder.file("empty"));
+    EXPECT_EQ(form.ThumbCount(), 0);
+    EXPECT_EQ(form.ThumbScroll->maximum(), 0);
+}
+
+TEST_F(BrowserTest, ScrollPositionIsResetByAScan) {
+    for (int i = 0; i < 30; ++i) {
+        folder.image(QStringLiteral("%1.imq").arg(i, 2, 10, QChar(u'0')));
+    }
+    TOrvanelPreview& form = open();
+    form.ThumbScroll->setValue(13);
+    ASSERT_EQ(form.FirstThumb(), 12);
+    form.ScanDirectory();
+    EXPECT_EQ(form.ThumbScroll->value(), 0);
+    EXPECT_EQ(form.FirstThumb(), 0);
+    EXPECT_EQ(form.ThumbScroll->maximum(), 29);
+}
+
+TEST_F(BrowserTest, ChangesWhileHiddenAreNotScanned) {
+    folder.image("a.imq");
+    folder.mkdir("sub");
+    TOrvanelPreview& form = open();
+    form.hide();
+    form.DirList->setDirectory(folder.file("sub"));
+    EXPECT_EQ(paths(), std::vector<QString>{folder.file("a.imq")});
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Selecting a thumbnail: the label preview, the View button and the highlight.
+#include "browser_testing.h"
+
+#include "thumbimage.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+using browser_testing::BrowserTest;
+
+// The label as the preview shows it: one line per label record.
+QString shownLabel(const QString& label) {
+    QString text = label;
+    return text.replace("\r\n", "\n");
+}
+
+class SelectionTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        folder.image("a.imq", 10);
+        folder.image("b.imq", 20);
+        folder.image("c.ibg", 30);
+        open();
+    }
+    int indexOf(const QString& name) const {
+        for (int i = 0; i < FForm->ThumbCount(); ++i) {
+            if (FForm->ThumbAt(i)->Path == folder.file(name)) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    TThumbImage* thumb(const QString& name) const { return FForm->ThumbAt(indexOf(name))->Thumb; }
+};
+
+TEST_F(SelectionTest, AClickSelectsShowsTheLabelAndMovesTheHighlight) {
+    FForm->PreviewClick(thumb("b.imq"));
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("b.imq"));
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT20\r\n"));
+    EXPECT_TRUE(FForm->PreviewDetails->isEnabled());
+    EXPECT_TRUE(FForm->PreviewDetails->isReadOnly());
+    EXPECT_TRUE(FForm->FullView->isEnabled());
+    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("b.imq")->pos() - QPoint(8, 8));
+
+    FForm->PreviewClick(thumb("c.ibg"));
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT30\r\n"));
+    EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("c.ibg")->pos() - QPoint(8, 8));
+    EXPECT_TRUE(thumb("b.imq")->isVisible());
+}
+
+TEST_F(SelectionTest, TheMouseClickReachesTheHandler) {
+    QTest::mouseClick(thumb("a.imq"), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("a.imq"));
+    EXPECT_TRUE(FForm->FullView->isEnabled());
+}
+
+TEST_F(SelectionTest, AFailedDecodeChangesOnlyTheSelection) {
+    FForm->PreviewClick(thumb("a.imq"));
+    const QPoint highlight = FForm->ThumbHighlight->pos();
+    folder.remove("c.ibg");
+    FForm->PreviewClick(thumb("c.ibg"));
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("c.ibg"));
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT10\r\n"));
+    EXPECT_TRUE(FForm->FullView->isEnabled());
+    EXPECT_EQ(FForm->ThumbHighlight->pos(), highlight);
+    // The next redraw marks the clicked thumbnail.
+    FForm->DrawThumbs();
+    EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("c.ibg")->pos() - QPoint(8, 8));
+}
+
+TEST_F(SelectionTest, AFailedFirstClickLeavesViewDisabled) {
+    folder.remove("a.imq");
+    FForm->PreviewClick(thumb("a.imq"));
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("a.imq"));
+    EXPECT_FALSE(FForm->FullView->isEnabled());
+    EXPECT_FALSE(FForm->PreviewDetails->isEnabled());
+    EXPECT_FALSE(FForm->ThumbHighlight->isVisible());
+}
+
+TEST_F(SelectionTest, ClickingTheSelectedThumbnailDecodesItAgain) {
+    FForm->PreviewClick(thumb("a.imq"));
+    ASSERT_EQ(LoadPdsImage(folder.file("b.imq"), FForm->DecodeBitmap()), "");
+    FForm->PreviewClick(thumb("a.imq"));
+    EXPECT_EQ(LabelTextString(), "PRODUCT_ID = FLAT10\r\n");
+    EXPECT_EQ(FForm->DecodeBitmap()->pixelIndex(400, 400), 10);
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("a.imq"));
+}
+
+TEST_F(SelectionTest, OtherSendersAreIgnored) {
+    QObject other;
+    FForm->PreviewClick(&other);
+    FForm->PreviewClick(nullptr);
+    TThumbImage stray(FForm->ThumbPanel);
+    stray.setTag(-1);
+    FForm->PreviewClick(&stray);
+    FForm->PreviewDblClick(&stray);
+    EXPECT_TRUE(FForm->SelectedFile().isEmpty());
+    EXPECT_FALSE(FForm->FullView->isEnabled());
+}
+
+}  // namespace
