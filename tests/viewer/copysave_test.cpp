@@ -1,0 +1,314 @@
+// Copy and save through the seams: the clipboard read back, the message-box
+// recorder, the save dialog answered by the test, the written file read back.
+#include "viewer_testing.h"
+
+#include "colourtable.h"
+#include "messages.h"
+#include "savedialog.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using viewer_testing::ViewerTest;
+
+constexpr std::size_t kBmpSize = 641078;
+constexpr std::size_t kPixelOffset = 1078;
+constexpr std::size_t kColourTableOffset = 54;
+
+class CopySaveTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        FPath = writePattern();
+        FView = open(FPath);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void TearDown() override {
+        FView.reset();
+        ViewerTest::TearDown();
+    }
+
+    // Runs SaveFileClick with the dialog answered by `answer`; the request the
+    // dialog got is kept in FRequest.
+    void save(std::optional<QString> answer) {
+        ScopedSaveDialogHook hook([&](const SaveDialogRequest& request) {
+            FRequest = request;
+            ++FDialogs;
+            return answer;
+        });
+        FView->SaveFile->click();
+    }
+
+    QString FPath;
+    std::unique_ptr<TFullResView> FView;
+    SaveDialogRequest FRequest;
+    int FDialogs = 0;
+};
+
+// ---- Copy ------------------------------------------------------------------
+
+TEST_F(CopySaveTest, ImageCopyIsThePlainGreyFileDecodedAfresh) {
+    FView->bInvertClick();
+    FBitmap.fill(0);  // the lent bitmap is decoded again before the copy
+    MessageBoxRecorder boxes;
+    FView->Copy->click();
+
+    const QImage copied = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(copied.isNull());
+    const QImage grey = copied.convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(viewer_testing::Pixels(grey), viewer_testing::PatternImage().pixels);
+    EXPECT_EQ(FView->DisplayBitmap().color(0), qRgb(255, 255, 255)) << "the screen stays inverted";
+
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "The Image has been placed on the clipboard.");
+    EXPECT_EQ(boxes.requests()[0].caption, "Copy");
+    EXPECT_EQ(boxes.requests()[0].icon, MessageIcon::Information);
+}
+
+// The file gone since the viewer opened: the lent bitmap still holds its
+// pixels from construction, and that is what is copied.
+TEST_F(CopySaveTest, ImageCopyOfARemovedFileCopiesTheLentBitmap) {
+    ASSERT_TRUE(QFile::remove(FPath));
+    MessageBoxRecorder boxes;
+    FView->CopyClick();
+    const QImage grey =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(viewer_testing::Pixels(grey), viewer_testing::PatternImage().pixels);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "The Image has been placed on the clipboard.");
+}
+
+TEST_F(CopySaveTest, LabelCopyTakesTheSelection) {
+    FView->Tabs->setCurrentIndex(1);
+    QTextCursor cursor = FView->LabelView->textCursor();
+    cursor.setPosition(4);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    FView->LabelView->setTextCursor(cursor);
+
+    MessageBoxRecorder boxes;
+    FView->CopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "VER");
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "The selected text has been placed on the clipboard.");
+    EXPECT_EQ(boxes.requests()[0].caption, "Copy");
+}
+
+TEST_F(CopySaveTest, LabelCopyAcrossLinesKeepsTheLabelsLineEnds) {
+    FView->Tabs->setCurrentIndex(1);
+    QTextCursor cursor = FView->LabelView->textCursor();
+    cursor.setPosition(19);
+    cursor.setPosition(25, QTextCursor::KeepAnchor);
+    FView->LabelView->setTextCursor(cursor);
+    MessageBoxRecorder boxes;
+    FView->CopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "S3\r\nPRO");
+}
+
+TEST_F(CopySaveTest, LabelCopyWithoutSelectionTakesTheWholeLabel) {
+    FView->Tabs->setCurrentIndex(1);
+    MessageBoxRecorder boxes;
+    FView->CopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QString::fromLatin1("PDS_VERSION_ID = PDS3\r\nPRODUCT_ID = \"PIC00042\"\r\n"
+                                  "NOTE = \"caf\xE9\"\r\n"));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "The whole text has been placed on the clipboard.");
+}
+
+TEST_F(CopySaveTest, EmptyLabelCopiesAnEmptyText) {
+    const auto view = open(writeImage("EMPTY.IMQ", viewer_testing::PatternImage(), {}));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    view->Tabs->setCurrentIndex(1);
+    MessageBoxRecorder boxes;
+    view->CopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text, "The whole text has been placed on the clipboard.");
+}
+
+TEST_F(CopySaveTest, CopyStopsTheCycleKeepingItsColours) {
+    FView->StraightCycle1Click();
+    FView->CyclerTimer();
+    const QList<QRgb> shown = FView->DisplayBitmap().colorTable();
+    MessageBoxRecorder boxes;
+    FView->CopyClick();
+    EXPECT_FALSE(FView->Cycler->isActive());
+    EXPECT_FALSE(FView->StopCycle->isEnabled());
+    EXPECT_EQ(FView->DisplayBitmap().colorTable(), shown);
+}
+
+// ---- Save ------------------------------------------------------------------
+
+TEST_F(CopySaveTest, DialogIsTheBitmapSaveDialog) {
+    save(std::nullopt);
+    ASSERT_EQ(FDialogs, 1);
+    EXPECT_EQ(FRequest.title, "Save As Bitmap...");
+    EXPECT_EQ(FRequest.filter, "Windows Bitmaps (*.bmp)");
+    EXPECT_EQ(FRequest.defaultSuffix, "bmp");
+    EXPECT_TRUE(FRequest.overwritePrompt);
+    EXPECT_TRUE(FRequest.pathMustExist);
+    EXPECT_TRUE(FRequest.enableSizing);
+}
+
+struct NameCase {
+    const char* name;
+    const char* outputDir;  // null: the setting is absent
+    const char* proposed;   // "<dir>" stands for the shown file's folder
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProposedNameTest : public CopySaveTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ProposedNameTest, FolderAndNameWithoutExtension) {
+    if (GetParam().outputDir != nullptr) {
+        RegIni->WriteString(QStringLiteral("General"), QStringLiteral("OutputDir"),
+                            QString::fromLatin1(GetParam().outputDir));
+    }
+    save(std::nullopt);
+    EXPECT_EQ(FRequest.fileName,
+              QString::fromLatin1(GetParam().proposed).replace(QStringLiteral("<dir>"), folder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ProposedNameTest,
+    ::testing::Values(NameCase{"Absent", nullptr, "<dir>/PIC00042"},
+                      NameCase{"Empty", "", "<dir>/PIC00042"},
+                      NameCase{"WithoutSeparator", "/srv/out", "/srv/out/PIC00042"},
+                      NameCase{"WithSeparator", "/srv/out/", "/srv/out/PIC00042"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::uint8_t> ReadBmp(const QString& path) {
+    return testutils::readFile(path.toStdString());
+}
+
+std::array<std::uint8_t, 4> BmpColour(const std::vector<std::uint8_t>& bmp, int index) {
+    const std::size_t at = kColourTableOffset + 4 * static_cast<std::size_t>(index);
+    return {bmp[at], bmp[at + 1], bmp[at + 2], bmp[at + 3]};
+}
+
+// Rows are stored bottom-up.
+std::vector<std::uint8_t> BmpPixels(const std::vector<std::uint8_t>& bmp) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 799; y >= 0; --y) {
+        const auto row = bmp.begin() + static_cast<std::ptrdiff_t>(kPixelOffset + 800 * y);
+        pixels.insert(pixels.end(), row, row + 800);
+    }
+    return pixels;
+}
+
+TEST_F(CopySaveTest, SaveAfterDarkWritesTheCurveAndTheFilesPixels) {
+    FView->SensitivetoDark1Click();
+    MessageBoxRecorder boxes;
+    save(folder() + QStringLiteral("/PIC00042"));
+
+    const QString written = folder() + QStringLiteral("/PIC00042.bmp");
+    const std::vector<std::uint8_t> bmp = ReadBmp(written);
+    ASSERT_EQ(bmp.size(), kBmpSize) << "the default extension is added";
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(BmpColour(bmp, 100), (std::array<std::uint8_t, 4>{200, 200, 200, 0}));
+    EXPECT_EQ(BmpColour(bmp, 64), (std::array<std::uint8_t, 4>{128, 128, 128, 0}));
+    for (int i = 128; i < 256; ++i) {
+        ASSERT_EQ(BmpColour(bmp, i), (std::array<std::uint8_t, 4>{255, 255, 255, 0})) << i;
+    }
+    EXPECT_EQ(BmpPixels(bmp), viewer_testing::PatternImage().pixels);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(CopySaveTest, SaveDuringACycleStopsItAndWritesTheLastTick) {
+    FView->StraightCycle1Click();
+    for (int i = 0; i < 3; ++i) {
+        FView->CyclerTimer();
+    }
+    save(folder() + QStringLiteral("/cycled.bmp"));
+    EXPECT_FALSE(FView->Cycler->isActive());
+    EXPECT_FALSE(FView->StopCycle->isEnabled());
+    const std::vector<std::uint8_t> bmp = ReadBmp(folder() + QStringLiteral("/cycled.bmp"));
+    ASSERT_EQ(bmp.size(), kBmpSize);
+    EXPECT_EQ(BmpColour(bmp, 0), (std::array<std::uint8_t, 4>{3, 3, 3, 0}));
+    EXPECT_EQ(BmpColour(bmp, 254), (std::array<std::uint8_t, 4>{1, 1, 1, 0}));
+}
+
+TEST_F(CopySaveTest, CancelWritesNothingAndSaysNothing) {
+    MessageBoxRecorder boxes;
+    save(std::nullopt);
+    EXPECT_EQ(FDialogs, 1);
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"PIC00042.IMQ"});
+}
+
+// Permission bits do not stop root: the write runs as an ordinary user then.
+class Unprivileged {
+public:
+    Unprivileged() : FWasRoot(geteuid() == 0) {
+        if (FWasRoot) {
+            EXPECT_EQ(seteuid(kNobody), 0);
+        }
+    }
+    ~Unprivileged() {
+        if (FWasRoot) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool FWasRoot;
+};
+
+TEST_F(CopySaveTest, FailedWriteIsReportedAndLeavesTheOldFile) {
+    const std::filesystem::path locked = FDir.path() / "locked";
+    std::filesystem::create_directory(locked);
+    const QString target = QString::fromStdString((locked / "old.bmp").string());
+    ASSERT_TRUE(testutils::writeFile(target.toStdString(), {'o', 'l', 'd'}));
+    std::filesystem::permissions(FDir.path(), std::filesystem::perms::all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(
+        locked,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+            std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+            std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::replace);
+
+    MessageBoxRecorder boxes;
+    {
+        Unprivileged user;
+        save(target);
+    }
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(target))
+        << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(testutils::readFile(target.toStdString()),
+              (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(QDir(QString::fromStdString(locked.string())).entryList(QDir::Files),
+              QStringList{"old.bmp"});
+}
+
+TEST_F(CopySaveTest, FolderThatIsAFileIsReported) {
+    MessageBoxRecorder boxes;
+    save(FPath + QStringLiteral("/inside.bmp"));
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(boxes.requests()[0].caption, "Save As Bitmap...");
+}
+
+}  // namespace

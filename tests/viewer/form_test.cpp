@@ -1,0 +1,260 @@
+// The viewer form: its design, what construction leaves, the lent bitmap,
+// placement across viewers, the two tabs and closing.
+#include "viewer_testing.h"
+
+#include "imagecontrol.h"
+#include "messages.h"
+#include "pdsimage.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using viewer_testing::Pixels;
+using viewer_testing::ShowsAt;
+using viewer_testing::ViewerTest;
+
+constexpr char kSection[] = "FullResWindow";
+const QRect kDesigned(232, 136, 738, 518);
+
+QString Value(const char* name) {
+    return RegIni->ReadString(QString::fromLatin1(kSection), QString::fromLatin1(name),
+                              QStringLiteral("absent"));
+}
+
+using FormTest = ViewerTest;
+
+TEST_F(FormTest, ConstructionShowsTheFile) {
+    const QString path = writePattern();
+    MessageBoxRecorder boxes;
+    const auto view = open(path);
+
+    EXPECT_EQ(view->windowTitle(), path);
+    EXPECT_EQ(view->LabelView->toPlainText(),
+              QString::fromLatin1("PDS_VERSION_ID = PDS3\nPRODUCT_ID = \"PIC00042\"\n"
+                                  "NOTE = \"caf\xE9\"\n"));
+    const QImage& display = view->DisplayBitmap();
+    EXPECT_EQ(display.size(), QSize(800, 800));
+    EXPECT_EQ(display.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(display.colorTable(), MakeGreyPalette());
+    EXPECT_EQ(Pixels(display), viewer_testing::PatternImage().pixels);
+    EXPECT_EQ(view->Image->size(), QSize(800, 800));
+
+    // The lent bitmap holds the decode and keeps size, format and colour table;
+    // the display bitmap is a copy of its own.
+    EXPECT_EQ(FBitmap.size(), QSize(800, 800));
+    EXPECT_EQ(FBitmap.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(FBitmap.colorTable(), MakeGreyPalette());
+    EXPECT_EQ(Pixels(FBitmap), viewer_testing::PatternImage().pixels);
+    EXPECT_NE(display.constBits(), FBitmap.constBits());
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(FormTest, StartsInTheDesignedState) {
+    const auto view = open(writePattern());
+    EXPECT_EQ(view->Tabs->count(), 2);
+    EXPECT_EQ(view->Tabs->tabText(0), "Image");
+    EXPECT_EQ(view->Tabs->tabText(1), "Label");
+    EXPECT_EQ(view->Tabs->currentIndex(), 0);
+    EXPECT_FALSE(view->ZoomPanel->isVisibleTo(view.get()));
+    EXPECT_EQ(view->ZoomPanel->geometry(), QRect(128, 56, 193, 201));
+    EXPECT_EQ(view->ZoomedImage->geometry(), QRect(8, 8, 177, 168));
+    EXPECT_TRUE(view->ZoomedImage->Picture().isNull());
+    EXPECT_EQ(view->ZoomFactor->minimum(), 10);
+    EXPECT_EQ(view->ZoomFactor->maximum(), 60);
+    EXPECT_EQ(view->ZoomFactor->value(), 20);
+    EXPECT_FALSE(view->Cycler->isActive());
+    EXPECT_EQ(view->Cycler->interval(), 50);
+    EXPECT_FALSE(view->StopCycle->isEnabled());
+    EXPECT_FALSE(view->DoZoom->isChecked());
+    EXPECT_TRUE(view->LabelView->isReadOnly());
+
+    EXPECT_EQ(view->DoZoom->toolTip(), "Zoom Toggle (Z)");
+    EXPECT_EQ(view->Copy->toolTip(), "Copy");
+    EXPECT_EQ(view->SaveFile->toolTip(), "Save as .bmp");
+    EXPECT_EQ(view->bInvert->toolTip(), "Invert Image");
+    EXPECT_EQ(view->ZoomFactor->toolTip(), "ZoomFactor (+/-)");
+    EXPECT_EQ(view->MoveLeft->toolTip(), "Move Zoom Window Left (L)");
+    EXPECT_EQ(view->MoveRight->toolTip(), "Move Zoom Window Right (R)");
+
+    // Tool bar order: separator, zoom, separator, copy, save, separator,
+    // invert, tools, stop; every button with its glyph.
+    const QList<QWidget*> expected = {view->ToolButton1, view->DoZoom,   view->ToolButton2,
+                                      view->Copy,        view->SaveFile, view->ToolButton3,
+                                      view->bInvert,     view->Tools,    view->StopCycle};
+    QList<QWidget*> order;
+    for (QAction* action : view->ToolBar1->actions()) {
+        order.append(view->ToolBar1->widgetForAction(action));
+    }
+    EXPECT_EQ(order, expected);
+    for (QToolButton* button : {view->DoZoom, view->Copy, view->SaveFile, view->bInvert,
+                                view->Tools, view->StopCycle, view->MoveLeft, view->MoveRight}) {
+        EXPECT_FALSE(button->icon().isNull());
+    }
+
+    EXPECT_EQ(view->Tools->menu(), view->ProcessingMenu);
+    EXPECT_EQ(view->ProcessingMenu->defaultAction(), view->RestoretoOriginal1);
+    QStringList items;
+    for (QAction* action : view->ProcessingMenu->actions()) {
+        items.append(action->text());
+    }
+    EXPECT_EQ(items, (QStringList{"Original", "Sensitive to Dark", "Sensitive to Bright",
+                                  "Sensitive to Mid-range", "Cycle Colours"}));
+    QStringList cycles;
+    for (QAction* action : view->CycleColours1->actions()) {
+        cycles.append(action->text());
+    }
+    EXPECT_EQ(cycles, (QStringList{"Straight Cycle", "High Contrast Cycle", "Random Cycle"}));
+}
+
+// A file removed after it was selected: the viewer shows what the lent bitmap
+// and the label hold from the last decode, and says nothing.
+TEST_F(FormTest, MissingFileShowsThePreviousDecode) {
+    const pdsenc::Image planet = pdsenc::PlanetImage(3);
+    const QString previous = writeImage("PREVIOUS.IMQ", planet, {"PREVIOUS LABEL"});
+    ASSERT_EQ(LoadPdsImage(previous, &FBitmap), QString());
+
+    MessageBoxRecorder boxes;
+    const QString gone = folder() + QStringLiteral("/GONE.IMQ");
+    const auto view = open(gone);
+    EXPECT_EQ(view->windowTitle(), gone);
+    EXPECT_EQ(view->LabelView->toPlainText(), "PREVIOUS LABEL\n");
+    EXPECT_EQ(Pixels(view->DisplayBitmap()), planet.pixels);
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+// ---- Placement -------------------------------------------------------------
+
+TEST_F(FormTest, FirstViewerOpensAtTheDesignedBoundsAndSavesNothingWhileBuilt) {
+    const auto view = open(writePattern());
+    EXPECT_EQ(Value("Left"), "absent");
+    EXPECT_EQ(Value("WindowState"), "absent");
+    view->show();
+    EXPECT_EQ(view->frameGeometry(), kDesigned);
+    EXPECT_EQ(view->windowState(), Qt::WindowNoState);
+}
+
+TEST_F(FormTest, OpensWhereTheLastOneWasResized) {
+    const QString path = writePattern();
+    {
+        const auto first = open(path);
+        first->show();
+        first->resize(first->width() + 40, first->height() + 30);
+        EXPECT_EQ(Value("Width"), QString::number(738 + 40));
+        EXPECT_EQ(Value("Height"), QString::number(518 + 30));
+        EXPECT_EQ(Value("WindowState"), "0");
+    }
+    const auto second = open(path);
+    second->show();
+    EXPECT_EQ(second->frameGeometry(), QRect(232, 136, 778, 548));
+}
+
+TEST_F(FormTest, MovingWithoutResizingWritesNothing) {
+    const QString path = writePattern();
+    {
+        const auto first = open(path);
+        first->show();
+        const QString left = Value("Left");
+        const QString top = Value("Top");
+        first->move(first->x() + 50, first->y() + 60);
+        EXPECT_EQ(Value("Left"), left);
+        EXPECT_EQ(Value("Top"), top);
+        first->close();
+    }
+    const auto second = open(path);
+    second->show();
+    EXPECT_EQ(second->frameGeometry().topLeft(), kDesigned.topLeft());
+}
+
+TEST_F(FormTest, MaximizedKeepsTheLastNormalBoundsAndReopensMaximized) {
+    const QString path = writePattern();
+    {
+        const auto first = open(path);
+        first->show();
+        first->resize(700, 500);
+        const QString width = Value("Width");
+        first->showMaximized();
+        EXPECT_EQ(Value("WindowState"), "2");
+        EXPECT_EQ(Value("Width"), width);
+        EXPECT_EQ(Value("Left"), "232");
+    }
+    const auto second = open(path);
+    EXPECT_TRUE(second->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(FormTest, MinimizedReopensNormal) {
+    const QString path = writePattern();
+    {
+        const auto first = open(path);
+        first->show();
+        first->showMinimized();
+        EXPECT_EQ(Value("WindowState"), "1");
+    }
+    const auto second = open(path);
+    EXPECT_EQ(second->windowState(), Qt::WindowNoState);
+}
+
+// ---- Tabs ------------------------------------------------------------------
+
+TEST_F(FormTest, TabsChooseTheViewAndKeepTheMagnifierAboveTheImage) {
+    const auto view = open(writePattern());
+    view->show();
+    const QPoint inPanel = view->ZoomPanel->geometry().center();
+    const QPoint outsidePanel(600, 300);
+    EXPECT_TRUE(ShowsAt(view.get(), view->ImageView, outsidePanel));
+
+    view->DoZoomClick();
+    EXPECT_TRUE(ShowsAt(view.get(), view->ZoomPanel, inPanel));
+
+    view->Tabs->setCurrentIndex(1);
+    EXPECT_TRUE(ShowsAt(view.get(), view->LabelView, inPanel));
+    EXPECT_TRUE(ShowsAt(view.get(), view->LabelView, outsidePanel));
+    EXPECT_TRUE(view->ZoomPanel->isVisible());
+    EXPECT_TRUE(view->ImageView->isVisible()) << "views are stacked, never hidden";
+
+    view->Tabs->setCurrentIndex(0);
+    EXPECT_TRUE(ShowsAt(view.get(), view->ZoomPanel, inPanel));
+    EXPECT_TRUE(ShowsAt(view.get(), view->ImageView, outsidePanel));
+}
+
+TEST_F(FormTest, ZoomButtonOnTheLabelTabShowsThePanelAboveTheText) {
+    const auto view = open(writePattern());
+    view->show();
+    view->Tabs->setCurrentIndex(1);
+    view->DoZoom->click();
+    EXPECT_TRUE(view->ZoomPanel->isVisible());
+    EXPECT_TRUE(view->DoZoom->isChecked());
+    EXPECT_TRUE(ShowsAt(view.get(), view->ZoomPanel, view->ZoomPanel->geometry().center()));
+}
+
+// ---- Closing ---------------------------------------------------------------
+
+// The browser runs the viewer modally and deletes it once exec() returns:
+// closing must end the loop without the form deleting itself.
+TEST_F(FormTest, ClosingEndsTheModalLoopAndLeavesDeletionToTheCaller) {
+    auto* view = new TFullResView(nullptr, writePattern(), &FBitmap);
+    QPointer<TFullResView> alive(view);
+    QTimer::singleShot(0, view, &QWidget::close);
+    view->exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(view->isVisible());
+    delete view;
+    EXPECT_TRUE(alive.isNull());
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The magnifier and the keys on the form: toggling, parking, the view drawn
+// on mouse moves in image pixels at any scroll position, and the five keys
+// seen by the form before the focused control.
+#include "viewer_testing.h"
+
+#include "imagecontrol.h"
+#include "magnifier.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using viewer_testing::ViewerTest;
+
+class MagnifierTest : public ViewerTest {
+protected:
+    void SetUp() override {
+        ViewerTest::SetUp();
+        FView = open(writePattern());
+        FView->show();
+    }
+
+    // The pointer moved by the window system to image pixel (x, y) of the
+    // scrolled image.
+    void pointAt(int x, int y) {
+        QTest::mouseMove(FView->windowHandle(), FView->Image->mapTo(FView.get(), QPoint(x, y)));
+    }
+
+    std::unique_ptr<TFullResView> FView;
+};
+
+TEST_F(MagnifierTest, ZoomToggles) {
+    FView->DoZoomClick();
+    EXPECT_TRUE(FView->ZoomPanel->isVisible());
+    EXPECT_TRUE(FView->DoZoom->isChecked());
+    EXPECT_TRUE(FView->ZoomedImage->Picture().isNull()) << "empty until the mouse moves";
+    FView->DoZoomClick();
+    EXPECT_FALSE(FView->ZoomPanel->isVisible());
+    EXPECT_FALSE(FView->DoZoom->isChecked());
+}
+
+TEST_F(MagnifierTest, ParksAtEitherEdgeOfTheClientArea) {
+    FView->resize(730, 491);
+    FView->MoveRightClick();
+    EXPECT_EQ(FView->ZoomPanel->geometry(), QRect(537, 56, 193, 201));
+    FView->MoveLeftClick();
+    EXPECT_EQ(FView->ZoomPanel->geometry(), QRect(0, 56, 193, 201));
+    FView->resize(1000, 600);
+    FView->MoveRight->click();
+    EXPECT_EQ(FView->ZoomPanel->x(), 1000 - 193);
+    EXPECT_FALSE(FView->ZoomPanel->isVisible()) << "parking does not show the panel";
+}
+
+// The window system delivers the move to the image control under the
+// pointer; the handler gets image pixels however the view is scrolled.
+TEST_F(MagnifierTest, MouseMoveShowsTheRectangleUnderThePointerAtAnyScroll) {
+    FView->DoZoomClick();
+    FView->MoveLeftClick();
+    struct Case {
+        int x, y, position, scrollX, scrollY;
+        ZoomRect rect;
+    };
+    for (const Case& c : {Case{400, 400, 20, 150, 300, {356, 358, 444, 442}},
+                          Case{420, 300, 10, 100, 250, {332, 216, 509, 384}},
+                          Case{799, 799, 20, 800, 800, {712, 716, 800, 800}}}) {
+        FView->ImageView->horizontalScrollBar()->setValue(c.scrollX);
+        FView->ImageView->verticalScrollBar()->setValue(c.scrollY);
+        ASSERT_GT(FView->ImageView->horizontalScrollBar()->value(), 0);
+        const QPoint inForm = FView->Image->mapTo(FView.get(), QPoint(c.x, c.y));
+        ASSERT_TRUE(viewer_testing::ShowsAt(FView.get(), FView->Image, inForm)) << c.x;
+        FView->ZoomFactor->setValue(c.position);
+
+        pointAt(c.x, c.y);
+
+        const QImage& view = FView->ZoomedImage->Picture();
+        const QImage& image = FView->DisplayBitmap();
+        ASSERT_EQ(view.size(), QSize(177, 168));
+        EXPECT_EQ(view.pixelIndex(0, 0), image.pixelIndex(c.rect.Left, c.rect.Top)) << c.x;
+        EXPECT_EQ(view.pixelIndex(176, 167), image.pixelIndex(c.rect.Right - 1, c.rect.Bottom - 1))
+            << c.x;
+        EXPECT_EQ(view.pixelIndex(176, 0), image.pixelIndex(c.rect.Right - 1, c.rect.Top)) << c.x;
+    }
+}
+
+// The panel is not part of the image: the pointer over it changes nothing.
+TEST_F(MagnifierTest, PointerOverThePanelLeavesTheView) {
+    FView->DoZoomClick();
+    pointAt(600, 300);
+    const QImage before = FView->ZoomedImage->Picture().copy();
+    ASSERT_FALSE(before.isNull());
+    QTest::mouseMove(FView->windowHandle(), FView->ZoomPanel->geometry().center());
+    EXPECT_EQ(FView->ZoomedImage->Picture(), before);
+}
+
+TEST_F(MagnifierTest, HiddenMagnifierIgnoresTheMouse) {
+    FView->ImageMouseMove(400, 400);
+    EXPECT_TRUE(FView->ZoomedImage->Picture().isNull());
+}
+
+TEST_F(MagnifierTest, ViewKeepsItsColoursUntilTheNextMove) {
+    FView->DoZoomClick();
+    FView->ImageMouseMove(400, 400);
+    const QList<QRgb> before = FView->ZoomedImage->Picture().colorTable();
+    FView->bInvertClick();
+    EXPECT_EQ(FView->ZoomedImage->Picture().colorTable(), before);
+    FView->ImageMouseMove(400, 400);
+    EXPECT_EQ(FView->ZoomedImage->Picture().colorTable(), FView->DisplayBitmap().colorTable());
+}
+
+// ---- Keys ------------------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    char key;
+    int tab;
+    int startPosition;
+    bool zoomShown;  // after the key
+    int panelLeft;   // after the key
+    int position;    // after the key
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyTest : public MagnifierTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// The key typed into a line edit of the form: the form acts on it first and
+// the line edit still receives it.
+TEST_P(KeyTest, ActsOnImageTabAndPassesTheKeyOn) {
+    const KeyCase& c = GetParam();
+    FView->resize(730, 491);
+    FView->Tabs->setCurrentIndex(c.tab);
+    FView->ZoomFactor->setValue(c.startPosition);
+    auto* edit = new QLineEdit(FView.get());
+    edit->show();
+    edit->setFocus();
+    ASSERT_EQ(FView->focusWidget(), edit);
+
+    QTest::keyClick(edit, c.key);
+
+    EXPECT_EQ(edit->text(), QString(QChar::fromLatin1(c.key))) << "the key was swallowed";
+    EXPECT_EQ(FView->ZoomPanel->isVisibleTo(FView.get()), c.zoomShown);
+    EXPECT_EQ(FView->ZoomPanel->x(), c.panelLeft);
+    EXPECT_EQ(FView->ZoomFactor->value(), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyTest,
+                         ::testing::Values(KeyCase{"Z", 'Z', 0, 20, true, 128, 20},
+                                           KeyCase{"z", 'z', 0, 20, true, 128, 20},
+                                           KeyCase{"L", 'L', 0, 20, false, 0, 20},
+                                           KeyCase{"r", 'r', 0, 20, false, 537, 20},
+                                           KeyCase{"plus", '+', 0, 20, false, 128, 21},
+                                           KeyCase{"minus", '-', 0, 20, false, 128, 19},
+                                           KeyCase{"plusAtMax", '+', 0, 60, false, 128, 60},
+                                           KeyCase{"minusAtMin", '-', 0, 10, false, 128, 10},
+                                           KeyCase{"equals", '=', 0, 20, false, 128, 20},
+                                           KeyCase{"otherLetter", 'x', 0, 20, false, 128, 20},
+                                           KeyCase{"zOnLabel", 'z', 1, 20, false, 128, 20},
+                                           KeyCase{"rOnLabel", 'r', 1, 20, false, 128, 20},
+                                           KeyCase{"plusOnLabel", '+', 1, 20, false, 128, 20}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A key that the focused control ignores travels up to its parents; the form
+// still acts on it once, not once per widget it passes.
+TEST_F(MagnifierTest, KeyPassedUpTheParentsCountsOnce) {
+    FView->ImageView->setFocus();
+    ASSERT_EQ(FView->focusWidget(), FView->ImageView);
+    QTest::keyClick(FView->ImageView, 'z');
+    EXPECT_TRUE(FView->ZoomPanel->isVisibleTo(FView.get()));
+    QTest::keyClick(FView->ImageView, '+');
+    EXPECT_EQ(FView->ZoomFactor->value(), 21);
+}
+
+TEST_F(MagnifierTest, ZTwiceLeavesTheMagnifierHiddenAndTheButtonUp) {
+    FView->ImageView->setFocus();
+    QTest::keyClick(FView->ImageView, 'z');
+    QTest::keyClick(FView->ImageView, 'Z');
+    EXPECT_FALSE(FView->ZoomPanel->isVisible());
+    EXPECT_FALSE(FView->DoZoom->isChecked());
+}
+
+// "+" from 20 makes 21, and z = 2.1 in single precision at the next move.
+TEST_F(MagnifierTest, PlusTakesEffectAtTheNextMove) {
+    FView->DoZoomClick();
+    FView->ImageMouseMove(400, 400);
+    const QImage before = FView->ZoomedImage->Picture().copy();
+    FView->FormKeyPress(u'+');
+    EXPECT_EQ(FView->ZoomFactor->value(), 21);
+    EXPECT_EQ(FView->ZoomedImage->Picture(), before) << "the slider has no change handler";
+    FView->ImageMouseMove(400, 400);
+    const QImage& view = FView->ZoomedImage->Picture();
+    const QImage& image = FView->DisplayBitmap();
+    EXPECT_EQ(view.pixelIndex(0, 0), image.pixelIndex(358, 359));
+    EXPECT_EQ(view.pixelIndex(176, 167), image.pixelIndex(441, 438));
+}
+
+}  // namespace
