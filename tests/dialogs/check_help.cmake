@@ -1,0 +1,20 @@
+# The help file: valid HTML by tidy's rules (no errors, no warnings) and
+# nothing that would be fetched from the network when it is read.
+#   cmake -DTIDY=<tidy> -DHELP=<ORN.htm> -P check_help.cmake
+execute_process(COMMAND ${TIDY} -e -q ${HELP} RESULT_VARIABLE status ERROR_VARIABLE report)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "tidy finds faults in ${HELP}:\n${report}")
+endif()
+file(READ ${HELP} text)
+string(REGEX MATCHALL "(src|href|url)[=(][\"']?(https?:)?//[^\"' )>]*" remote "${text}")
+if(remote)
+  message(FATAL_ERROR "the help file refers to network resources: ${remote}")
+endif()
+foreach(section browse grid label viewer zoom curves cycles copy options settings convert keys)
+  if(NOT text MATCHES "id=\"${section}\"")
+    message(FATAL_ERROR "the help file has no section \"${section}\"")
+  endif()
+  if(NOT text MATCHES "href=\"#${section}\"")
+    message(FATAL_ERROR "the contents do not link the section \"${section}\"")
+  endif()
+endforeach()
