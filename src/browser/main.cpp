@@ -1,4 +1,5 @@
 // The program entry: the application object, the browser window, the loop.
+#include "appicon.h"
 #include "application.h"
 #include "mainform.h"
 
@@ -6,6 +7,7 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     return RunGuarded([] {
         QApplication::setApplicationDisplayName(QLatin1String(kApplicationTitle));
+        QApplication::setWindowIcon(OrnAppIcon());
         TOrvanelPreview form;
         QApplication::exec();
     });

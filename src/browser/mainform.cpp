@@ -9,7 +9,10 @@
 #include "modal.h"
 #include "panels.h"
 #include "pdsimage.h"
+#include "taboutox.h"
+#include "tfullresview.h"
 #include "thumbimage.h"
+#include "toptions.h"
 #include "utils.h"
 
 #include <QCoreApplication>
@@ -272,9 +275,17 @@ void TOrvanelPreview::Contents1Click() {
     ShellOpen(AppDir + QLatin1String(kHelpFile));
 }
 
-void TOrvanelPreview::Options1Click() {}
+// Each modal window is made for one use, so that it shows the state of the
+// moment, and is destroyed as soon as it closes.
+void TOrvanelPreview::Options1Click() {
+    TOptions options(this);
+    ShowModal(options);
+}
 
-void TOrvanelPreview::About1Click() {}
+void TOrvanelPreview::About1Click() {
+    TAboutOX about(this);
+    ShowModal(about);
+}
 
 ThumbEntry* TOrvanelPreview::ThumbAt(int index) const {
     if (index < 0 || index >= ThumbCount()) {
@@ -415,4 +426,9 @@ void TOrvanelPreview::PreviewDblClick(QObject* Sender) {
     }
 }
 
-void TOrvanelPreview::FullViewClick() {}
+void TOrvanelPreview::FullViewClick() {
+    // The viewer decodes into the image bitmap and leaves its size, format and
+    // colour table as they are.
+    TFullResView view(this, FSelectedFile, &FDecodeBitmap);
+    ShowModal(view);
+}

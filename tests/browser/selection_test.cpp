@@ -1,11 +1,16 @@
 // Selecting a thumbnail: the label preview, the View button and the highlight.
 #include "browser_testing.h"
 
+#include "modal.h"
+#include "taboutox.h"
+#include "tfullresview.h"
 #include "thumbimage.h"
+#include "toptions.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -102,6 +107,85 @@ TEST_F(SelectionTest, OtherSendersAreIgnored) {
     FForm->PreviewDblClick(&stray);
     EXPECT_TRUE(FForm->SelectedFile().isEmpty());
     EXPECT_FALSE(FForm->FullView->isEnabled());
+}
+
+// What a modal window showed while it was open, closed at once.
+struct ModalLog {
+    struct Seen {
+        QString className;
+        QString title;
+        QString label;    // the viewer's label view
+        int centrePixel;  // the viewer's display bitmap at (400, 400)
+        QPointer<QDialog> window;
+    };
+    std::vector<Seen> seen;
+    ScopedModalHook hook{[this](QDialog& window) {
+        Seen s{window.metaObject()->className(), window.windowTitle(), {}, -1, &window};
+        if (auto* view = qobject_cast<TFullResView*>(&window)) {
+            s.label = view->LabelView->toPlainText();
+            s.centrePixel = view->DisplayBitmap().pixelIndex(400, 400);
+        }
+        seen.push_back(s);
+        return 0;
+    }};
+};
+
+TEST_F(SelectionTest, ADoubleClickOpensTheViewerForExactlyThatFile) {
+    FForm->PreviewClick(thumb("a.imq"));
+    const QImage before = *FForm->DecodeBitmap();
+    ModalLog modal;
+    QTest::mouseDClick(thumb("c.ibg"), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ASSERT_EQ(modal.seen.size(), 1u);
+    EXPECT_EQ(modal.seen[0].className, "TFullResView");
+    EXPECT_EQ(modal.seen[0].title, folder.file("c.ibg"));
+    EXPECT_EQ(modal.seen[0].centrePixel, 30);
+    EXPECT_EQ(modal.seen[0].label, shownLabel("PRODUCT_ID = FLAT30\r\n"));
+    EXPECT_TRUE(modal.seen[0].window.isNull());  // destroyed once it returned
+    // The browser carries on as it was, with its bitmap's size, format and colours.
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("c.ibg"));
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT30\r\n"));
+    EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("c.ibg")->pos() - QPoint(8, 8));
+    EXPECT_EQ(FForm->FirstThumb(), 0);
+    EXPECT_EQ(FForm->DecodeBitmap()->size(), before.size());
+    EXPECT_EQ(FForm->DecodeBitmap()->format(), before.format());
+    EXPECT_EQ(FForm->DecodeBitmap()->colorTable(), before.colorTable());
+    EXPECT_TRUE(boxes.requests().empty());
+}
+
+TEST_F(SelectionTest, ADoubleClickThatFailsToDecodeOpensNothing) {
+    ModalLog modal;
+    folder.remove("b.imq");
+    FForm->PreviewDblClick(thumb("b.imq"));
+    EXPECT_TRUE(modal.seen.empty());
+    EXPECT_EQ(FForm->SelectedFile(), folder.file("b.imq"));
+}
+
+TEST_F(SelectionTest, ViewAfterAFailedClickOpensTheClickedFileWithThePreviousPicture) {
+    FForm->PreviewClick(thumb("a.imq"));
+    folder.remove("b.imq");
+    FForm->PreviewClick(thumb("b.imq"));
+    ModalLog modal;
+    QTest::mouseClick(FForm->FullView, Qt::LeftButton);
+    ASSERT_EQ(modal.seen.size(), 1u);
+    EXPECT_EQ(modal.seen[0].title, folder.file("b.imq"));
+    EXPECT_EQ(modal.seen[0].centrePixel, 10);
+    EXPECT_EQ(modal.seen[0].label, shownLabel("PRODUCT_ID = FLAT10\r\n"));
+    EXPECT_TRUE(boxes.requests().empty());
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT10\r\n"));
+}
+
+TEST_F(SelectionTest, OptionsAndAboutAreMadeForOneUse) {
+    ModalLog modal;
+    FForm->Options1->trigger();
+    FForm->About1->trigger();
+    FForm->About1->trigger();
+    ASSERT_EQ(modal.seen.size(), 3u);
+    EXPECT_EQ(modal.seen[0].className, "TOptions");
+    EXPECT_EQ(modal.seen[1].className, "TAboutOX");
+    EXPECT_EQ(modal.seen[2].className, "TAboutOX");
+    for (const auto& s : modal.seen) {
+        EXPECT_TRUE(s.window.isNull());
+    }
 }
 
 }  // namespace
