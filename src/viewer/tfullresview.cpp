@@ -375,9 +375,12 @@ void TFullResView::FormResize() {
     }
 }
 
-// Closing only ends the modal loop: the browser destroys the viewer right
-// after exec() returns, so the form must not delete itself on close.
-void TFullResView::FormClose() {}
+// Closing is always allowed and only ends the modal loop: the browser
+// destroys the viewer right after exec() returns, so the form never deletes
+// itself on close (no Qt::WA_DeleteOnClose).
+void TFullResView::FormClose(QCloseEvent* Action) {
+    Action->accept();
+}
 
 void TFullResView::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
@@ -393,7 +396,7 @@ void TFullResView::changeEvent(QEvent* event) {
 }
 
 void TFullResView::closeEvent(QCloseEvent* event) {
-    FormClose();
+    FormClose(event);
     QDialog::closeEvent(event);
 }
 

@@ -23,6 +23,7 @@
 
 class ImageControl;
 class QAction;
+class QCloseEvent;
 class QEvent;
 class QFrame;
 class QMenu;
@@ -85,7 +86,7 @@ public slots:
     // Views and placement.
     void TabsClick();
     void FormResize();
-    void FormClose();
+    void FormClose(QCloseEvent* Action);
 
     // Magnifier and keys.
     void DoZoomClick();
