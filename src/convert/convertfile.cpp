@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kMaxGrey = 255;
 const char* const kPngFormat = "png";
+// zlib level 4 in Qt's scale: on planetary frames as small as the default
+// level or smaller, and three to five times as fast.
+constexpr int kPngQuality = 50;
 
 // Writes a file through QSaveFile: the content appears at `path` only when all
 // of it has been written.
@@ -67,6 +70,7 @@ bool writePgm(const QImage& grey, const QString& path, QString* error) {
 bool writePng(const QImage& grey, const QString& path, QString* error) {
     return saveThrough(path, error, [&grey](QSaveFile& file, QString* e) {
         QImageWriter writer(&file, kPngFormat);
+        writer.setQuality(kPngQuality);
         if (!writer.write(grey)) {
             *e = writer.errorString();
             return false;

@@ -90,10 +90,10 @@ private:
         const QDir in(dir);
         const QDir out(outDir);
         for (const QString& name : files) {
-            addFile(in.filePath(name), outDir);
+            addFile(QDir::cleanPath(in.filePath(name)), outDir);
         }
         for (const QString& name : subdirs) {
-            scanDirectory(in.filePath(name), out.filePath(name));
+            scanDirectory(QDir::cleanPath(in.filePath(name)), out.filePath(name));
         }
     }
 

@@ -85,8 +85,11 @@ int main(int argc, char** argv) {
     if (!parser.parse(QCoreApplication::arguments())) {
         return usageError(parser.errorText());
     }
-    if (parser.isSet(helpOption)) {
-        print(stdout, parser.helpText());
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        // The parser's own first line names the program by its full path.
+        QString help = parser.helpText();
+        help.replace(0, help.indexOf(QLatin1Char('\n')), QLatin1String(kUsage));
+        print(stdout, help);
         return kExitOk;
     }
     if (parser.isSet(versionOption)) {

@@ -1,0 +1,185 @@
+// Converter speed on the sample volume, converted in this process by the same
+// routine the program runs (without the program's start-up).
+//
+// Targets:
+//   convert/pgm/j1  at most 1.3 x decode/volume, the sum of the pure decode
+//                   times (decoding from memory); the rest is reading, writing
+//                   and bookkeeping
+//   convert/pgm/j2  at most 0.65 x convert/pgm/j1 on a 2-core machine
+//   PNG and BMP     throughput reported (files_per_s)
+// The two ratios are printed after the table.
+//
+// Outputs go to a fresh folder for every iteration (clearing it is not timed),
+// in the system's temporary folder or in --out-dir=DIR; every file is synced to
+// disk before it replaces anything (QSaveFile), so the disk's sync latency is
+// part of the figure: compare a folder on disk with one on tmpfs (/dev/shm).
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "console.h"
+#include "convertoptions.h"
+#include "inputscan.h"
+#include "pdsencoder.h"
+#include "pdsreader.h"
+#include "samplegen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kWriteOverheadTarget = 1.3;
+constexpr double kParallelTarget = 0.65;
+constexpr double kMinSeconds = 3.0;
+
+struct Volume {
+    fs::path inputDir;
+    std::vector<Bytes> files;
+};
+
+Volume writeVolume(const fs::path& dir) {
+    Volume volume;
+    volume.inputDir = dir;
+    fs::create_directories(dir);
+    for (const samplegen::SampleFrame& frame : samplegen::SampleVolume()) {
+        Bytes bytes = pdsenc::EncodeFile(frame.image, frame.label);
+        std::ofstream(dir / frame.fileName, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        volume.files.push_back(std::move(bytes));
+    }
+    return volume;
+}
+
+void decodeVolume(benchmark::State& state, const Volume& volume) {
+    PdsDecoder decoder;
+    Bytes frame(std::size_t(kImageWidth) * kImageHeight);
+    const RowTarget target{frame.data(), kImageWidth, kImageHeight, kImageWidth};
+    for (auto _ : state) {
+        for (const Bytes& file : volume.files) {
+            MemorySource source(file.data(), file.size());
+            decoder.decode(source, target);
+            benchmark::DoNotOptimize(frame.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["files_per_s"] = benchmark::Counter(
+        double(volume.files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void convertVolume(benchmark::State& state, const Volume& volume, const fs::path& outDir,
+                   OutputFormat format, int jobs) {
+    ConvertOptions options;
+    options.format = format;
+    options.jobs = jobs;
+    options.quiet = true;
+    options.outputDir = QString::fromStdString(outDir.string());
+    const std::vector<ConvertJob> plan =
+        PlanJobs({QString::fromStdString(volume.inputDir.string())}, options);
+    Console console(stdout, stderr, true, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(outDir);
+        fs::create_directories(outDir);
+        state.ResumeTiming();
+        const BatchSummary summary = RunBatch(plan, options, console);
+        if (summary.converted != int(volume.files.size())) {
+            state.SkipWithError("not every file converted");
+            break;
+        }
+    }
+    state.counters["files_per_s"] = benchmark::Counter(
+        double(volume.files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Keeps the real time of every run, to print the targets' ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            seconds_[run.benchmark_name()] =
+                run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const char* what, const std::string& over, const std::string& under,
+                    double target) const {
+        const auto a = seconds_.find(over), b = seconds_.find(under);
+        if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) {
+            return;
+        }
+        const double ratio = a->second / b->second;
+        std::printf("%s: %s / %s = %.3f (target <= %.2f: %s)\n", what, over.c_str(), under.c_str(),
+                    ratio, target, ratio <= target ? "met" : "NOT met");
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+std::string runName(const char* base) {
+    return std::string(base) + "/min_time:3.000/real_time";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    fs::path outBase = fs::temp_directory_path();
+    const std::string outFlag = "--out-dir=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(outFlag, 0) == 0) {
+            outBase = arg.substr(outFlag.size());
+        }
+    }
+    const fs::path work = fs::temp_directory_path() / "orn-bench-convert";
+    const fs::path outDir = outBase / "orn-bench-convert-out";
+    const Volume volume = writeVolume(work / "volume");
+
+    benchmark::RegisterBenchmark("decode/volume",
+                                 [&](benchmark::State& s) { decodeVolume(s, volume); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds)
+        ->UseRealTime();
+    struct Case {
+        const char* name;
+        OutputFormat format;
+        int jobs;
+    };
+    const Case cases[] = {
+        {"convert/pgm/j1", OutputFormat::Pgm, 1}, {"convert/pgm/j2", OutputFormat::Pgm, 2},
+        {"convert/bmp/j1", OutputFormat::Bmp, 1}, {"convert/bmp/j2", OutputFormat::Bmp, 2},
+        {"convert/png/j1", OutputFormat::Png, 1}, {"convert/png/j2", OutputFormat::Png, 2},
+    };
+    for (const Case& c : cases) {
+        benchmark::RegisterBenchmark(
+            c.name,
+            [&, c](benchmark::State& s) { convertVolume(s, volume, outDir, c.format, c.jobs); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(kMinSeconds)
+            ->UseRealTime();
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("writing overhead", runName("convert/pgm/j1"), runName("decode/volume"),
+                        kWriteOverheadTarget);
+    reporter.printRatio("two workers", runName("convert/pgm/j2"), runName("convert/pgm/j1"),
+                        kParallelTarget);
+    benchmark::Shutdown();
+    fs::remove_all(work);
+    fs::remove_all(outDir);
+    return 0;
+}

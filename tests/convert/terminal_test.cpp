@@ -1,0 +1,75 @@
+// orn-convert on a terminal: a progress line on standard error, redrawn in
+// place and erased before the summary.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "converttesting.h"
+
+namespace {
+
+using namespace converttest;
+
+// Runs orn-convert on a pseudo-terminal and returns everything it wrote there.
+std::string runOnTerminal(const std::vector<std::string>& args, int* status) {
+    const std::string program = testutils::binDir() + "/orn-convert";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 24;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string output;
+    if (pid < 0) {
+        return output;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the program has gone and the terminal is closed
+        }
+        output.append(buffer, std::size_t(got));
+    }
+    close(master);
+    waitpid(pid, status, 0);
+    return output;
+}
+
+TEST(Terminal, ProgressLineIsDrawnAndErasedBeforeTheSummary) {
+    testutils::TempDir dir;
+    for (int i = 0; i < 4; ++i) {
+        WritePlanet(dir.path() / ("T" + std::to_string(i) + ".imq"), std::uint64_t(i));
+    }
+    int status = 0;
+    const std::string out = runOnTerminal({"-j", "1", dir.path().string()}, &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk) << out;
+    const std::string erase = "\r\033[K";
+    const std::size_t bar = out.find(erase + "[");
+    ASSERT_NE(bar, std::string::npos) << out;
+    EXPECT_NE(out.find("/4 ", bar), std::string::npos) << out;
+    EXPECT_NE(out.find(" files/s ", bar), std::string::npos) << out;
+    EXPECT_NE(out.find(".imq", bar), std::string::npos) << out;
+    // The line is erased, then the summary follows on a clean line.
+    EXPECT_NE(out.find(erase + "orn-convert: 4 converted, 0 skipped, 0 failed"), std::string::npos)
+        << out;
+
+    // -q: nothing at all on success.
+    EXPECT_EQ(runOnTerminal({"-q", dir.path().string()}, &status), "");
+}
+
+}  // namespace
