@@ -181,6 +181,10 @@ struct ScrollCase {
     int firstThumb;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+    *out << "position " << c.position;
+}
+
 class ScrollFromEight : public GridTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(ScrollFromEight, ThePageMovesOnlyWhenTheRowChanges) {

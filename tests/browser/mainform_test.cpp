@@ -98,6 +98,10 @@ struct StartCase {
     bool notice;
 };
 
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << "stored " << (c.stored ? c.stored : "nothing");
+}
+
 class VersionAtStart : public BrowserTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(VersionAtStart, NoticeOnlyWhenTheRunningTextSortsLower) {
@@ -134,6 +138,11 @@ struct VersionCase {
     const char* stored;  // nullptr: nothing stored, so "0.0.0.0"
     const char* notice;  // nullptr: none
 };
+
+void PrintTo(const VersionCase& c, std::ostream* out) {
+    *out << "running '" << QString::fromLatin1(c.running).toStdString() << "' stored "
+         << (c.stored ? c.stored : "nothing");
+}
 
 class VersionCheck : public ::testing::TestWithParam<VersionCase> {
 protected:
