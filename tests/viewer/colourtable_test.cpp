@@ -3,12 +3,15 @@
 #include "colourtable.h"
 
 #include "greypalette.h"
+#include "viewer_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
+
+using viewer_testing::PatternBitmap;
 
 struct LevelSample {
     int pixel;
@@ -86,16 +89,6 @@ TEST_P(SweepTest, StretchesTheWindowOverTheGreyRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Centres, SweepTest, ::testing::ValuesIn(kSweepCases));
-
-QImage PatternBitmap() {
-    QImage image = MakeImageBitmap();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.scanLine(y)[x] = static_cast<uchar>(x * 7 + y * 13);
-        }
-    }
-    return image;
-}
 
 TEST(ColourTable, InvertTwiceRestoresAndKeepsAlpha) {
     QImage image = MakeImageBitmap();

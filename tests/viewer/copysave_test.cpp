@@ -54,6 +54,15 @@ protected:
         FView->SaveFile->click();
     }
 
+    // Shows the label tab with characters [from, to) selected.
+    void selectLabel(int from, int to) {
+        FView->Tabs->setCurrentIndex(1);
+        QTextCursor cursor = FView->LabelView->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        FView->LabelView->setTextCursor(cursor);
+    }
+
     QString FPath;
     std::unique_ptr<TFullResView> FView;
     SaveDialogRequest FRequest;
@@ -94,11 +103,7 @@ TEST_F(CopySaveTest, ImageCopyOfARemovedFileCopiesTheLentBitmap) {
 }
 
 TEST_F(CopySaveTest, LabelCopyTakesTheSelection) {
-    FView->Tabs->setCurrentIndex(1);
-    QTextCursor cursor = FView->LabelView->textCursor();
-    cursor.setPosition(4);
-    cursor.setPosition(7, QTextCursor::KeepAnchor);
-    FView->LabelView->setTextCursor(cursor);
+    selectLabel(4, 7);
 
     MessageBoxRecorder boxes;
     FView->CopyClick();
@@ -109,11 +114,7 @@ TEST_F(CopySaveTest, LabelCopyTakesTheSelection) {
 }
 
 TEST_F(CopySaveTest, LabelCopyAcrossLinesKeepsTheLabelsLineEnds) {
-    FView->Tabs->setCurrentIndex(1);
-    QTextCursor cursor = FView->LabelView->textCursor();
-    cursor.setPosition(19);
-    cursor.setPosition(25, QTextCursor::KeepAnchor);
-    FView->LabelView->setTextCursor(cursor);
+    selectLabel(19, 25);
     MessageBoxRecorder boxes;
     FView->CopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "S3\r\nPRO");

@@ -3,6 +3,7 @@
 #include "magnifier.h"
 
 #include "greypalette.h"
+#include "viewer_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@ void PrintTo(const ZoomRect& r, std::ostream* out) {
 }
 
 namespace {
+
+using viewer_testing::PatternBitmap;
 
 constexpr int kImage = 800;
 
@@ -84,18 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Factors, ZoomSizeTest,
                                            SizeCase{20, 88, 84}, SizeCase{25, 70, 67},
                                            SizeCase{30, 59, 56}, SizeCase{40, 44, 42},
                                            SizeCase{60, 29, 28}));
-
-// Every pixel value tells its position: (x * 7 + y * 13) mod 256 differs
-// between neighbours in both directions.
-QImage PatternBitmap() {
-    QImage image = MakeImageBitmap();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.scanLine(y)[x] = static_cast<uchar>(x * 7 + y * 13);
-        }
-    }
-    return image;
-}
 
 TEST(Stretch, FactorOneCopiesTheRectangleAsItIs) {
     const QImage source = PatternBitmap();

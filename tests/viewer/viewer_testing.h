@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,6 +38,16 @@ inline pdsenc::Image PatternImage() {
         }
     }
     return image;
+}
+
+// The same pattern as an 800 x 800 indexed bitmap with the grey table.
+inline QImage PatternBitmap() {
+    const pdsenc::Image pattern = PatternImage();
+    QImage bitmap = MakeImageBitmap();
+    for (int y = 0; y < bitmap.height(); ++y) {
+        std::copy(pattern.row(y), pattern.row(y) + pattern.width, bitmap.scanLine(y));
+    }
+    return bitmap;
 }
 
 inline std::vector<std::uint8_t> Pixels(const QImage& image) {
