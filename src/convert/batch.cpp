@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the progress line is redrawn at most.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// Converted files a worker keeps waiting for its writer, at most.
+constexpr std::size_t kMaxPendingWrites = 2;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -55,6 +58,58 @@ private:
     std::condition_variable changed_;
     std::vector<std::optional<FileResult>> results_;
     std::size_t finished_ = 0;
+};
+
+// A worker's write-behind: the files it has converted wait here, in order,
+// while it decodes the next; a thread of its own writes them. Each output is
+// synced to disk before it replaces anything (QSaveFile), and that wait now
+// overlaps the next decode instead of following it.
+class WriteBehind {
+public:
+    explicit WriteBehind(ResultBoard& board) : board_(board), thread_([this] { run(); }) {}
+
+    ~WriteBehind() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    void push(std::size_t index, ConvertedFile file) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.size() < kMaxPendingWrites; });
+        queue_.push_back({index, std::move(file)});
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return;  // closed, and everything written
+            }
+            auto [index, file] = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            changed_.notify_all();
+            board_.put(index, WriteOutputs(std::move(file)));
+        }
+    }
+
+    ResultBoard& board_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::pair<std::size_t, ConvertedFile>> queue_;
+    bool closed_ = false;
+    std::thread thread_;  // last: it starts once everything above exists
 };
 
 void report(const ConvertJob& job, const FileResult& result, const ConvertOptions& options,
@@ -96,8 +151,9 @@ BatchSummary RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions&
     for (std::size_t w = 0; w < workerCount; ++w) {
         workers.emplace_back([&] {
             FileConverter converter(options);
+            WriteBehind writer(board);
             for (std::size_t i = next++; i < count; i = next++) {
-                board.put(i, converter.convert(jobs[i]));
+                writer.push(i, converter.convert(jobs[i]));
             }
         });
     }

@@ -16,7 +16,8 @@ struct BatchSummary {
 };
 
 // Converts (or, with printLabel, prints the labels of) every job on
-// options.jobs workers, each with its own decoder; names failed and damaged
+// options.jobs workers, each with its own decoder and a writer thread that
+// writes its outputs while it decodes the next file; names failed and damaged
 // files on the console as it goes and keeps its progress line.
 BatchSummary RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions& options,
                       Console& console);

@@ -1,13 +1,12 @@
 // Converting one file.
 #include "convertfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <filesystem>
-#include <functional>
 #include <system_error>
 
 #include "bmpfile.h"
@@ -22,35 +21,7 @@ const char* const kPngFormat = "png";
 // level or smaller, and three to five times as fast.
 constexpr int kPngQuality = 50;
 
-// Writes a file through QSaveFile: the content appears at `path` only when all
-// of it has been written.
-bool saveThrough(const QString& path, QString* error,
-                 const std::function<bool(QSaveFile&, QString*)>& write) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (!write(file, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool writeAll(QSaveFile& file, const char* data, qint64 size, QString* error) {
-    if (file.write(data, size) != size) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-bool writePgm(const QImage& grey, const QString& path, QString* error) {
+QByteArray encodePgm(const QImage& grey) {
     const int width = grey.width();
     const int height = grey.height();
     QByteArray bytes =
@@ -62,21 +33,20 @@ bool writePgm(const QImage& grey, const QString& path, QString* error) {
         std::copy_n(grey.constScanLine(y), width, out);
         out += width;
     }
-    return saveThrough(path, error, [&bytes](QSaveFile& file, QString* e) {
-        return writeAll(file, bytes.constData(), bytes.size(), e);
-    });
+    return bytes;
 }
 
-bool writePng(const QImage& grey, const QString& path, QString* error) {
-    return saveThrough(path, error, [&grey](QSaveFile& file, QString* e) {
-        QImageWriter writer(&file, kPngFormat);
-        writer.setQuality(kPngQuality);
-        if (!writer.write(grey)) {
-            *e = writer.errorString();
-            return false;
-        }
-        return true;
-    });
+QByteArray encodePng(const QImage& grey, QString* error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, kPngFormat);
+    writer.setQuality(kPngQuality);
+    if (!writer.write(grey)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return bytes;
 }
 
 // The directory an output goes to, created when missing (outputs below -o DIR).
@@ -99,15 +69,16 @@ QString plural(int n, const char* one, const char* many) {
 FileConverter::FileConverter(const ConvertOptions& options)
     : options_(options), bitmap_(MakeImageBitmap()) {}
 
-FileResult FileConverter::convert(const ConvertJob& job) {
-    FileResult result;
+ConvertedFile FileConverter::convert(const ConvertJob& job) {
+    ConvertedFile converted;
+    FileResult& result = converted.result;
     if (!job.problem.isEmpty()) {
         result.error = job.problem;
-        return result;
+        return converted;
     }
     if (options_.keepExisting && QFileInfo::exists(job.output)) {
         result.outcome = Outcome::Skipped;
-        return result;
+        return converted;
     }
     // Every file starts from black: rows a damaged file does not supply must not
     // show the previous file.
@@ -115,35 +86,46 @@ FileResult FileConverter::convert(const ConvertJob& job) {
     DecodeReport report;
     if (!LoadPdsImage(decoder_, job.input, &bitmap_, &report).isEmpty()) {
         result.error = QStringLiteral("cannot read: ") + ReadFailureReason(job.input);
-        return result;
+        return converted;
     }
     const QStringList damage = DescribeDamage(report);
     result.damage = damage.join(QStringLiteral("; "));
 
+    const std::string& label = decoder_.LabelText();
     if (options_.printLabel) {
-        result.label = decoder_.LabelText();
+        result.label = label;
     } else {
         QString error;
-        if (!makeDirectoryFor(job.output, &error) ||
-            !WriteGreyImage(bitmap_, options_.format, job.output, &error)) {
-            result.error = QStringLiteral("cannot write %1: %2").arg(job.output, error);
-            return result;
+        const QByteArray image = EncodeGreyImage(bitmap_, options_.format, &error);
+        if (image.isEmpty()) {
+            result.error = QStringLiteral("cannot encode %1: %2").arg(job.output, error);
+            return converted;
         }
-        const std::string& label = decoder_.LabelText();
-        if (!job.labelOutput.isEmpty() &&
-            !saveThrough(job.labelOutput, &error, [&label](QSaveFile& file, QString* e) {
-                return writeAll(file, label.data(), qint64(label.size()), e);
-            })) {
-            result.error = QStringLiteral("cannot write %1: %2").arg(job.labelOutput, error);
-            return result;
+        converted.outputs.push_back({job.output, image});
+        if (!job.labelOutput.isEmpty()) {
+            converted.outputs.push_back(
+                {job.labelOutput, QByteArray(label.data(), qsizetype(label.size()))});
         }
     }
     if (options_.strict && !damage.isEmpty()) {
         result.error = QStringLiteral("damaged: ") + result.damage;
-        return result;
+        return converted;
     }
     result.outcome = Outcome::Converted;
-    return result;
+    return converted;
+}
+
+FileResult WriteOutputs(ConvertedFile converted) {
+    for (const OutputFile& output : converted.outputs) {
+        QString error;
+        if (!makeDirectoryFor(output.path, &error) ||
+            !SaveBytes(output.path, output.bytes, &error)) {
+            converted.result.outcome = Outcome::Failed;
+            converted.result.error = QStringLiteral("cannot write %1: %2").arg(output.path, error);
+            break;
+        }
+    }
+    return std::move(converted.result);
 }
 
 QStringList DescribeDamage(const DecodeReport& report) {
@@ -173,15 +155,14 @@ QStringList DescribeDamage(const DecodeReport& report) {
     return faults;
 }
 
-bool WriteGreyImage(const QImage& bitmap, OutputFormat format, const QString& path,
-                    QString* error) {
+QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* error) {
     if (format == OutputFormat::Bmp) {
-        return WriteIndexedBmp(bitmap, path, error);
+        return EncodeIndexedBmp(bitmap, error);
     }
     // The colour table is the grey ramp, so each pixel byte is its own grey level.
     const QImage grey(bitmap.constBits(), bitmap.width(), bitmap.height(), bitmap.bytesPerLine(),
                       QImage::Format_Grayscale8);
-    return format == OutputFormat::Png ? writePng(grey, path, error) : writePgm(grey, path, error);
+    return format == OutputFormat::Png ? encodePng(grey, error) : encodePgm(grey);
 }
 
 QString ReadFailureReason(const QString& path) {

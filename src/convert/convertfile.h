@@ -1,12 +1,14 @@
-// Converting one file: decode it, report its damage, write the image (and
-// its label) through QSaveFile.
+// Converting one file: decode it, report its damage and encode its outputs in
+// memory; then, separately, write them through QSaveFile.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 #include "convertoptions.h"
 #include "inputscan.h"
@@ -21,12 +23,25 @@ struct FileResult {
     std::string label;  // the label, when labels are printed
 };
 
+// One output file, its whole content ready.
+struct OutputFile {
+    QString path;
+    QByteArray bytes;
+};
+
+// A file decoded and encoded, its outputs not yet written.
+struct ConvertedFile {
+    FileResult result;
+    std::vector<OutputFile> outputs;  // the image first, then its label
+};
+
 // One worker's means of converting: its own decoder and its own image bitmap.
 class FileConverter {
 public:
     explicit FileConverter(const ConvertOptions& options);
 
-    FileResult convert(const ConvertJob& job);
+    // Decodes the job's file and encodes what is to be written; writes nothing.
+    ConvertedFile convert(const ConvertJob& job);
 
 private:
     const ConvertOptions& options_;
@@ -34,13 +49,17 @@ private:
     QImage bitmap_;
 };
 
+// Writes the outputs in order (creating missing directories); the first that
+// cannot be written fails the file. Returns the file's final result.
+FileResult WriteOutputs(ConvertedFile converted);
+
 // What the report of a decode says is wrong with the file, one phrase per fault;
 // empty for a sound file.
 QStringList DescribeDamage(const DecodeReport& report);
 
-// Writes the decoded grey image (8-bit indexed with the grey table) in `format`:
-// PNG and PGM as 8-bit grey, BMP as the viewer saves it.
-bool WriteGreyImage(const QImage& bitmap, OutputFormat format, const QString& path, QString* error);
+// The decoded grey image (8-bit indexed with the grey table) as a file in
+// `format`: PNG and PGM as 8-bit grey, BMP as the viewer saves it.
+QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* error);
 
 // Why a file cannot be opened for reading, in words.
 QString ReadFailureReason(const QString& path);

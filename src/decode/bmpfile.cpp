@@ -31,8 +31,9 @@ void setError(QString* error, const QString& reason) {
     }
 }
 
-// The whole file as bytes; empty (with a reason) when the image cannot be one.
-QByteArray encodeIndexedBmp(const QImage& image, QString* error) {
+}  // namespace
+
+QByteArray EncodeIndexedBmp(const QImage& image, QString* error) {
     if (image.isNull() || image.format() != QImage::Format_Indexed8) {
         setError(error, QStringLiteral("the image is not an 8-bit indexed image"));
         return {};
@@ -90,13 +91,12 @@ QByteArray encodeIndexedBmp(const QImage& image, QString* error) {
     return bytes;
 }
 
-}  // namespace
-
 bool WriteIndexedBmp(const QImage& image, const QString& path, QString* error) {
-    const QByteArray bytes = encodeIndexedBmp(image, error);
-    if (bytes.isEmpty()) {
-        return false;
-    }
+    const QByteArray bytes = EncodeIndexedBmp(image, error);
+    return !bytes.isEmpty() && SaveBytes(path, bytes, error);
+}
+
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());

@@ -18,6 +18,7 @@
 // pixels starting at byte 1,078.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -31,3 +32,12 @@ constexpr int kBmpRowAlignment = 4;
 // failed write leaves any earlier file at `path` as it was. Returns false and
 // puts a readable reason into `error` (when given) on failure.
 bool WriteIndexedBmp(const QImage& image, const QString& path, QString* error);
+
+// The whole file WriteIndexedBmp writes, as bytes; empty, with the reason in
+// `error` (when given), for an image it refuses.
+QByteArray EncodeIndexedBmp(const QImage& image, QString* error);
+
+// Writes `bytes` to `path` through QSaveFile: they appear there all at once,
+// or not at all and any earlier file stays. Returns false with the reason in
+// `error` (when given) on failure.
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error);
