@@ -7,11 +7,16 @@
 #include "savedialog.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTextCursor>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -302,6 +307,35 @@ TEST_F(CopySaveTest, FailedWriteIsReportedAndLeavesTheOldFile) {
               (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(QDir(QString::fromStdString(locked.string())).entryList(QDir::Files),
               QStringList{"old.bmp"});
+}
+
+// The real dialog, answered by a timer inside its own loop: a name in a
+// missing folder is refused with a message and the dialog stays open; a name
+// without an extension gets ".bmp".
+TEST_F(CopySaveTest, RealDialogRequiresAnExistingFolderAndAddsTheExtension) {
+    MessageBoxRecorder boxes;
+    bool stayedOpen = false;
+    QString proposed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        proposed = dialog->directory().absoluteFilePath(name->text());
+        name->setText(folder() + QStringLiteral("/missing/out"));
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        name->setText(folder() + QStringLiteral("/out"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    FView->SaveFileClick();
+
+    EXPECT_EQ(proposed, folder() + QStringLiteral("/PIC00042"));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("does not exist")));
+    EXPECT_EQ(ReadBmp(folder() + QStringLiteral("/out.bmp")).size(), kBmpSize);
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/missing")));
 }
 
 TEST_F(CopySaveTest, FolderThatIsAFileIsReported) {
