@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "bmpfile.h"
+#include "converttesting.h"
 #include "greypalette.h"
 #include "testimages.h"
 #include "testutils.h"
@@ -13,15 +14,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-
-std::uint16_t le16(const Bytes& b, std::size_t at) {
-    return std::uint16_t(b[at] | b[at + 1] << 8);
-}
+using converttest::Le16;
+using converttest::Le32;
 
 struct LayoutCase {
     const char* name;
@@ -64,18 +58,18 @@ TEST_P(BmpLayout, WritesHeadersTableAndPaddedRowsBottomUp) {
     ASSERT_EQ(bmp.size(), offset + rowSize * std::size_t(c.height));
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(le32(bmp, 2), bmp.size());
-    EXPECT_EQ(le32(bmp, 6), 0u);  // reserved
-    EXPECT_EQ(le32(bmp, 10), offset);
-    EXPECT_EQ(le32(bmp, 14), 40u);
-    EXPECT_EQ(le32(bmp, 18), std::uint32_t(c.width));
-    EXPECT_EQ(le32(bmp, 22), std::uint32_t(c.height));
-    EXPECT_EQ(le16(bmp, 26), 1);
-    EXPECT_EQ(le16(bmp, 28), 8);
-    EXPECT_EQ(le32(bmp, 30), 0u);
-    EXPECT_EQ(le32(bmp, 34), rowSize * std::size_t(c.height));
-    EXPECT_EQ(le32(bmp, 46), std::uint32_t(c.colours));
-    EXPECT_EQ(le32(bmp, 50), 0u);
+    EXPECT_EQ(Le32(bmp, 2), bmp.size());
+    EXPECT_EQ(Le32(bmp, 6), 0u);  // reserved
+    EXPECT_EQ(Le32(bmp, 10), offset);
+    EXPECT_EQ(Le32(bmp, 14), 40u);
+    EXPECT_EQ(Le32(bmp, 18), std::uint32_t(c.width));
+    EXPECT_EQ(Le32(bmp, 22), std::uint32_t(c.height));
+    EXPECT_EQ(Le16(bmp, 26), 1);
+    EXPECT_EQ(Le16(bmp, 28), 8);
+    EXPECT_EQ(Le32(bmp, 30), 0u);
+    EXPECT_EQ(Le32(bmp, 34), rowSize * std::size_t(c.height));
+    EXPECT_EQ(Le32(bmp, 46), std::uint32_t(c.colours));
+    EXPECT_EQ(Le32(bmp, 50), 0u);
     for (int i = 0; i < c.colours; ++i) {
         const std::size_t at = 54 + 4 * std::size_t(i);
         EXPECT_EQ(bmp[at], qBlue(table[i]));
@@ -117,7 +111,7 @@ TEST(BmpFile, TheImageBitmapIsTheViewersFile) {
     ASSERT_TRUE(WriteIndexedBmp(bitmap, QString::fromStdString(dir.file("f.bmp")), nullptr));
     const Bytes bmp = testutils::readFile(dir.file("f.bmp"));
     ASSERT_EQ(bmp.size(), 641078u);
-    EXPECT_EQ(le32(bmp, 10), 1078u);
+    EXPECT_EQ(Le32(bmp, 10), 1078u);
     EXPECT_EQ(bmp[1078 + 799 * 800], 200);  // top-left pixel: first of the last row stored
     EXPECT_EQ(bmp[1078 + 799], 17);         // bottom-right pixel: last of the first row stored
 }

@@ -15,15 +15,6 @@ constexpr std::uint32_t kBmpFileSize = 641078;
 constexpr std::uint32_t kBmpPixelOffset = 1078;
 constexpr int kTruncatedLines = 300;
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint16_t(b[at] | b[at + 1] << 8);
-}
-
 // A file whose line records stop after `lines` lines.
 pdsenc::Bytes truncatedFile(std::uint64_t seed, int lines) {
     pdsenc::FileParts parts = pdsenc::EncodeImage(pdsenc::PlanetImage(seed), Label("CUT"));
@@ -101,15 +92,15 @@ TEST(Formats, BmpHasTheViewersLayout) {
     ASSERT_EQ(bmp.size(), kBmpFileSize);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(le32(bmp, 2), kBmpFileSize);
-    EXPECT_EQ(le32(bmp, 10), kBmpPixelOffset);
-    EXPECT_EQ(le32(bmp, 14), 40u);  // BITMAPINFOHEADER
-    EXPECT_EQ(le32(bmp, 18), std::uint32_t(kImageWidth));
-    EXPECT_EQ(le32(bmp, 22), std::uint32_t(kImageHeight));  // positive: bottom-up
-    EXPECT_EQ(le16(bmp, 26), 1);                            // planes
-    EXPECT_EQ(le16(bmp, 28), 8);                            // bits per pixel
-    EXPECT_EQ(le32(bmp, 30), 0u);                           // uncompressed
-    EXPECT_EQ(le32(bmp, 46), 256u);                         // colours used
+    EXPECT_EQ(Le32(bmp, 2), kBmpFileSize);
+    EXPECT_EQ(Le32(bmp, 10), kBmpPixelOffset);
+    EXPECT_EQ(Le32(bmp, 14), 40u);  // BITMAPINFOHEADER
+    EXPECT_EQ(Le32(bmp, 18), std::uint32_t(kImageWidth));
+    EXPECT_EQ(Le32(bmp, 22), std::uint32_t(kImageHeight));  // positive: bottom-up
+    EXPECT_EQ(Le16(bmp, 26), 1);                            // planes
+    EXPECT_EQ(Le16(bmp, 28), 8);                            // bits per pixel
+    EXPECT_EQ(Le32(bmp, 30), 0u);                           // uncompressed
+    EXPECT_EQ(Le32(bmp, 46), 256u);                         // colours used
     for (int i = 0; i < 256; ++i) {
         const std::size_t at = 54 + 4 * std::size_t(i);
         ASSERT_EQ((std::vector<std::uint8_t>(bmp.begin() + std::ptrdiff_t(at),
@@ -239,15 +230,22 @@ TEST(Labels, PrintLabelWritesEveryLabelInOrderAndNoFiles) {
     EXPECT_EQ(FilesBelow(dir.path()), (std::vector<std::string>{"a.imq", "b.imq"}));
 }
 
+// Tests that rely on file permissions, which only bind a process that is not root.
+class Permissions : public testing::Test {
+protected:
+    void SetUp() override {
+        bool possible = false;
+        unprivilegedPrefix(&possible);
+        if (!possible) {
+            GTEST_SKIP() << "running as root without setpriv: file permissions cannot be tested";
+        }
+    }
+};
+
 // A damaged file is converted as far as it decodes and named with what is
 // wrong; files that cannot be read are named with the reason; the others are
 // converted all the same.
-TEST(Errors, DamagedAndUnreadableFilesAreNamedAndTheRestConverted) {
-    bool possible = false;
-    unprivilegedPrefix(&possible);
-    if (!possible) {
-        GTEST_SKIP() << "running as root without setpriv: file permissions cannot be tested";
-    }
+TEST_F(Permissions, DamagedAndUnreadableFilesAreNamedAndTheRestConverted) {
     testutils::TempDir dir;
     const fs::path in = dir.path() / "in";
     WritePlanet(in / "good1.imq", 1);
@@ -299,12 +297,7 @@ TEST(Errors, StrictCountsDamagedFilesAsFailed) {
 // Nothing can be written into a read-only directory: every output is named
 // with the reason, no partial or temporary file is left, and an earlier
 // output stays as it was.
-TEST(Errors, ReadOnlyOutputDirectory) {
-    bool possible = false;
-    unprivilegedPrefix(&possible);
-    if (!possible) {
-        GTEST_SKIP() << "running as root without setpriv: file permissions cannot be tested";
-    }
+TEST_F(Permissions, ReadOnlyOutputDirectory) {
     testutils::TempDir dir;
     const fs::path in = dir.path() / "in";
     WritePlanet(in / "r1.imq", 1);
