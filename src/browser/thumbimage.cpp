@@ -4,8 +4,12 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextDocument>
 #include <QToolTip>
+
+QString PlainTextHint(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
 
 TThumbImage::TThumbImage(QWidget* owner) : QWidget(owner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -38,10 +42,10 @@ void TThumbImage::FrameRect(const QColor& pen) {
 
 bool TThumbImage::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        // A path may hold markup characters: show it as the text it is.
+        // A path may hold markup characters: show it as the text it is, on
+        // one line.
         const auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(FHint, Qt::WhiteSpaceNoWrap),
-                           this);
+        QToolTip::showText(help->globalPos(), PlainTextHint(FHint), this);
         return true;
     }
     return QWidget::event(event);

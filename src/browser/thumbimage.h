@@ -13,6 +13,10 @@
 #include <QString>
 #include <QWidget>
 
+// text as a tool tip shows it: as plain text (markup characters escaped), on
+// one line however long.
+QString PlainTextHint(const QString& text);
+
 class TThumbImage : public QWidget {
     Q_OBJECT
 public:

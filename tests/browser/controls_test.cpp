@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,12 +129,19 @@ TEST(ThumbImage, TheHintIsShownAsPlainText) {
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), thumb.mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(&thumb, &help);
     const QString shown = QToolTip::text();
-    EXPECT_EQ(shown, Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap));
+    EXPECT_EQ(shown, PlainTextHint(path));
     EXPECT_FALSE(shown.contains("<b>"));
     QTextDocument rendered;
     rendered.setHtml(shown);
     EXPECT_EQ(rendered.toPlainText(), path);
     QToolTip::hideText();
+}
+
+TEST(ThumbImage, ALongHintStaysOnOneLine) {
+    QLabel label;  // as the tool tip lays it out: rich text, word-wrapped
+    label.setWordWrap(true);
+    label.setText(PlainTextHint("/work/main/build-browser/samples/a-rather-long-name/ICE09.IMQ"));
+    EXPECT_EQ(label.sizeHint().height(), label.fontMetrics().height());
 }
 
 TEST_F(BrowserTest, DraggingASplitterResizesTheColumnAndRelaysOut) {
