@@ -53,7 +53,8 @@ void TDriveComboBox::fill() {
         roots.append(QDir::cleanPath(drive.absoluteFilePath()));
     }
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady()) {
+        // A file mounted over another (as containers do with /etc/hosts) is no volume.
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) {
             roots.append(QDir::cleanPath(volume.rootPath()));
         }
     }
