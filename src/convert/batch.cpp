@@ -62,7 +62,7 @@ private:
 
 // A worker's write-behind: the files it has converted wait here, in order,
 // while it decodes the next; a thread of its own writes them. Each output is
-// synced to disk before it replaces anything (QSaveFile), and that wait now
+// synced to disk before it replaces anything (QSaveFile), so that wait
 // overlaps the next decode instead of following it.
 class WriteBehind {
 public:

@@ -40,7 +40,12 @@ void Console::note(const QString& text) {
 }
 
 void Console::output(const std::string& bytes) {
+    // Standard output may be the same terminal as the progress line.
+    clearProgress();
     std::fwrite(bytes.data(), 1, bytes.size(), out_);
+    if (progress_) {
+        std::fflush(out_);
+    }
 }
 
 void Console::message(const QString& text) {

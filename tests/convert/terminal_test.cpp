@@ -68,6 +68,22 @@ TEST(Terminal, ProgressLineIsDrawnAndErasedBeforeTheSummary) {
     EXPECT_NE(out.find(erase + "orn-convert: 4 converted, 0 skipped, 0 failed"), std::string::npos)
         << out;
 
+    // Labels on the same terminal start on a line of their own, never behind
+    // a progress line.
+    const std::string labels =
+        runOnTerminal({"--print-label", "-j", "1", dir.path().string()}, &status);
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk) << labels;
+    int headers = 0;
+    for (std::size_t at = labels.find("==> "); at != std::string::npos;
+         at = labels.find("==> ", at + 1)) {
+        ++headers;
+        const bool lineStart =
+            at == 0 || labels[at - 1] == '\n' ||
+            (at >= erase.size() && labels.compare(at - erase.size(), erase.size(), erase) == 0);
+        EXPECT_TRUE(lineStart) << labels.substr(at > 40 ? at - 40 : 0, 60);
+    }
+    EXPECT_EQ(headers, 4);
+
     // -q: nothing at all on success.
     EXPECT_EQ(runOnTerminal({"-q", dir.path().string()}, &status), "");
 }
