@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
