@@ -3,10 +3,11 @@
 // private configuration folder.
 #include "application.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "offscreenscreens.h"
 
 namespace {
 
@@ -22,14 +23,9 @@ constexpr char kScreens[] = R"({
 
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const QString screens = configHome.filePath("screens.json");
-    QFile file(screens);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0) {
+    if (!testutils::UseOffscreenScreens(configHome, kScreens)) {
         return 1;
     }
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,10 +2,11 @@
 // side (1024 x 768 at the left, the primary one, and 1600 x 1200 at its
 // right), and a private configuration folder.
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "offscreenscreens.h"
 
 namespace {
 
@@ -23,14 +24,9 @@ constexpr char kScreens[] = R"({
 
 int main(int argc, char** argv) {
     QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    const QString screens = configHome.filePath("screens.json");
-    QFile file(screens);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0) {
+    if (!testutils::UseOffscreenScreens(configHome, kScreens)) {
         return 1;
     }
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.toLocal8Bit());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
