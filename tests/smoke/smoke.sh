@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Smoke test of the real program: starts orn under a virtual X server in a
+# freshly generated sample folder, waits for its window, checks on a
+# screenshot that thumbnails were drawn, closes the window as a person would
+# and checks what the settings file then holds.
+#
+#   smoke.sh BIN_DIR WORK_DIR
+# (it runs itself again with --inside-x under the virtual X server)
+set -euo pipefail
+
+fail() { echo "smoke: $*" >&2; exit 1; }
+
+inside_x() {
+  cd "$work/samples"
+  "$bin/orn" >"$work/orn.log" 2>&1 &
+  pid=$!
+  wid=""
+  for _ in $(seq 1 150); do
+    wid=$(xdotool search --name "^Orvanel Image Viewer" 2>/dev/null | head -1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "orn ended before showing its window: $(cat "$work/orn.log")"
+    sleep 0.2
+  done
+  [ -n "$wid" ] || fail "no browser window appeared"
+
+  # The grid is the window's client area right of the 195-pixel left column
+  # and left of the 16-pixel scroll bar.
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  grid="$((WIDTH - 195 - 16))x$((HEIGHT - 40))+$((X + 195))+$((Y + 20))"
+  drawn=""
+  for _ in $(seq 1 100); do
+    import -window root "$work/browser.png"
+    # Thumbnails are framed in pure blue, one 100 x 100 outline each.
+    blue=$(convert "$work/browser.png" -crop "$grid" -alpha off -fill black +opaque "rgb(0,0,255)" \
+           -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:)
+    # The panel alone has a colour or two; decoded thumbnails have many grey levels.
+    colours=$(convert "$work/browser.png" -crop "$grid" -format "%k" info:)
+    if [ "$blue" -ge $((12 * 396)) ] && [ "$colours" -ge 64 ]; then
+      drawn=yes
+      break
+    fi
+    sleep 0.2
+  done
+  [ -n "$drawn" ] || fail "no thumbnails in the grid (blue frame pixels: $blue, colours: $colours)"
+  echo "smoke: thumbnails drawn ($blue frame pixels, $colours colours in the grid)"
+
+  "$bin/orn-test-xclose" "$wid"
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "orn did not close"; }
+  wait "$pid" || fail "orn exited with status $?: $(cat "$work/orn.log")"
+}
+
+if [ "$1" = "--inside-x" ]; then
+  bin="$2"
+  work="$3"
+  inside_x
+  exit 0
+fi
+
+bin="$1"
+work="$2"
+rm -rf "$work"
+mkdir -p "$work/config" "$work/samples"
+export XDG_CONFIG_HOME="$work/config"
+unset QT_QPA_PLATFORM  # the real X platform, not offscreen
+"$bin/orn-samplegen" "$work/samples" >/dev/null
+xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-x "$bin" "$work"
+
+ini="$work/config/OrvanelView.ini"
+[ -f "$ini" ] || fail "no settings file at $ini"
+grep -q "^LastVersion=1.0.0.104$" "$ini" || fail "no LastVersion in $ini"
+section=$(sed -n '/^\[MDIWindow\]/,/^\[/p' "$ini")
+for key in Left Top Width Height WindowState; do
+  echo "$section" | grep -q "^$key=-\?[0-9]\+$" || fail "MDIWindow has no $key in $ini"
+done
+echo "smoke: settings hold LastVersion and the MDIWindow placement"
