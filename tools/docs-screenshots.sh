@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots (docs/browser.png, docs/viewer.png) of the
+# real program on a virtual X server, in the sample volume.
+#
+#   tools/docs-screenshots.sh            (after scripts/build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ "${1:-}" != "--inside-x" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-x
+fi
+
+build="${ORN_BUILD_DIR:-$root/build}"
+bin="$build/bin"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+cd "$build/samples"
+"$bin/orn" &
+pid=$!
+wid=""
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --name "^Orvanel Image Viewer" 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.2
+done
+[ -n "$wid" ] || { echo "no browser window" >&2; exit 1; }
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+bx=$X
+by=$Y
+
+# Select the banded giant: the first cell of the second row.
+cell() { echo "$((bx + 195 + 8 + 50 + 116 * $1)) $((by + 20 + 8 + 50 + 116 * $2))"; }
+read -r cx cy < <(cell 0 1)
+xdotool mousemove "$cx" "$cy" click 1
+sleep 1
+import -window "$wid" "$root/docs/browser.png"
+
+# Open it in the viewer, park the magnifier at the right and look at the storm.
+xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
+vid=""
+for _ in $(seq 1 50); do
+  vid=$(xdotool search --name "GIANT01" 2>/dev/null | head -1 || true)
+  [ -n "$vid" ] && break
+  sleep 0.2
+done
+[ -n "$vid" ] || { echo "no viewer window" >&2; exit 1; }
+sleep 1
+xdotool windowfocus "$vid" key z r
+eval "$(xdotool getwindowgeometry --shell "$vid")"
+xdotool mousemove "$((X + 180))" "$((Y + 265))"
+sleep 0.3
+xdotool mousemove "$((X + 183))" "$((Y + 268))"
+sleep 1
+import -window "$vid" "$root/docs/viewer.png"
+
+"$bin/orn-test-xclose" "$vid"
+sleep 1
+"$bin/orn-test-xclose" "$wid"
+wait "$pid"
+echo "docs/browser.png and docs/viewer.png written"
