@@ -17,15 +17,22 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 cd "$build/samples"
+
+# The first window whose title matches, waited for up to 20 s.
+wait_window() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.2
+  done
+  [ -n "$id" ] || { echo "no window named $1" >&2; exit 1; }
+  echo "$id"
+}
+
 "$bin/orn" &
 pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "^Orvanel Image Viewer" 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.2
-done
-[ -n "$wid" ] || { echo "no browser window" >&2; exit 1; }
+wid=$(wait_window "^Orvanel Image Viewer")
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 bx=$X
@@ -40,13 +47,7 @@ import -window "$wid" "$root/docs/browser.png"
 
 # Open it in the viewer, park the magnifier at the right and look at the storm.
 xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
-vid=""
-for _ in $(seq 1 50); do
-  vid=$(xdotool search --name "GIANT01" 2>/dev/null | head -1 || true)
-  [ -n "$vid" ] && break
-  sleep 0.2
-done
-[ -n "$vid" ] || { echo "no viewer window" >&2; exit 1; }
+vid=$(wait_window "GIANT01")
 sleep 1
 xdotool windowfocus "$vid" key z r
 eval "$(xdotool getwindowgeometry --shell "$vid")"
