@@ -43,7 +43,7 @@ double Radians(double degrees);
 // amplitude, doubling in frequency), normalised to about [-1, 1].
 class Noise {
 public:
-    explicit Noise(std::uint64_t seed);
+    explicit Noise(std::uint64_t variant);
     double at(double x, double y, double z) const;
     double at(Vec3 p) const { return at(p.x, p.y, p.z); }
     double fbm(Vec3 p, int octaves) const;
@@ -53,7 +53,7 @@ public:
 
 private:
     double lattice(std::int64_t x, std::int64_t y, std::int64_t z) const;
-    std::uint64_t seed_;
+    std::uint64_t key_;
 };
 
 // A frame of grey levels, row-major; values outside 0..255 are clipped when
@@ -71,7 +71,7 @@ struct Camera {
     double readNoise = 1.0;  // deviation in grey levels
     double shotGain = 0.02;  // shot-noise variance per grey level of signal
 };
-pdsenc::Image ReadOut(const Frame& frame, const Camera& camera, std::uint64_t seed);
+pdsenc::Image ReadOut(const Frame& frame, const Camera& camera, std::uint64_t variant);
 
 // A body seen from far away (orthographic): an ellipsoid of semi-axes
 // (radius, radius * polar, radius) in pixels, its pole tipped `tilt` towards

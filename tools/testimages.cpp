@@ -46,8 +46,8 @@ Image GradientImage() {
     return image;
 }
 
-Image NoiseImage(std::uint64_t seed) {
-    Random rng(seed);
+Image NoiseImage(std::uint64_t variant) {
+    Random rng(variant);
     Image image;
     for (std::uint8_t& p : image.pixels) {
         p = static_cast<std::uint8_t>(rng.next() >> 56);
@@ -70,8 +70,8 @@ Image ExtremeImage() {
     return image;
 }
 
-Image PlanetImage(std::uint64_t seed) {
-    Random rng(seed);
+Image PlanetImage(std::uint64_t variant) {
+    Random rng(variant);
     Image image;
     const double cx = 400.0 + rng.uniform() * 40.0 - 20.0;
     const double cy = 400.0 + rng.uniform() * 40.0 - 20.0;

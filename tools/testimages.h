@@ -12,7 +12,7 @@ namespace pdsenc {
 // A small, fast, deterministic generator (splitmix64).
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
+    explicit Random(std::uint64_t start) : state_(start) {}
     std::uint64_t next();
     double uniform();                  // [0, 1)
     double gaussian();                 // mean 0, deviation 1
@@ -24,11 +24,11 @@ private:
 
 Image FlatImage(std::uint8_t level);
 Image GradientImage();                  // smooth: small differences only
-Image NoiseImage(std::uint64_t seed);   // uniform noise: every difference, long codes
+Image NoiseImage(std::uint64_t variant);   // uniform noise: every difference, long codes
 Image ExtremeImage();                   // every one of the 511 differences, each many times
 // A lit planetary disk with bands, limb darkening and sensor noise on a dark,
 // slightly noisy sky: about as compressible as real frames (3 to 4 bits a pixel).
-Image PlanetImage(std::uint64_t seed);
+Image PlanetImage(std::uint64_t variant);
 
 // Label lines such as a data volume carries, for a named product.
 std::vector<std::string> SampleLabel(const std::string& productId, int records);

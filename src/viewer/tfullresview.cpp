@@ -531,7 +531,7 @@ void TFullResView::HighContrastCycle1Click() {
     startCycle(CycleMode::Sweep);
 }
 
-// The generator is seeded once at start-up; nothing else draws from it.
+// The generator is started from the clock once, at start-up; nothing else draws from it.
 void TFullResView::RandomCycle1Click() {
     for (std::int32_t& level : FCycleTable) {
         level = std::rand() & 0xFF;

@@ -16,8 +16,8 @@ constexpr std::uint32_t kBmpPixelOffset = 1078;
 constexpr int kTruncatedLines = 300;
 
 // A file whose line records stop after `lines` lines.
-pdsenc::Bytes truncatedFile(std::uint64_t seed, int lines) {
-    pdsenc::FileParts parts = pdsenc::EncodeImage(pdsenc::PlanetImage(seed), Label("CUT"));
+pdsenc::Bytes truncatedFile(std::uint64_t variant, int lines) {
+    pdsenc::FileParts parts = pdsenc::EncodeImage(pdsenc::PlanetImage(variant), Label("CUT"));
     parts.lines.resize(std::size_t(lines));
     return pdsenc::Serialize(parts);
 }

@@ -108,10 +108,10 @@ inline void WriteBytes(const fs::path& path, const pdsenc::Bytes& bytes) {
     ASSERT_TRUE(testutils::writeFile(path.string(), bytes)) << path;
 }
 
-// A valid file of a planet-like image, different for every seed.
-inline void WritePlanet(const fs::path& path, std::uint64_t seed) {
+// A valid file of a planet-like image, different for every variant.
+inline void WritePlanet(const fs::path& path, std::uint64_t variant) {
     WriteBytes(path,
-               pdsenc::EncodeFile(pdsenc::PlanetImage(seed), Label(path.filename().string())));
+               pdsenc::EncodeFile(pdsenc::PlanetImage(variant), Label(path.filename().string())));
 }
 
 // What the decoder makes of a file in a fresh black frame.

@@ -147,14 +147,14 @@ TEST_F(PaletteTest, HighContrastCycleSweepsItsWindow) {
     EXPECT_EQ(colours(), GreyTable(expected));
 }
 
-TEST_F(PaletteTest, RandomCycleDrawsFromTheSeededGenerator) {
-    constexpr unsigned kSeed = 20240607;
-    std::srand(kSeed);
+TEST_F(PaletteTest, RandomCycleDrawsFromTheProcessGenerator) {
+    constexpr unsigned kStart = 20240607;
+    std::srand(kStart);
     GreyLevels drawn{};
     for (int32_t& level : drawn) {
         level = std::rand() & 0xFF;
     }
-    std::srand(kSeed);
+    std::srand(kStart);
     FView->RandomCycle1->trigger();
     EXPECT_TRUE(cycling());
     ticks(1);

@@ -1,4 +1,4 @@
-// Writes a small seed corpus for the decoder fuzzer: valid files cut down to a
+// Writes the starting corpus of the decoder fuzzer: valid files cut down to a
 // few lines, and a few damaged ones.
 #include <filesystem>
 #include <fstream>
@@ -22,15 +22,15 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    constexpr int kSeedLines = 4;
+    constexpr int kCorpusLines = 4;
     int n = 0;
     for (const pdsenc::Image& image :
          {pdsenc::PlanetImage(1), pdsenc::NoiseImage(2), pdsenc::GradientImage(), pdsenc::FlatImage(40)}) {
-        pdsenc::FileParts parts = pdsenc::EncodeImage(image, pdsenc::SampleLabel("SEED", 5));
-        parts.lines.resize(kSeedLines);
-        write(dir / ("seed" + std::to_string(n++)), pdsenc::Serialize(parts));
+        pdsenc::FileParts parts = pdsenc::EncodeImage(image, pdsenc::SampleLabel("FUZZ", 5));
+        parts.lines.resize(kCorpusLines);
+        write(dir / ("start" + std::to_string(n++)), pdsenc::Serialize(parts));
         parts.endRecord = false;
-        write(dir / ("seed" + std::to_string(n++)), pdsenc::Serialize(parts));
+        write(dir / ("start" + std::to_string(n++)), pdsenc::Serialize(parts));
     }
     return 0;
 }
