@@ -4,27 +4,6 @@
 #include <QDir>
 #include <QDirIterator>
 
-namespace {
-
-constexpr QLatin1String kImageExtensions[] = {QLatin1String(".imq"), QLatin1String(".ibg")};
-
-}  // namespace
-
-QString ExtractFileExt(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
-bool IsImageFileName(const QString& name) {
-    const QString ext = ExtractFileExt(name).toLower();
-    for (const QLatin1String& wanted : kImageExtensions) {
-        if (ext == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QString IncludeTrailingSeparator(const QString& dir) {
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }

@@ -6,13 +6,7 @@
 
 #include <functional>
 
-// The extension of a file name: from its last "." to its end, the dot
-// included; empty when the name has no dot. The whole of ".imq" is its
-// extension.
-QString ExtractFileExt(const QString& name);
-
-// True for ".imq" and ".ibg" extensions in any case.
-bool IsImageFileName(const QString& name);
+#include "pdsimage.h"  // IsImageFileName, ExtractFileExt: which names are images
 
 // dir with exactly one separator at its end ("/" stays "/").
 QString IncludeTrailingSeparator(const QString& dir);

@@ -17,14 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kImageExtensions[] = {QStringLiteral(".imq"), QStringLiteral(".ibg")};
 const QString kLabelExtension = QStringLiteral(".txt");
-
-// The extension as the viewer's directory scan takes it: from the last dot on.
-QString extensionOf(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
 
 QString fromNative(const fs::path& path) {
     return QFile::decodeName(path.native().c_str());
@@ -155,12 +148,6 @@ private:
 };
 
 }  // namespace
-
-bool IsImageFileName(const QString& name) {
-    const QString ext = extensionOf(name).toLower();
-    return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), ext) !=
-           std::end(kImageExtensions);
-}
 
 QString ReplaceExtension(const QString& name, const QString& extension) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

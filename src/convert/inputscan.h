@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convertoptions.h"
+#include "pdsimage.h"  // IsImageFileName: the directory scan takes the viewer's rule
 
 // One input file and where its results go.
 struct ConvertJob {
@@ -16,10 +17,6 @@ struct ConvertJob {
     QString labelOutput;  // NAME.txt beside the image; empty unless labels are written
     QString problem;      // when set, the job fails with this reason without being read
 };
-
-// Whether the scan of a directory takes a file of this name: its extension,
-// from the last dot to the end and lower-cased, is ".imq" or ".ibg".
-bool IsImageFileName(const QString& name);
 
 // `name` with its extension (from the last dot) replaced by `extension`, or
 // with `extension` appended when it has no dot.

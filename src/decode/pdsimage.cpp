@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr QLatin1String kImageExtensions[] = {QLatin1String(".imq"), QLatin1String(".ibg")};
+
 RowTarget rowsOf(QImage* bitmap) {
     RowTarget target;
     if (bitmap == nullptr || bitmap->isNull() || bitmap->depth() != 8) {
@@ -18,6 +20,21 @@ RowTarget rowsOf(QImage* bitmap) {
 }
 
 }  // namespace
+
+QString ExtractFileExt(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool IsImageFileName(const QString& name) {
+    const QString ext = ExtractFileExt(name).toLower();
+    for (const QLatin1String& wanted : kImageExtensions) {
+        if (ext == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::filesystem::path NativePath(const QString& fileName) {
 #ifdef Q_OS_WIN
