@@ -23,6 +23,7 @@
 #include "reginifile.h"
 #include "testimages.h"
 #include "tfullresview.h"
+#include "widgetbench.h"
 
 namespace {
 
@@ -116,15 +117,5 @@ BENCHMARK(BM_MagnifierMove)->Arg(10)->Arg(20)->Arg(60)->Unit(benchmark::kMicrose
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    OpenSettings(QStringLiteral("OrnViewerBench"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] { OpenSettings(QStringLiteral("OrnViewerBench")); });
 }
