@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "bmpfile.h"
+#include "damage.h"
 #include "greypalette.h"
 #include "pdsimage.h"
 
@@ -61,10 +62,6 @@ bool makeDirectoryFor(const QString& path, QString* error) {
     return true;
 }
 
-QString plural(int n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
 }  // namespace
 
 FileConverter::FileConverter(const ConvertOptions& options)
@@ -89,8 +86,7 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
         result.error = QStringLiteral("cannot read: ") + ReadFailureReason(job.input);
         return converted;
     }
-    const QStringList damage = DescribeDamage(report);
-    result.damage = damage.join(QStringLiteral("; "));
+    result.damage = QString::fromStdString(DamageSummary(report));
 
     const std::string& label = decoder_.LabelText();
     if (options_.printLabel) {
@@ -108,7 +104,7 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
                 {job.labelOutput, QByteArray(label.data(), qsizetype(label.size()))});
         }
     }
-    if (options_.strict && !damage.isEmpty()) {
+    if (options_.strict && !result.damage.isEmpty()) {
         result.error = QStringLiteral("damaged: ") + result.damage;
         return converted;
     }
@@ -127,33 +123,6 @@ FileResult WriteOutputs(ConvertedFile converted) {
         }
     }
     return std::move(converted.result);
-}
-
-QStringList DescribeDamage(const DecodeReport& report) {
-    QStringList faults;
-    if (!report.labelEnded) {
-        faults << QStringLiteral("no \"END\" in the label");
-    }
-    if (report.leaves == 0) {
-        faults << QStringLiteral("no code table");
-    }
-    if (report.lines < kImageHeight) {
-        faults << QStringLiteral("only %1 of %2 lines").arg(report.lines).arg(kImageHeight);
-    }
-    if (report.shortLines > 0) {
-        faults << QStringLiteral("%1 yielding fewer than %2 pixels (the first is line %3)")
-                      .arg(plural(report.shortLines, "line", "lines"))
-                      .arg(kImageWidth)
-                      .arg(report.firstShortLine + 1);
-    }
-    if (report.truncated) {
-        faults << QStringLiteral("the file ends inside a record");
-    }
-    if (report.oversizeRecords > 0) {
-        faults << QStringLiteral("%1 longer than the decoder keeps")
-                      .arg(plural(report.oversizeRecords, "record", "records"));
-    }
-    return faults;
 }
 
 QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* error) {

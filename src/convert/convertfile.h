@@ -53,10 +53,6 @@ private:
 // cannot be written fails the file. Returns the file's final result.
 FileResult WriteOutputs(ConvertedFile converted);
 
-// What the report of a decode says is wrong with the file, one phrase per fault;
-// empty for a sound file.
-QStringList DescribeDamage(const DecodeReport& report);
-
 // The decoded grey image (8-bit indexed with the grey table) as a file in
 // `format`: PNG and PGM as 8-bit grey, BMP as the viewer saves it.
 QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* error);

@@ -115,6 +115,8 @@ struct DecodeReport {
     int firstShortLine = -1;
     bool truncated = false;       // a record was cut short by the end of the file
     int oversizeRecords = 0;      // records longer than the room the reader has for them
+    int expectedLines = kImageHeight;     // lines the frame has
+    int expectedSamples = kImageWidth;    // pixels each line should yield
 };
 
 // Sorts the first `count` entries of the parallel lists by ascending frequency,

@@ -267,7 +267,7 @@ TEST_F(Permissions, DamagedAndUnreadableFilesAreNamedAndTheRestConverted) {
     EXPECT_NE(err.find("locked.imq: cannot read: Permission denied"), std::string::npos) << err;
     EXPECT_NE(err.find("missing.imq: cannot read: no such file"), std::string::npos) << err;
     EXPECT_NE(err.find("cut.imq: damaged: only 300 of 800 lines"), std::string::npos) << err;
-    EXPECT_NE(err.find("noend.imq: damaged: no \"END\" in the label; no code table"),
+    EXPECT_NE(err.find("noend.imq: damaged: no END in the label; no code table"),
               std::string::npos)
         << err;
     EXPECT_NE(err.find("4 converted, 0 skipped, 2 failed"), std::string::npos) << err;

@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "convertfile.h"
+#include "damage.h"
 #include "inputscan.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(Damage, EveryFactOfTheReportIsNamed) {
         const char* phrase;
     } cases[] = {
         {"sound", [](DecodeReport&) {}, ""},
-        {"no END", [](DecodeReport& r) { r.labelEnded = false; }, "no \"END\" in the label"},
+        {"no END", [](DecodeReport& r) { r.labelEnded = false; }, "no END in the label"},
         {"no table", [](DecodeReport& r) { r.leaves = 0; }, "no code table"},
         {"few lines", [](DecodeReport& r) { r.lines = 799; }, "only 799 of 800 lines"},
         {"one short line",
@@ -79,7 +80,7 @@ TEST(Damage, EveryFactOfTheReportIsNamed) {
     for (const auto& c : cases) {
         DecodeReport report = soundReport();
         c.damage(report);
-        const QString described = DescribeDamage(report).join(QStringLiteral("; "));
+        const QString described = QString::fromStdString(DamageSummary(report));
         if (*c.phrase == '\0') {
             EXPECT_TRUE(described.isEmpty()) << c.name << ": " << described.toStdString();
         } else {
