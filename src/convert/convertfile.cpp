@@ -134,18 +134,3 @@ QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* e
                       QImage::Format_Grayscale8);
     return format == OutputFormat::Png ? encodePng(grey, error) : encodePgm(grey);
 }
-
-QString ReadFailureReason(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return QStringLiteral("no such file");
-    }
-    if (!info.isFile()) {
-        return QStringLiteral("not a regular file");
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.errorString();
-    }
-    return QStringLiteral("the file cannot be opened");
-}

@@ -56,6 +56,3 @@ FileResult WriteOutputs(ConvertedFile converted);
 // The decoded grey image (8-bit indexed with the grey table) as a file in
 // `format`: PNG and PGM as 8-bit grey, BMP as the viewer saves it.
 QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* error);
-
-// Why a file cannot be opened for reading, in words.
-QString ReadFailureReason(const QString& path);

@@ -2,6 +2,7 @@
 #include "pdsimage.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -58,3 +59,18 @@ QString LabelString(const std::string& label) {
 }
 
 QString LabelTextString() { return LabelString(LabelText()); }
+
+QString ReadFailureReason(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral("no such file");
+    }
+    if (!info.isFile()) {
+        return QStringLiteral("not a regular file");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    return QStringLiteral("the file cannot be opened");
+}

@@ -31,5 +31,9 @@ QString ExtractFileExt(const QString& name);
 // ".imq" or ".ibg". The browser's scan and the converter's both go by it.
 bool IsImageFileName(const QString& name);
 
+// Why a file cannot be opened for reading, in words ("no such file", "not a
+// regular file", the system's reason).
+QString ReadFailureReason(const QString& path);
+
 // Where a path given as text lies on disk.
 std::filesystem::path NativePath(const QString& fileName);
