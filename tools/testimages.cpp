@@ -95,6 +95,37 @@ Image PlanetImage(std::uint64_t variant) {
     return image;
 }
 
+std::vector<std::uint16_t> PlanetImage16(std::uint64_t variant, int width, int height) {
+    Random rng(variant);
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const double cx = width / 2.0 + rng.uniform() * 40.0 - 20.0;
+    const double cy = height / 2.0 + rng.uniform() * 40.0 - 20.0;
+    const double radius = 0.375 * std::min(width, height);
+    const double bandPhase = rng.uniform() * 2.0 * kPi;
+    constexpr double kSky = 200.0;
+    constexpr double kReadNoise = 4.0;
+    constexpr double kGain = 3500.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - cx) / radius;
+            const double dy = (y - cy) / radius;
+            const double r2 = dx * dx + dy * dy;
+            double level = kSky;
+            if (r2 < 1.0) {
+                const double mu = std::sqrt(1.0 - r2);
+                const double bands = 0.75 + 0.25 * std::sin(dy * 14.0 + bandPhase) +
+                                     0.05 * std::sin(dy * 47.0 + dx * 3.0);
+                level += kGain * bands * (0.35 + 0.65 * mu);
+            }
+            // Shot noise grows with the signal; read noise is everywhere.
+            level += rng.gaussian() * std::sqrt(kReadNoise * kReadNoise + level);
+            samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x] =
+                static_cast<std::uint16_t>(std::clamp(std::lround(level), 0L, 65535L));
+        }
+    }
+    return samples;
+}
+
 std::vector<std::string> SampleLabel(const std::string& productId, int records) {
     std::vector<std::string> label = {
         "PDS_VERSION_ID = PDS3",

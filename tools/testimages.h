@@ -30,6 +30,12 @@ Image ExtremeImage();                   // every one of the 511 differences, eac
 // slightly noisy sky: about as compressible as real frames (3 to 4 bits a pixel).
 Image PlanetImage(std::uint64_t variant);
 
+// The same kind of scene at 16 bits, as calibrated frames of later volumes
+// hold it: 12 bits of signal (a sky near 200, a disk up to about 3,700) with
+// read and shot noise, width x height samples, row-major.
+std::vector<std::uint16_t> PlanetImage16(std::uint64_t variant, int width = kWidth,
+                                         int height = kHeight);
+
 // Label lines such as a data volume carries, for a named product.
 std::vector<std::string> SampleLabel(const std::string& productId, int records);
 

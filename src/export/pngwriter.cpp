@@ -1,0 +1,332 @@
+// PNG writer: rows filtered here, deflated by libdeflate (or zlib), chunks
+// laid out by hand.
+#include "pngwriter.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "rundeflate.h"
+
+namespace pdsexport {
+namespace {
+
+constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::size_t kChunkOverhead = 12;  // length, type, CRC
+constexpr std::size_t kHeaderDataSize = 13;
+constexpr std::uint8_t kColourTypeGrey = 0;
+
+// PNG's filter type bytes.
+enum FilterType : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+constexpr int kFilterTypes = 5;
+
+constexpr char kSignedNote8[] = "Signed samples are stored plus 128";
+constexpr char kSignedNote16[] = "Signed samples are stored plus 32768";
+
+void put32(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v >> 24);
+    at[1] = static_cast<std::uint8_t>(v >> 16);
+    at[2] = static_cast<std::uint8_t>(v >> 8);
+    at[3] = static_cast<std::uint8_t>(v);
+}
+
+// Appends a chunk whose data is `data`.
+void appendChunk(Bytes& out, const char* type, const std::uint8_t* data, std::size_t size) {
+    const std::size_t start = out.size();
+    out.resize(start + kChunkOverhead + size);
+    std::uint8_t* chunk = out.data() + start;
+    put32(chunk, static_cast<std::uint32_t>(size));
+    std::memcpy(chunk + 4, type, 4);
+    if (size > 0) {
+        std::memcpy(chunk + 8, data, size);
+    }
+    put32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, 4 + size));
+}
+
+void appendChunk(Bytes& out, const char* type, const std::string& data) {
+    appendChunk(out, type, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+}
+
+// Text chunk for a UTF-8 value: tEXt when it is all Latin-1, iTXt otherwise.
+void appendText(Bytes& out, const std::string& keyword, std::string_view utf8) {
+    if (const auto latin1 = Utf8ToLatin1(utf8)) {
+        std::string data = keyword;
+        data += '\0';
+        // Text chunks cannot hold a NUL.
+        std::string text = *latin1;
+        std::replace(text.begin(), text.end(), '\0', ' ');
+        appendChunk(out, "tEXt", data + text);
+        return;
+    }
+    std::string data = keyword;
+    data.append(1, '\0').append(1, '\0').append(1, '\0');  // uncompressed, method 0
+    data.append(1, '\0').append(1, '\0');                  // no language, no translation
+    std::string text(utf8);
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    appendChunk(out, "iTXt", data + text);
+}
+
+// The label's iTXt chunk.
+void appendLabel(Bytes& out, const std::string& label) {
+    const std::string utf8 = Latin1ToUtf8(label);
+    const bool compress = utf8.size() > kPngCompressLabelAbove;
+    std::string data = kPngLabelKeyword;
+    data += '\0';
+    data += compress ? '\1' : '\0';
+    data += '\0';  // method: zlib
+    data += '\0';  // no language tag
+    data += '\0';  // no translated keyword
+    if (!compress) {
+        appendChunk(out, "iTXt", data + utf8);
+        return;
+    }
+    // Labels this large are rare; a level that compresses text well is cheap enough.
+    constexpr int kLabelLevel = 9;
+    libdeflate_compressor* c = libdeflate_alloc_compressor(kLabelLevel);
+    const std::size_t bound = libdeflate_zlib_compress_bound(c, utf8.size());
+    const std::size_t head = data.size();
+    data.resize(head + bound);
+    const std::size_t packed = libdeflate_zlib_compress(c, utf8.data(), utf8.size(), &data[head], bound);
+    libdeflate_free_compressor(c);
+    data.resize(head + packed);
+    appendChunk(out, "iTXt", data);
+}
+
+// The filters, each over one row `cur` of n bytes (previous row `prev`, zeros
+// above the top row) with bpp bytes a pixel. The first bpp bytes have no left
+// neighbour (taken as 0) and are done apart, so that the main loops have no
+// branch and the compiler turns them into vector code.
+template <int bpp>
+void filterSub(const std::uint8_t* __restrict cur, std::size_t n, std::uint8_t* __restrict out) {
+    for (std::size_t i = 0; i < bpp; ++i) {
+        out[i] = cur[i];
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - bpp]);
+    }
+}
+
+void filterUp(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev, std::size_t n,
+              std::uint8_t* __restrict out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+    }
+}
+
+template <int bpp>
+void filterAverage(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev, std::size_t n,
+                   std::uint8_t* __restrict out) {
+    for (std::size_t i = 0; i < bpp; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        const unsigned a = cur[i - bpp], b = prev[i];
+        out[i] = static_cast<std::uint8_t>(cur[i] - ((a + b) >> 1));
+    }
+}
+
+template <int bpp>
+void filterPaeth(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev, std::size_t n,
+                 std::uint8_t* __restrict out) {
+    // With no left neighbour the predictor is the byte above.
+    for (std::size_t i = 0; i < bpp; ++i) {
+        out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+        const int pa = std::abs(b - c);
+        const int pb = std::abs(a - c);
+        const int pc = std::abs(a + b - 2 * c);
+        // Choices as masks, not branches, so that the loop becomes vector code.
+        const int takeA = -static_cast<int>((pa <= pb) & (pa <= pc));
+        const int takeB = -static_cast<int>(pb <= pc);
+        const int bc = (b & takeB) | (c & ~takeB);
+        const int predictor = (a & takeA) | (bc & ~takeA);
+        out[i] = static_cast<std::uint8_t>(cur[i] - predictor);
+    }
+}
+
+// The sum of the bytes taken as signed, without sign: how the per-row choice
+// measures a filtered row (small is likely to code short).
+unsigned absoluteSum(const std::uint8_t* __restrict p, std::size_t n) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t x = p[i];
+        const auto negated = static_cast<std::uint8_t>(-x);
+        sum += x < negated ? x : negated;
+    }
+    return sum;
+}
+
+template <int bpp>
+void filterRow(FilterType type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+               std::uint8_t* out) {
+    switch (type) {
+        case kNone:
+            std::memcpy(out, cur, n);
+            break;
+        case kSub:
+            filterSub<bpp>(cur, n, out);
+            break;
+        case kUp:
+            filterUp(cur, prev, n, out);
+            break;
+        case kAverage:
+            filterAverage<bpp>(cur, prev, n, out);
+            break;
+        case kPaeth:
+            filterPaeth<bpp>(cur, prev, n, out);
+            break;
+    }
+}
+
+void filterRow(int bpp, FilterType type, const std::uint8_t* cur, const std::uint8_t* prev,
+               std::size_t n, std::uint8_t* out) {
+    if (bpp == 1) {
+        filterRow<1>(type, cur, prev, n, out);
+    } else {
+        filterRow<2>(type, cur, prev, n, out);
+    }
+}
+
+}  // namespace
+
+PngEncoder::PngEncoder(const PngSettings& settings) : settings_(settings) {
+    if (settings_.deflater == PngDeflater::Libdeflate) {
+        compressor_ = libdeflate_alloc_compressor(settings_.level);
+    }
+}
+
+PngEncoder::~PngEncoder() {
+    if (compressor_) {
+        libdeflate_free_compressor(compressor_);
+    }
+}
+
+void PngEncoder::filterRows(const ExportFrame& frame) {
+    const std::size_t n = RowBytes(frame);
+    const int bpp = BytesPerSample(frame);
+    // Rows already in PNG's order (unsigned 8-bit) are read in place; others
+    // are first made unsigned and big-endian in two alternating rows.
+    const bool inPlace = frame.bits == 8 && !frame.isSigned;
+    filtered_.resize((n + 1) * static_cast<std::size_t>(frame.height));
+    scratch_.assign(n * (kFilterTypes + 3), 0);
+    std::uint8_t* candidates = scratch_.data();
+    std::uint8_t* rows[2] = {candidates + n * kFilterTypes, candidates + n * (kFilterTypes + 1)};
+    const std::uint8_t* zeros = candidates + n * (kFilterTypes + 2);
+
+    const std::uint8_t* prev = zeros;
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* cur = RowStart(frame, y);
+        if (!inPlace) {
+            std::uint8_t* row = rows[y & 1];
+            UnsignedBigEndianRow(frame, y, row);
+            cur = row;
+        }
+        std::uint8_t* out = filtered_.data() + (n + 1) * static_cast<std::size_t>(y);
+        if (settings_.filter != PngFilter::Adaptive) {
+            const auto type = static_cast<FilterType>(settings_.filter);
+            out[0] = type;
+            filterRow(bpp, type, cur, prev, n, out + 1);
+        } else {
+            unsigned best = ~0u;
+            int bestType = kNone;
+            for (int type = kNone; type < kFilterTypes; ++type) {
+                std::uint8_t* candidate = candidates + n * type;
+                filterRow(bpp, static_cast<FilterType>(type), cur, prev, n, candidate);
+                const unsigned sum = absoluteSum(candidate, n);
+                if (sum < best) {
+                    best = sum;
+                    bestType = type;
+                }
+            }
+            out[0] = static_cast<std::uint8_t>(bestType);
+            std::memcpy(out + 1, candidates + n * bestType, n);
+        }
+        prev = cur;
+    }
+}
+
+void PngEncoder::deflateRows(Bytes& out) {
+    const std::size_t start = out.size();
+    if (settings_.deflater == PngDeflater::Runs) {
+        out.resize(start + kChunkOverhead + RunDeflateBound(filtered_.size()));
+        const std::size_t packed = RunDeflate(filtered_.data(), filtered_.size(), out.data() + start + 8);
+        out.resize(start + kChunkOverhead + packed);
+    } else if (settings_.deflater == PngDeflater::Libdeflate) {
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, filtered_.size());
+        out.resize(start + kChunkOverhead + bound);
+        const std::size_t packed = libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
+                                                            out.data() + start + 8, bound);
+        out.resize(start + kChunkOverhead + packed);
+    } else {
+        int strategy = Z_DEFAULT_STRATEGY;
+        switch (settings_.deflater) {
+            case PngDeflater::ZlibFiltered: strategy = Z_FILTERED; break;
+            case PngDeflater::ZlibHuffmanOnly: strategy = Z_HUFFMAN_ONLY; break;
+            case PngDeflater::ZlibRle: strategy = Z_RLE; break;
+            default: break;
+        }
+        z_stream z{};
+        deflateInit2(&z, settings_.level, Z_DEFLATED, 15, 8, strategy);
+        const uLong bound = deflateBound(&z, static_cast<uLong>(filtered_.size()));
+        out.resize(start + kChunkOverhead + bound);
+        z.next_in = filtered_.data();
+        z.avail_in = static_cast<uInt>(filtered_.size());
+        z.next_out = out.data() + start + 8;
+        z.avail_out = static_cast<uInt>(bound);
+        deflate(&z, Z_FINISH);
+        const std::size_t packed = z.total_out;
+        deflateEnd(&z);
+        out.resize(start + kChunkOverhead + packed);
+    }
+    std::uint8_t* chunk = out.data() + start;
+    const std::size_t size = out.size() - start - kChunkOverhead;
+    put32(chunk, static_cast<std::uint32_t>(size));
+    std::memcpy(chunk + 4, "IDAT", 4);
+    put32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, 4 + size));
+}
+
+Bytes PngEncoder::encode(const ExportFrame& frame, std::string* error) {
+    if (!CheckFrame(frame, error)) {
+        return {};
+    }
+    filterRows(frame);
+
+    Bytes out;
+    out.reserve(filtered_.size() / 2 + frame.label.size() + 1024);
+    out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
+    std::array<std::uint8_t, kHeaderDataSize> header{};
+    put32(header.data(), static_cast<std::uint32_t>(frame.width));
+    put32(header.data() + 4, static_cast<std::uint32_t>(frame.height));
+    header[8] = static_cast<std::uint8_t>(frame.bits);
+    header[9] = kColourTypeGrey;
+    appendChunk(out, "IHDR", header.data(), header.size());
+    // An empty text is left out: no chunk says more than an empty one.
+    if (!frame.sourceName.empty()) {
+        appendText(out, "Source", frame.sourceName);
+    }
+    if (!frame.software.empty()) {
+        appendText(out, "Software", frame.software);
+    }
+    if (frame.isSigned) {
+        appendText(out, "Comment", frame.bits == 8 ? kSignedNote8 : kSignedNote16);
+    }
+    if (!frame.label.empty()) {
+        appendLabel(out, frame.label);
+    }
+    deflateRows(out);
+    appendChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+Bytes EncodePng(const ExportFrame& frame, std::string* error) {
+    PngEncoder encoder;
+    return encoder.encode(frame, error);
+}
+
+}  // namespace pdsexport
