@@ -367,6 +367,19 @@ int main(int argc, char** argv) {
                 [f, level](benchmark::State& s) { writeLibpng(s, *f, level, PNG_ALL_FILTERS); });
         }
     }
+    // The run coder's two choices: block size and the shortest run coded as a match.
+    for (const BenchFrame* f : gridFrames) {
+        for (const std::size_t block : {8u << 10, 16u << 10, 32u << 10, 64u << 10, 1u << 24}) {
+            for (const int minRun : {3, 4, 6, 8, 16}) {
+                pdsexport::PngSettings settings;
+                settings.runBlockBytes = block;
+                settings.minRunMatch = minRun;
+                add("png-runs/" + f->name + "/block-" + std::to_string(block >> 10) + "k/run-" +
+                        std::to_string(minRun),
+                    [f, settings](benchmark::State& s) { writePng(s, *f, settings); });
+            }
+        }
+    }
     for (const BenchFrame& f : frames) {
         add("png/" + f.name, [&f](benchmark::State& s) { writePng(s, f, {}); });
     }

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "rundeflate.h"
-
 namespace pdsexport {
 namespace {
 
@@ -254,8 +252,9 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
 void PngEncoder::deflateRows(Bytes& out) {
     const std::size_t start = out.size();
     if (settings_.deflater == PngDeflater::Runs) {
-        out.resize(start + kChunkOverhead + RunDeflateBound(filtered_.size()));
-        const std::size_t packed = RunDeflate(filtered_.data(), filtered_.size(), out.data() + start + 8);
+        out.resize(start + kChunkOverhead + RunDeflateBound(filtered_.size(), settings_.runBlockBytes));
+        const std::size_t packed = RunDeflate(filtered_.data(), filtered_.size(), out.data() + start + 8,
+                                              settings_.runBlockBytes, settings_.minRunMatch);
         out.resize(start + kChunkOverhead + packed);
     } else if (settings_.deflater == PngDeflater::Libdeflate) {
         const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, filtered_.size());

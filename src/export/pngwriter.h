@@ -28,6 +28,7 @@
 #include <string>
 
 #include "exportframe.h"
+#include "rundeflate.h"
 
 struct libdeflate_compressor;
 
@@ -54,6 +55,8 @@ struct PngSettings {
     PngDeflater deflater = PngDeflater::Runs;
     int level = 6;  // libdeflate 1 .. 12, zlib 1 .. 9; unused by Runs
     PngFilter filter = PngFilter::Adaptive;
+    std::size_t runBlockBytes = kRunBlockBytes;  // Runs only
+    int minRunMatch = kMinRunMatch;              // Runs only
 };
 
 // Writes PNG files, one after the other. It keeps its compressor and buffers

@@ -60,9 +60,13 @@ public:
     explicit BitWriter(std::uint8_t* out) : out_(out) {}
 
     // n <= 32
-    void put(std::uint32_t value, int n) {
-        acc_ |= static_cast<std::uint64_t>(value) << bits_;
+    void put(std::uint32_t value, int n) { put2(value, n, 0, 0); }
+    // a then b; n + m <= 56
+    void put2(std::uint32_t a, int n, std::uint32_t b, int m) {
+        acc_ |= static_cast<std::uint64_t>(a) << bits_;
         bits_ += n;
+        acc_ |= static_cast<std::uint64_t>(b) << bits_;
+        bits_ += m;
         store(acc_);
         const int whole = bits_ >> 3;
         out_ += whole;
@@ -304,11 +308,97 @@ void writeBlock(BitWriter& bits, const std::uint16_t* tokens, std::size_t count,
         tokenCount[kMatchToken + length] =
             static_cast<std::uint8_t>(lengths[symbol] + kLengthExtra[index] + 1);
     }
-    for (std::size_t t = 0; t < count; ++t) {
+    // Two tokens (at most 21 bits each) a store.
+    std::size_t t = 0;
+    for (; t + 1 < count; t += 2) {
+        bits.put2(tokenBits[tokens[t]], tokenCount[tokens[t]], tokenBits[tokens[t + 1]],
+                  tokenCount[tokens[t + 1]]);
+    }
+    if (t < count) {
         bits.put(tokenBits[tokens[t]], tokenCount[tokens[t]]);
     }
     bits.put(codes[kEndOfBlock], lengths[kEndOfBlock]);
 }
+
+// Splits input into tokens: literals, and runs of one byte (at least the
+// shortest run long) coded as matches at distance 1.
+class RunFinder {
+public:
+    RunFinder(const std::uint8_t* in, std::size_t n, int minRun)
+        : in_(in), shortest_(std::max(minRun, kMinMatch)) {
+        // The bytes of a 64-bit word, in memory order, that must all equal
+        // their left neighbours for a run to start at the word's first byte.
+        for (int k = 0; k < std::min(shortest_, 8); ++k) {
+            std::uint64_t byteMask = 0xFF;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            byteMask <<= 8 * (7 - k);
+#else
+            byteMask <<= 8 * k;
+#endif
+            runMask_ |= byteMask;
+        }
+        // Where eight bytes can still be read from a position.
+        fastEnd_ = n >= sizeof(std::uint64_t) ? n - sizeof(std::uint64_t) + 1 : 0;
+    }
+
+    // Tokens of in[start, end) into `tokens`, counted into `freq`; returns
+    // how many. A run ends at the block's end.
+    std::size_t tokenize(std::size_t start, std::size_t end, std::uint16_t* tokens,
+                         std::uint32_t* freq) const {
+        std::size_t count = 0;
+        std::size_t p = start;
+        if (p == 0 && p < end) {
+            ++freq[in_[0]];
+            tokens[count++] = in_[0];
+            ++p;
+        }
+        const std::size_t fastEnd = std::min(end, fastEnd_);
+        while (p < end) {
+            // Most bytes of noise start no run: this byte and the next seven
+            // against their left neighbours settle it without a branch a byte.
+            while (p < fastEnd) {
+                std::uint64_t here, left;
+                std::memcpy(&here, in_ + p, sizeof here);
+                std::memcpy(&left, in_ + p - 1, sizeof left);
+                if (((here ^ left) & runMask_) == 0) {
+                    break;
+                }
+                ++freq[in_[p]];
+                tokens[count++] = in_[p];
+                ++p;
+            }
+            if (p >= end) {
+                break;
+            }
+            const std::uint8_t byte = in_[p];
+            std::size_t run = 0;
+            const std::size_t room = std::min<std::size_t>(kMaxMatch, end - p);
+            while (run < room && in_[p + run] == in_[p - 1]) {
+                ++run;
+            }
+            if (static_cast<int>(run) >= shortest_) {
+                tokens[count++] = static_cast<std::uint16_t>(kMatchToken + run);
+                ++freq[kFirstLengthSymbol + kLengths.index[run]];
+                p += run;
+                continue;
+            }
+            // Too short a run (or none, near the end): literals.
+            const std::size_t literals = std::max<std::size_t>(run, 1);
+            freq[byte] += static_cast<std::uint32_t>(literals);
+            for (std::size_t k = 0; k < literals; ++k) {
+                tokens[count++] = byte;
+            }
+            p += literals;
+        }
+        return count;
+    }
+
+private:
+    const std::uint8_t* in_;
+    int shortest_;
+    std::uint64_t runMask_ = 0;
+    std::size_t fastEnd_ = 0;
+};
 
 }  // namespace
 
@@ -323,65 +413,13 @@ std::size_t RunDeflate(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
     std::copy(std::begin(kZlibHeader), std::end(kZlibHeader), out);
     BitWriter bits(out + sizeof kZlibHeader);
     std::vector<std::uint16_t> tokens(std::min(blockBytes, n));
-    const int shortest = std::max(minRun, kMinMatch);
-    // The bytes of a 64-bit word, in memory order, that must all equal their
-    // left neighbours for a run of `shortest` to start at the word's first byte.
-    std::uint64_t runMask = 0;
-    for (int k = 0; k < std::min(shortest, 8); ++k) {
-        std::uint64_t byteMask = 0xFF;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        byteMask <<= 8 * (7 - k);
-#else
-        byteMask <<= 8 * k;
-#endif
-        runMask |= byteMask;
-    }
+    const RunFinder finder(in, n, minRun);
     std::size_t start = 0;
     do {
         const std::size_t end = std::min(n, start + blockBytes);
         std::array<std::uint32_t, kLiteralLengthSymbols> freq{};
         freq[kEndOfBlock] = 1;
-        std::size_t count = 0;
-        std::size_t p = start;
-        while (p < end) {
-            const std::uint8_t byte = in[p];
-            // Most bytes of noise start no run: eight bytes at once (this one
-            // and the next seven against their left neighbours) settle it
-            // without a branch per byte.
-            if (p > 0 && p + sizeof(std::uint64_t) <= n) {
-                std::uint64_t here, left;
-                std::memcpy(&here, in + p, sizeof here);
-                std::memcpy(&left, in + p - 1, sizeof left);
-                if (((here ^ left) & runMask) != 0) {
-                    ++freq[byte];
-                    tokens[count++] = byte;
-                    ++p;
-                    continue;
-                }
-            }
-            if (p > 0 && byte == in[p - 1]) {
-                const std::size_t room = std::min<std::size_t>(kMaxMatch, end - p);
-                std::size_t run = 1;
-                while (run < room && in[p + run] == byte) {
-                    ++run;
-                }
-                if (static_cast<int>(run) >= shortest) {
-                    tokens[count++] = static_cast<std::uint16_t>(kMatchToken + run);
-                    ++freq[kFirstLengthSymbol + kLengths.index[run]];
-                    p += run;
-                    continue;
-                }
-                freq[byte] += static_cast<std::uint32_t>(run);
-                for (std::size_t k = 0; k < run; ++k) {
-                    tokens[count++] = byte;
-                }
-                p += run;
-                continue;
-            }
-            ++freq[byte];
-            tokens[count++] = byte;
-            ++p;
-        }
+        const std::size_t count = finder.tokenize(start, end, tokens.data(), freq.data());
         writeBlock(bits, tokens.data(), count, freq.data(), end == n);
         start = end;
     } while (start < n);

@@ -35,7 +35,7 @@ constexpr std::size_t kRunBlockBytes = 32 * 1024;
 
 // The shortest run coded as a match: shorter runs are common in noise by
 // chance and cheaper as literals.
-constexpr int kMinRunMatch = 6;
+constexpr int kMinRunMatch = 8;
 
 // Room that always suffices for the stream of n input bytes.
 std::size_t RunDeflateBound(std::size_t n, std::size_t blockBytes = kRunBlockBytes);
