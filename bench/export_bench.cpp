@@ -36,6 +36,7 @@
 #include "pdsencoder.h"
 #include "pdsreader.h"
 #include "pngwriter.h"
+#include "tiffwriter.h"
 #include "samplegen.h"
 #include "testimages.h"
 
@@ -147,6 +148,22 @@ void writePng(benchmark::State& state, const BenchFrame& f, pdsexport::PngSettin
         benchmark::DoNotOptimize(png.data());
     }
     sizeCounters(state, f, bytes);
+}
+
+void writeTiff(benchmark::State& state, const BenchFrame& f, pdsexport::TiffSettings settings) {
+    const ExportFrame frame = f.frame();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string error;
+        const Bytes tiff = pdsexport::EncodeTiff(frame, settings, &error);
+        if (tiff.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        bytes = tiff.size();
+        benchmark::DoNotOptimize(tiff.data());
+    }
+    state.counters["bytes"] = double(bytes);
 }
 
 // libpng over zlib, the other way of writing PNG files, with the same chunks.
@@ -377,6 +394,38 @@ int main(int argc, char** argv) {
                 add("png-runs/" + f->name + "/block-" + std::to_string(block >> 10) + "k/run-" +
                         std::to_string(minRun),
                     [f, settings](benchmark::State& s) { writePng(s, *f, settings); });
+            }
+        }
+    }
+    // TIFF: strips of several heights against tiles, our coder against libtiff's
+    // deflate (libdeflate inside libtiff) at two levels, with and without the predictor.
+    for (const BenchFrame* f : gridFrames) {
+        struct Layout {
+            const char* name;
+            int rowsPerStrip;
+            int tileSide;
+        };
+        const Layout layouts[] = {{"strip-1", 1, 0},     {"strip-8", 8, 0},     {"strip-32", 32, 0},
+                                  {"strip-128", 128, 0}, {"strip-all", 1 << 14, 0}, {"tile-128", 0, 128},
+                                  {"tile-256", 0, 256},  {"tile-512", 0, 512}};
+        struct Coder {
+            const char* name;
+            bool own;
+            int level;
+            bool predictor;
+        };
+        const Coder coders[] = {{"runs", true, 0, true},          {"runs-nopred", true, 0, false},
+                                {"libtiff-1", false, 1, true},    {"libtiff-6", false, 6, true}};
+        for (const Layout& layout : layouts) {
+            for (const Coder& coder : coders) {
+                pdsexport::TiffSettings settings;
+                settings.rowsPerStrip = layout.rowsPerStrip;
+                settings.tileSide = layout.tileSide;
+                settings.ownDeflate = coder.own;
+                settings.level = coder.level;
+                settings.predictor = coder.predictor;
+                add(std::string("tiff-grid/") + f->name + "/" + layout.name + "/" + coder.name,
+                    [f, settings](benchmark::State& s) { writeTiff(s, *f, settings); });
             }
         }
     }
