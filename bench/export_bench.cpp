@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "exportframe.h"
+#include "fitswriter.h"
+#include "pgmwriter.h"
 #include "pdsencoder.h"
 #include "pdsreader.h"
 #include "pngwriter.h"
@@ -162,6 +164,28 @@ void writeTiff(benchmark::State& state, const BenchFrame& f, pdsexport::TiffSett
         }
         bytes = tiff.size();
         benchmark::DoNotOptimize(tiff.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void writeFits(benchmark::State& state, const BenchFrame& f) {
+    const ExportFrame frame = f.frame();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const Bytes fits = pdsexport::EncodeFits(frame);
+        bytes = fits.size();
+        benchmark::DoNotOptimize(fits.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+void writePgm(benchmark::State& state, const BenchFrame& f, bool comments) {
+    const ExportFrame frame = f.frame();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const Bytes pgm = pdsexport::EncodePgm(frame, comments);
+        bytes = pgm.size();
+        benchmark::DoNotOptimize(pgm.data());
     }
     state.counters["bytes"] = double(bytes);
 }
@@ -429,16 +453,35 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // Each writer as the converter will call it, with its chosen settings.
+    std::vector<const BenchFrame*> all;
     for (const BenchFrame& f : frames) {
-        add("png/" + f.name, [&f](benchmark::State& s) { writePng(s, f, {}); });
+        all.push_back(&f);
     }
-    add("png/" + deep.name, [&deep](benchmark::State& s) { writePng(s, deep, {}); });
+    all.push_back(&deep);
+    for (const BenchFrame* f : all) {
+        add("png/" + f->name, [f](benchmark::State& s) { writePng(s, *f, {}); });
+        add("tiff/" + f->name, [f](benchmark::State& s) { writeTiff(s, *f, {}); });
+        add("fits/" + f->name, [f](benchmark::State& s) { writeFits(s, *f); });
+        add("pgm/" + f->name, [f](benchmark::State& s) { writePgm(s, *f, false); });
+        add("pgm-label/" + f->name, [f](benchmark::State& s) { writePgm(s, *f, true); });
+    }
+    // A fresh PNG encoder per file, as the viewer's single saves make one.
+    add("png-fresh/" + frames.front().name, [&frames](benchmark::State& s) {
+        const ExportFrame frame = frames.front().frame();
+        for (auto _ : s) {
+            const Bytes png = pdsexport::EncodePng(frame);
+            benchmark::DoNotOptimize(png.data());
+        }
+    });
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nAgainst decode times (targets: png %.1f, tiff %.1f, fits %.1f):\n", kPngTarget,
                 kTiffTarget, kFitsTarget);
     reporter.printRatios("png/", kPngTarget);
+    reporter.printRatios("tiff/", kTiffTarget);
+    reporter.printRatios("fits/", kFitsTarget);
     benchmark::Shutdown();
     fs::remove_all(work);
     return 0;

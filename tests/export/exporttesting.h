@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,10 @@ struct LabelCase {
     const char* name;
     std::string label;
 };
+
+inline void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 inline std::string JoinCrLf(const std::vector<std::string>& lines) {
     std::string s;
