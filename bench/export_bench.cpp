@@ -107,14 +107,16 @@ std::size_t netpbmSize(const BenchFrame& f, const fs::path& dir) {
         const int maxval = f.bits == 8 ? 255 : 65535;
         out << "P5\n" << pdsenc::kWidth << ' ' << pdsenc::kHeight << '\n' << maxval << '\n';
         if (f.bits == 8) {
-            out.write(reinterpret_cast<const char*>(f.samples8.data()), std::streamsize(f.samples8.size()));
+            out.write(reinterpret_cast<const char*>(f.samples8.data()),
+                      std::streamsize(f.samples8.size()));
         } else {
             for (const std::uint16_t v : f.samples16) {
                 out.put(char(v >> 8)).put(char(v & 0xFF));
             }
         }
     }
-    const std::string command = "pnmtopng '" + pgm.string() + "' > '" + png.string() + "' 2>/dev/null";
+    const std::string command =
+        "pnmtopng '" + pgm.string() + "' > '" + png.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
         return 0;
     }
@@ -260,7 +262,8 @@ public:
             if (suffix != std::string::npos) {
                 name.erase(suffix);
             }
-            seconds_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            seconds_[name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -390,8 +393,10 @@ int main(int argc, char** argv) {
         const char* name;
     };
     const Filter filters[] = {
-        {pdsexport::PngFilter::None, "none"},   {pdsexport::PngFilter::Sub, "sub"},
-        {pdsexport::PngFilter::Up, "up"},       {pdsexport::PngFilter::Paeth, "paeth"},
+        {pdsexport::PngFilter::None, "none"},
+        {pdsexport::PngFilter::Sub, "sub"},
+        {pdsexport::PngFilter::Up, "up"},
+        {pdsexport::PngFilter::Paeth, "paeth"},
         {pdsexport::PngFilter::Adaptive, "adaptive"},
     };
     std::vector<const BenchFrame*> gridFrames = {&frames[0], &frames[2], &deep};
@@ -399,7 +404,8 @@ int main(int argc, char** argv) {
         for (const Level& l : levels) {
             for (const Filter& flt : filters) {
                 const pdsexport::PngSettings settings{l.deflater, l.level, flt.filter};
-                add("png-grid/" + f->name + "/" + l.name + "-" + std::to_string(l.level) + "/" + flt.name,
+                add("png-grid/" + f->name + "/" + l.name + "-" + std::to_string(l.level) + "/" +
+                        flt.name,
                     [f, settings](benchmark::State& s) { writePng(s, *f, settings); });
             }
         }
@@ -429,17 +435,20 @@ int main(int argc, char** argv) {
             int rowsPerStrip;
             int tileSide;
         };
-        const Layout layouts[] = {{"strip-1", 1, 0},     {"strip-8", 8, 0},     {"strip-32", 32, 0},
-                                  {"strip-128", 128, 0}, {"strip-all", 1 << 14, 0}, {"tile-128", 0, 128},
-                                  {"tile-256", 0, 256},  {"tile-512", 0, 512}};
+        const Layout layouts[] = {{"strip-1", 1, 0},         {"strip-8", 8, 0},
+                                  {"strip-32", 32, 0},       {"strip-128", 128, 0},
+                                  {"strip-all", 1 << 14, 0}, {"tile-128", 0, 128},
+                                  {"tile-256", 0, 256},      {"tile-512", 0, 512}};
         struct Coder {
             const char* name;
             bool own;
             int level;
             bool predictor;
         };
-        const Coder coders[] = {{"runs", true, 0, true},          {"runs-nopred", true, 0, false},
-                                {"libtiff-1", false, 1, true},    {"libtiff-6", false, 6, true}};
+        const Coder coders[] = {{"runs", true, 0, true},
+                                {"runs-nopred", true, 0, false},
+                                {"libtiff-1", false, 1, true},
+                                {"libtiff-6", false, 6, true}};
         for (const Layout& layout : layouts) {
             for (const Coder& coder : coders) {
                 pdsexport::TiffSettings settings;

@@ -41,7 +41,9 @@ bool CheckFrame(const ExportFrame& frame, std::string* error) {
     return true;
 }
 
-int BytesPerSample(const ExportFrame& frame) { return frame.bits / 8; }
+int BytesPerSample(const ExportFrame& frame) {
+    return frame.bits / 8;
+}
 
 std::size_t RowBytes(const ExportFrame& frame) {
     return static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(BytesPerSample(frame));
@@ -160,7 +162,8 @@ std::vector<LabelLine> SplitLabelLines(std::string_view label) {
         if (textEnd > start && label[textEnd - 1] == '\r') {
             --textEnd;
         }
-        lines.push_back({label.substr(start, textEnd - start), label.substr(textEnd, lf + 1 - textEnd)});
+        lines.push_back(
+            {label.substr(start, textEnd - start), label.substr(textEnd, lf + 1 - textEnd)});
         start = lf + 1;
     }
     return lines;

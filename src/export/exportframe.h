@@ -47,17 +47,17 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kMaxFrameSide = 8192;
 
 struct ExportFrame {
-    int width = 0;                // 1 .. kMaxFrameSide
-    int height = 0;               // 1 .. kMaxFrameSide
-    int bits = 8;                 // 8 or 16
-    bool isSigned = false;        // two's complement samples (16-bit mostly, rarely 8-bit)
-    const void* samples = nullptr;  // the first sample of the top row; see "Samples" above
-    std::ptrdiff_t stride = 0;    // bytes from one row to the next; 0 means packed rows
-                                  // (width * bits / 8), so a QImage's scan lines can be
-                                  // passed with their padding
-    std::string label;            // the PDS label text (Latin-1 bytes)
-    std::string sourceName;       // the input file's name, e.g. "C1234567.IMQ" (UTF-8)
-    std::string software;         // e.g. "ORN 1.0.0.104" (UTF-8)
+    int width = 0;                    // 1 .. kMaxFrameSide
+    int height = 0;                   // 1 .. kMaxFrameSide
+    int bits = 8;                     // 8 or 16
+    bool isSigned = false;            // two's complement samples (16-bit mostly, rarely 8-bit)
+    const void* samples = nullptr;    // the first sample of the top row; see "Samples" above
+    std::ptrdiff_t stride = 0;        // bytes from one row to the next; 0 means packed rows
+                                      // (width * bits / 8), so a QImage's scan lines can be
+                                      // passed with their padding
+    std::string label;                // the PDS label text (Latin-1 bytes)
+    std::string sourceName;           // the input file's name, e.g. "C1234567.IMQ" (UTF-8)
+    std::string software;             // e.g. "ORN 1.0.0.104" (UTF-8)
     std::optional<std::time_t> time;  // when the file is made (for TIFF and FITS dates);
                                       // the writing moment when unset
 };

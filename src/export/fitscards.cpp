@@ -28,27 +28,32 @@ constexpr char kLineContinues = '+';
 // Keywords FITS defines (or that the writer writes itself): a label keyword
 // of such a name is kept under HIERARCH PDS.
 const char* const kFitsKeywords[] = {
-    "SIMPLE",   "BITPIX",   "NAXIS",    "EXTEND",   "END",      "BZERO",    "BSCALE",   "BLANK",
-    "BUNIT",    "DATAMIN",  "DATAMAX",  "COMMENT",  "HISTORY",  "CONTINUE", "LONGSTRN", "XTENSION",
-    "PCOUNT",   "GCOUNT",   "GROUPS",   "EXTNAME",  "EXTVER",   "EXTLEVEL", "DATE",     "DATE-OBS",
-    "ORIGIN",   "TELESCOP", "INSTRUME", "OBSERVER", "OBJECT",   "AUTHOR",   "REFERENC", "EQUINOX",
-    "EPOCH",    "BLOCKED",  "TFIELDS",  "THEAP",    "INHERIT",  "CHECKSUM", "DATASUM",  "HIERARCH",
-    "WCSAXES",  "RADESYS",  "LONPOLE",  "LATPOLE",  "MJD-OBS",  "CREATOR",  "ORIGFILE",
+    "SIMPLE",  "BITPIX",   "NAXIS",    "EXTEND",   "END",     "BZERO",    "BSCALE",   "BLANK",
+    "BUNIT",   "DATAMIN",  "DATAMAX",  "COMMENT",  "HISTORY", "CONTINUE", "LONGSTRN", "XTENSION",
+    "PCOUNT",  "GCOUNT",   "GROUPS",   "EXTNAME",  "EXTVER",  "EXTLEVEL", "DATE",     "DATE-OBS",
+    "ORIGIN",  "TELESCOP", "INSTRUME", "OBSERVER", "OBJECT",  "AUTHOR",   "REFERENC", "EQUINOX",
+    "EPOCH",   "BLOCKED",  "TFIELDS",  "THEAP",    "INHERIT", "CHECKSUM", "DATASUM",  "HIERARCH",
+    "WCSAXES", "RADESYS",  "LONPOLE",  "LATPOLE",  "MJD-OBS", "CREATOR",  "ORIGFILE",
 };
 // Keywords FITS defines with an axis or column number after them.
 const char* const kNumberedFitsKeywords[] = {
-    "NAXIS", "CTYPE", "CRPIX", "CRVAL", "CDELT", "CROTA", "CUNIT", "PSCAL", "PZERO", "PTYPE",
-    "TTYPE", "TFORM", "TUNIT", "TSCAL", "TZERO", "TNULL", "TDISP", "TDIM",  "TBCOL", "PC",
-    "CD",    "PV",    "PS",
+    "NAXIS", "CTYPE", "CRPIX", "CRVAL", "CDELT", "CROTA", "CUNIT", "PSCAL",
+    "PZERO", "PTYPE", "TTYPE", "TFORM", "TUNIT", "TSCAL", "TZERO", "TNULL",
+    "TDISP", "TDIM",  "TBCOL", "PC",    "CD",    "PV",    "PS",
 };
 
-bool printable(unsigned char c) { return c >= kFirstPrintable && c <= kLastPrintable; }
-
-bool allPrintable(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return printable(static_cast<unsigned char>(c)); });
+bool printable(unsigned char c) {
+    return c >= kFirstPrintable && c <= kLastPrintable;
 }
 
-bool nameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'; }
+bool allPrintable(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return printable(static_cast<unsigned char>(c)); });
+}
+
+bool nameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
 
 bool reservedName(std::string_view name) {
     for (const char* k : kFitsKeywords) {
@@ -120,8 +125,8 @@ std::string foldedText(std::string_view text) {
             while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
                 out.pop_back();
             }
-            while (i + 1 < text.size() &&
-                   (text[i + 1] == ' ' || text[i + 1] == '\t' || text[i + 1] == '\r' || text[i + 1] == '\n')) {
+            while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t' ||
+                                           text[i + 1] == '\r' || text[i + 1] == '\n')) {
                 ++i;
             }
             out += ' ';
@@ -200,7 +205,8 @@ CardValue cardValue(const pds::LabelValue& v) {
             if (!std::isfinite(v.number)) {
                 break;
             }
-            std::transform(token.begin(), token.end(), token.begin(), [](char c) { return c == 'e' ? 'E' : c; });
+            std::transform(token.begin(), token.end(), token.begin(),
+                           [](char c) { return c == 'e' ? 'E' : c; });
             if (!fitsReal(token)) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%.17G", v.number);
@@ -260,7 +266,8 @@ std::vector<std::string> splitPath(const std::string& path) {
 
 // Whether a name can stand as one word of a HIERARCH name.
 bool hierarchWord(std::string_view word) {
-    return !word.empty() && allPrintable(word) && word.find_first_of(" ='/") == std::string_view::npos;
+    return !word.empty() && allPrintable(word) &&
+           word.find_first_of(" ='/") == std::string_view::npos;
 }
 
 // The cards of one statement; empty when it fits no card (name taken or too long,
@@ -321,21 +328,28 @@ void append(std::vector<std::string>& to, std::vector<std::string> cards) {
     }
 }
 
-int depth(const pds::LabelObject& o) { return static_cast<int>(std::count(o.path.begin(), o.path.end(), '.')); }
+int depth(const pds::LabelObject& o) {
+    return static_cast<int>(std::count(o.path.begin(), o.path.end(), '.'));
+}
 
 // Whether block b lies inside block a.
 bool contains(const pds::LabelObject& a, const pds::LabelObject& b) {
-    return a.firstStatement <= b.firstStatement && b.endStatement <= a.endStatement && depth(b) > depth(a);
+    return a.firstStatement <= b.firstStatement && b.endStatement <= a.endStatement &&
+           depth(b) > depth(a);
 }
 
-std::string blockStart(const pds::LabelObject& o) { return (o.group ? "GROUP = " : "OBJECT = ") + o.name; }
-std::string blockEnd(const pds::LabelObject& o) { return (o.group ? "END_GROUP = " : "END_OBJECT = ") + o.name; }
+std::string blockStart(const pds::LabelObject& o) {
+    return (o.group ? "GROUP = " : "OBJECT = ") + o.name;
+}
+std::string blockEnd(const pds::LabelObject& o) {
+    return (o.group ? "END_GROUP = " : "END_OBJECT = ") + o.name;
+}
 
 }  // namespace
 
 bool IsPlainFitsName(std::string_view keyword) {
-    return !keyword.empty() && keyword.size() <= kNameChars && std::all_of(keyword.begin(), keyword.end(), nameChar) &&
-           !reservedName(keyword);
+    return !keyword.empty() && keyword.size() <= kNameChars &&
+           std::all_of(keyword.begin(), keyword.end(), nameChar) && !reservedName(keyword);
 }
 
 std::string PlainNameField(std::string_view name) {
@@ -344,8 +358,8 @@ std::string PlainNameField(std::string_view name) {
     return field + "= ";
 }
 
-std::vector<std::string> StringCards(std::string_view nameField, std::string_view value, std::string_view comment,
-                                     bool* continued) {
+std::vector<std::string> StringCards(std::string_view nameField, std::string_view value,
+                                     std::string_view comment, bool* continued) {
     std::string quoted = doubledQuotes(value);
     const bool fixedFormat = nameField.size() == kNameChars + 2;
     if (fixedFormat && quoted.size() < kMinStringChars) {
@@ -426,7 +440,8 @@ std::vector<std::string> KeywordCards(const pds::PdsLabel& label, bool* continue
         const pds::LabelStatement& s = label.statements[i];
         std::vector<std::string> own = statementCards(s, taken, continued);
         if (own.empty()) {
-            own = CommentCards((s.object.empty() ? "" : s.object + ".") + s.keyword + " = " + s.value.raw);
+            own = CommentCards((s.object.empty() ? "" : s.object + ".") + s.keyword + " = " +
+                               s.value.raw);
         }
         append(cards, std::move(own));
     }
@@ -445,14 +460,19 @@ std::vector<std::string> LabelBlockCards(std::string_view label) {
     // after END) and does not make the endings mixed.
     const bool openEnd = lines.back().end.empty();
     const auto ended = lines.end() - (openEnd ? 1 : 0);
-    const bool allCrLf = std::all_of(lines.begin(), ended, [](const LabelLine& l) { return l.end == "\r\n"; });
-    const bool allLf = !allCrLf && std::all_of(lines.begin(), ended, [](const LabelLine& l) { return l.end == "\n"; });
-    std::string ending = allCrLf ? "each ended by CR LF" : allLf ? "each ended by LF" : "line ends escaped";
+    const bool allCrLf =
+        std::all_of(lines.begin(), ended, [](const LabelLine& l) { return l.end == "\r\n"; });
+    const bool allLf = !allCrLf && std::all_of(lines.begin(), ended,
+                                               [](const LabelLine& l) { return l.end == "\n"; });
+    std::string ending = allCrLf ? "each ended by CR LF"
+                         : allLf ? "each ended by LF"
+                                 : "line ends escaped";
     if ((allCrLf || allLf) && openEnd) {
         ending += " except the last";
     }
     std::vector<std::string> cards;
-    cards.push_back(std::string(kCommentField) + kLabelBlockStart + std::to_string(lines.size()) + " lines, " + ending);
+    cards.push_back(std::string(kCommentField) + kLabelBlockStart + std::to_string(lines.size()) +
+                    " lines, " + ending);
 
     const std::size_t limit = sizeof kCommentField - 1 + kCommentChars;
     for (const LabelLine& line : lines) {

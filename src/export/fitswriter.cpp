@@ -18,7 +18,8 @@ constexpr std::size_t kBlockBytes = 2880;  // FITS files are made of such blocks
 constexpr std::size_t kCardsPerBlock = kBlockBytes / kCardChars;
 constexpr int kAxes = 2;
 constexpr std::size_t kDateSize = 20;  // "YYYY-MM-DDThh:mm:ss" and its NUL
-constexpr char kLongStringCard[] = "LONGSTRN= 'OGIP 1.0'           / The OGIP long string convention may be used.";
+constexpr char kLongStringCard[] =
+    "LONGSTRN= 'OGIP 1.0'           / The OGIP long string convention may be used.";
 constexpr char kRowOrder[] =
     "Row 1 is the bottom line of the picture, the last line of the PDS image, so the picture "
     "stands upright in FITS viewers.";
@@ -57,17 +58,19 @@ void append(std::vector<std::string>& to, std::vector<std::string> cards) {
 std::vector<std::string> headerCards(const ExportFrame& frame) {
     std::vector<std::string> own;
     bool continued = false;
-    append(own, StringCards(PlainNameField("DATE"), utcDate(frame), "when this file was written (UTC)", &continued));
+    append(own, StringCards(PlainNameField("DATE"), utcDate(frame),
+                            "when this file was written (UTC)", &continued));
     if (!frame.software.empty()) {
-        append(own, StringCards(PlainNameField("CREATOR"), asciiName(frame.software), "software that wrote this file",
-                                &continued));
+        append(own, StringCards(PlainNameField("CREATOR"), asciiName(frame.software),
+                                "software that wrote this file", &continued));
     }
     if (!frame.sourceName.empty()) {
         append(own, StringCards(PlainNameField("ORIGFILE"), asciiName(frame.sourceName),
                                 "the PDS file this image comes from", &continued));
     }
     append(own, CommentCards(kRowOrder));
-    const std::vector<std::string> keywords = KeywordCards(pds::ParseLabel(frame.label), &continued);
+    const std::vector<std::string> keywords =
+        KeywordCards(pds::ParseLabel(frame.label), &continued);
     if (continued) {
         own.push_back(kLongStringCard);
     }
@@ -84,8 +87,8 @@ Bytes bottomUpRows(const ExportFrame& frame) {
     const std::size_t rowBytes = RowBytes(frame);
     Bytes rows(rowBytes * static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y) {
-        std::memcpy(rows.data() + rowBytes * static_cast<std::size_t>(frame.height - 1 - y), RowStart(frame, y),
-                    rowBytes);
+        std::memcpy(rows.data() + rowBytes * static_cast<std::size_t>(frame.height - 1 - y),
+                    RowStart(frame, y), rowBytes);
     }
     return rows;
 }
@@ -152,7 +155,8 @@ Bytes EncodeFits(const ExportFrame& frame, std::string* error) {
         return {};
     }
     // The data ends within its last block, which is filled up to 2,880 bytes.
-    const auto end = static_cast<std::size_t>((dataEnd + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
+    const auto end =
+        static_cast<std::size_t>((dataEnd + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
     const auto* bytes = static_cast<const std::uint8_t*>(memory);
     Bytes out(bytes, bytes + std::min(end, size));
     std::free(memory);

@@ -53,7 +53,8 @@ Bytes EncodePgm(const ExportFrame& frame, bool labelAsComments, std::string* err
     const std::size_t header = out.size();
     out.resize(header + rowBytes * static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y) {
-        UnsignedBigEndianRow(frame, y, out.data() + header + rowBytes * static_cast<std::size_t>(y));
+        UnsignedBigEndianRow(frame, y,
+                             out.data() + header + rowBytes * static_cast<std::size_t>(y));
     }
     return out;
 }

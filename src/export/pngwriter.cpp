@@ -88,7 +88,8 @@ void appendLabel(Bytes& out, const std::string& label) {
     const std::size_t bound = libdeflate_zlib_compress_bound(c, utf8.size());
     const std::size_t head = data.size();
     data.resize(head + bound);
-    const std::size_t packed = libdeflate_zlib_compress(c, utf8.data(), utf8.size(), &data[head], bound);
+    const std::size_t packed =
+        libdeflate_zlib_compress(c, utf8.data(), utf8.size(), &data[head], bound);
     libdeflate_free_compressor(c);
     data.resize(head + packed);
     appendChunk(out, "iTXt", data);
@@ -108,16 +109,16 @@ void filterSub(const std::uint8_t* __restrict cur, std::size_t n, std::uint8_t* 
     }
 }
 
-void filterUp(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev, std::size_t n,
-              std::uint8_t* __restrict out) {
+void filterUp(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
+              std::size_t n, std::uint8_t* __restrict out) {
     for (std::size_t i = 0; i < n; ++i) {
         out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
     }
 }
 
 template <int bpp>
-void filterAverage(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev, std::size_t n,
-                   std::uint8_t* __restrict out) {
+void filterAverage(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
+                   std::size_t n, std::uint8_t* __restrict out) {
     for (std::size_t i = 0; i < bpp; ++i) {
         out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
     }
@@ -128,8 +129,8 @@ void filterAverage(const std::uint8_t* __restrict cur, const std::uint8_t* __res
 }
 
 template <int bpp>
-void filterPaeth(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev, std::size_t n,
-                 std::uint8_t* __restrict out) {
+void filterPaeth(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
+                 std::size_t n, std::uint8_t* __restrict out) {
     // With no left neighbour the predictor is the byte above.
     for (std::size_t i = 0; i < bpp; ++i) {
         out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
@@ -252,23 +253,32 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
 void PngEncoder::deflateRows(Bytes& out) {
     const std::size_t start = out.size();
     if (settings_.deflater == PngDeflater::Runs) {
-        out.resize(start + kChunkOverhead + RunDeflateBound(filtered_.size(), settings_.runBlockBytes));
-        const std::size_t packed = RunDeflate(filtered_.data(), filtered_.size(), out.data() + start + 8,
-                                              settings_.runBlockBytes, settings_.minRunMatch);
+        out.resize(start + kChunkOverhead +
+                   RunDeflateBound(filtered_.size(), settings_.runBlockBytes));
+        const std::size_t packed =
+            RunDeflate(filtered_.data(), filtered_.size(), out.data() + start + 8,
+                       settings_.runBlockBytes, settings_.minRunMatch);
         out.resize(start + kChunkOverhead + packed);
     } else if (settings_.deflater == PngDeflater::Libdeflate) {
         const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, filtered_.size());
         out.resize(start + kChunkOverhead + bound);
-        const std::size_t packed = libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
-                                                            out.data() + start + 8, bound);
+        const std::size_t packed = libdeflate_zlib_compress(
+            compressor_, filtered_.data(), filtered_.size(), out.data() + start + 8, bound);
         out.resize(start + kChunkOverhead + packed);
     } else {
         int strategy = Z_DEFAULT_STRATEGY;
         switch (settings_.deflater) {
-            case PngDeflater::ZlibFiltered: strategy = Z_FILTERED; break;
-            case PngDeflater::ZlibHuffmanOnly: strategy = Z_HUFFMAN_ONLY; break;
-            case PngDeflater::ZlibRle: strategy = Z_RLE; break;
-            default: break;
+            case PngDeflater::ZlibFiltered:
+                strategy = Z_FILTERED;
+                break;
+            case PngDeflater::ZlibHuffmanOnly:
+                strategy = Z_HUFFMAN_ONLY;
+                break;
+            case PngDeflater::ZlibRle:
+                strategy = Z_RLE;
+                break;
+            default:
+                break;
         }
         z_stream z{};
         deflateInit2(&z, settings_.level, Z_DEFLATED, 15, 8, strategy);

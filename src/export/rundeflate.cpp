@@ -28,7 +28,7 @@ constexpr std::size_t kBlockHeaderBound = (17 + 19 * 3 + 290 * 14) / 8 + 1;
 
 // The order in which the code length code's lengths are sent.
 constexpr int kCodeLengthOrder[kCodeLengthSymbols] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                     11, 4,  12, 3, 13, 2, 14, 1, 15};
+                                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Length symbols: the first length each covers and its extra bits.
 constexpr int kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -261,7 +261,8 @@ void writeBlock(BitWriter& bits, const std::uint16_t* tokens, std::size_t count,
     std::array<std::uint16_t, kLiteralLengthSymbols> codes{};
     canonicalCodes(lengths.data(), literalCodes, codes.data());
 
-    const std::vector<LengthItem> items = runLengthCode(lengths.data(), literalCodes + kDistanceCodes);
+    const std::vector<LengthItem> items =
+        runLengthCode(lengths.data(), literalCodes + kDistanceCodes);
     std::array<std::uint32_t, kCodeLengthSymbols> itemFreq{};
     for (const LengthItem& item : items) {
         ++itemFreq[item.symbol];
@@ -405,11 +406,12 @@ private:
 std::size_t RunDeflateBound(std::size_t n, std::size_t blockBytes) {
     // A literal costs at most 15 bits, a match at most 21 bits for 3 or more bytes.
     const std::size_t blocks = n / blockBytes + 1;
-    return sizeof kZlibHeader + (n * kMaxCodeBits) / 8 + blocks * (kBlockHeaderBound + 4) + kAdlerBytes + 8;
+    return sizeof kZlibHeader + (n * kMaxCodeBits) / 8 + blocks * (kBlockHeaderBound + 4) +
+           kAdlerBytes + 8;
 }
 
-std::size_t RunDeflate(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t blockBytes,
-                       int minRun) {
+std::size_t RunDeflate(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
+                       std::size_t blockBytes, int minRun) {
     std::copy(std::begin(kZlibHeader), std::end(kZlibHeader), out);
     BitWriter bits(out + sizeof kZlibHeader);
     std::vector<std::uint16_t> tokens(std::min(blockBytes, n));

@@ -12,10 +12,9 @@
 //   blocks                 one per kRunBlockBytes of input, each with its own codes:
 //     BFINAL (1 bit), BTYPE = 2 (dynamic codes, 2 bits)
 //     HLIT - 257 (5), HDIST - 1 (5), HCLEN - 4 (4)
-//     code length code lengths (3 bits each, in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1 15)
-//     literal/length and distance code lengths, run-length coded with 16, 17, 18
-//     the data: literals, and (length, distance 1) pairs for runs
-//     end of block (symbol 256)
+//     code length code lengths (3 bits each, in the order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14
+//     1 15) literal/length and distance code lengths, run-length coded with 16, 17, 18 the data:
+//     literals, and (length, distance 1) pairs for runs end of block (symbol 256)
 //   Adler-32               of the input, 4 bytes, most significant first
 //
 // Every code it writes is complete (no unused code space), which every

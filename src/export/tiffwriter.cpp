@@ -14,7 +14,7 @@
 namespace pdsexport {
 namespace {
 
-constexpr int kTileMultiple = 16;  // TIFF requires tile sides to be multiples of 16
+constexpr int kTileMultiple = 16;          // TIFF requires tile sides to be multiples of 16
 constexpr std::size_t kDateTimeSize = 20;  // "YYYY:MM:DD HH:MM:SS" and its NUL
 
 // The file libtiff writes into, and the first error it reports.
@@ -24,7 +24,9 @@ struct MemoryFile {
     std::string error;
 };
 
-MemoryFile& file(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+MemoryFile& file(thandle_t handle) {
+    return *static_cast<MemoryFile*>(handle);
+}
 
 tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t size) {
     MemoryFile& f = file(handle);
@@ -67,9 +69,15 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     return f.pos;
 }
 
-int closeProc(thandle_t) { return 0; }
-toff_t sizeProc(thandle_t handle) { return file(handle).data.size(); }
-int mapProc(thandle_t, void**, toff_t*) { return 0; }  // not mapped: libtiff reads instead
+int closeProc(thandle_t) {
+    return 0;
+}
+toff_t sizeProc(thandle_t handle) {
+    return file(handle).data.size();
+}
+int mapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}  // not mapped: libtiff reads instead
 void unmapProc(thandle_t, void*, toff_t) {}
 
 // Keeps libtiff's first error for the caller instead of printing it.
@@ -83,7 +91,9 @@ int errorHandler(TIFF*, void* user, const char* module, const char* format, va_l
     return 1;  // handled: the process-wide handler stays quiet
 }
 
-int warningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int warningHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 // Horizontal differences of one row of n samples, in place, as TIFF's
 // predictor 2 defines them (each sample minus its left neighbour, modulo the
@@ -128,8 +138,8 @@ public:
             const int count = std::min(rows, frame_.height - top);
             piece_.resize(rowBytes * static_cast<std::size_t>(count));
             for (int y = 0; y < count; ++y) {
-                std::memcpy(piece_.data() + rowBytes * static_cast<std::size_t>(y), RowStart(frame_, top + y),
-                            rowBytes);
+                std::memcpy(piece_.data() + rowBytes * static_cast<std::size_t>(y),
+                            RowStart(frame_, top + y), rowBytes);
             }
             if (!writePiece(strip, frame_.width, count, false)) {
                 return false;
@@ -144,7 +154,8 @@ public:
         const std::size_t tileRow = sample * static_cast<std::size_t>(side);
         for (int top = 0; top < frame_.height; top += side) {
             for (int left = 0; left < frame_.width; left += side) {
-                piece_.assign(tileRow * static_cast<std::size_t>(side), 0);  // edges padded with zeros
+                piece_.assign(tileRow * static_cast<std::size_t>(side),
+                              0);  // edges padded with zeros
                 const int width = std::min(side, frame_.width - left);
                 const int height = std::min(side, frame_.height - top);
                 for (int y = 0; y < height; ++y) {
@@ -152,8 +163,8 @@ public:
                                 RowStart(frame_, top + y) + sample * static_cast<std::size_t>(left),
                                 sample * static_cast<std::size_t>(width));
                 }
-                const auto tile = static_cast<std::uint32_t>(
-                    TIFFComputeTile(tif_, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top), 0, 0));
+                const auto tile = static_cast<std::uint32_t>(TIFFComputeTile(
+                    tif_, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top), 0, 0));
                 if (!writePiece(static_cast<int>(tile), side, side, true)) {
                     return false;
                 }
@@ -172,16 +183,18 @@ private:
                          : TIFFWriteEncodedStrip(tif_, id, piece_.data(), size)) >= 0;
         }
         if (settings_.predictor) {
-            const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerSample(frame_));
+            const std::size_t rowBytes =
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerSample(frame_));
             for (int y = 0; y < rows; ++y) {
-                differenceRow(piece_.data() + rowBytes * static_cast<std::size_t>(y), width, frame_.bits);
+                differenceRow(piece_.data() + rowBytes * static_cast<std::size_t>(y), width,
+                              frame_.bits);
             }
         }
         packed_.resize(RunDeflateBound(piece_.size()));
         const std::size_t size = RunDeflate(piece_.data(), piece_.size(), packed_.data());
         const auto n = static_cast<tmsize_t>(size);
-        return (tile ? TIFFWriteRawTile(tif_, id, packed_.data(), n) : TIFFWriteRawStrip(tif_, id, packed_.data(), n)) ==
-               n;
+        return (tile ? TIFFWriteRawTile(tif_, id, packed_.data(), n)
+                     : TIFFWriteRawStrip(tif_, id, packed_.data(), n)) == n;
     }
 
     TIFF* tif_;
@@ -208,8 +221,8 @@ Bytes EncodeTiff(const ExportFrame& frame, const TiffSettings& settings, std::st
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, errorHandler, &out);
     TIFFOpenOptionsSetWarningHandlerExtR(options, warningHandler, nullptr);
-    TIFF* tif = TIFFClientOpenExt("memory", "w", &out, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                  mapProc, unmapProc, options);
+    TIFF* tif = TIFFClientOpenExt("memory", "w", &out, readProc, writeProc, seekProc, closeProc,
+                                  sizeProc, mapProc, unmapProc, options);
     TIFFOpenOptionsFree(options);
     if (!tif) {
         if (error) {
@@ -226,7 +239,8 @@ Bytes EncodeTiff(const ExportFrame& frame, const TiffSettings& settings, std::st
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, settings.predictor ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR,
+                 settings.predictor ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
     if (!settings.ownDeflate) {
         TIFFSetField(tif, TIFFTAG_ZIPQUALITY, settings.level);
         // libdeflate where libtiff has it; its zlib otherwise.

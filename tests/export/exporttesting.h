@@ -33,7 +33,8 @@ inline Bytes Inflate(const Bytes& stream, std::size_t expected, std::string* err
     z.avail_out = static_cast<uInt>(out.size());
     const int rc = inflate(&z, Z_FINISH);
     if (rc != Z_STREAM_END) {
-        *error = "inflate: " + std::to_string(rc) + (z.msg ? std::string(" ") + z.msg : std::string());
+        *error =
+            "inflate: " + std::to_string(rc) + (z.msg ? std::string(" ") + z.msg : std::string());
     } else if (z.avail_in != 0) {
         *error = "bytes after the end of the stream";
     }
@@ -128,12 +129,14 @@ inline std::vector<LabelCase> HardLabels() {
     std::vector<LabelCase> cases;
     cases.push_back({"Typical", JoinCrLf(pdsenc::SampleLabel("C1234567", 40))});
     cases.push_back({"Empty", ""});
-    cases.push_back({"Latin1Bytes",
-                     JoinCrLf({"PDS_VERSION_ID = PDS3", "OBSERVER = \"J\xe9r\xf4me M\xfcller\"",
-                               "NOTE = \"\xb5m and \xb0" "C, \xa9 \xff\"", "END_OF_TEXT = 1"})});
-    cases.push_back({"QuotesAndApostrophes",
-                     JoinCrLf({"TITLE = \"Io's \"\"plume\"\" at 'noon'\"", "NAME = 'LITERAL'",
-                               "PATH = \"C:\\\\DATA\\\\X\""})});
+    cases.push_back(
+        {"Latin1Bytes", JoinCrLf({"PDS_VERSION_ID = PDS3", "OBSERVER = \"J\xe9r\xf4me M\xfcller\"",
+                                  "NOTE = \"\xb5m and \xb0"
+                                  "C, \xa9 \xff\"",
+                                  "END_OF_TEXT = 1"})});
+    cases.push_back(
+        {"QuotesAndApostrophes", JoinCrLf({"TITLE = \"Io's \"\"plume\"\" at 'noon'\"",
+                                           "NAME = 'LITERAL'", "PATH = \"C:\\\\DATA\\\\X\""})});
     std::string longLine = "DESCRIPTION = \"";
     for (int i = 0; i < 30; ++i) {
         longLine += "word" + std::to_string(i) + " ";
@@ -143,13 +146,14 @@ inline std::vector<LabelCase> HardLabels() {
                                               std::string(200, 'X') + " = 1"})});
     cases.push_back({"LfOnly", "PDS_VERSION_ID = PDS3\nTARGET_NAME = IO\nEND\n"});
     cases.push_back({"MixedEndsNoFinalBreak", "A = 1\r\nB = 2\nC = 3\r\n\r\nD = \"last\""});
-    cases.push_back({"TrailingBlanks", JoinCrLf({"A = 1   ", "   ", "B = \"x\"" + std::string(70, ' ')})});
-    cases.push_back({"MultiLineText",
-                     JoinCrLf({"NOTE = \"first line", "  second line with 'quote'", "  third\"",
-                               "LINES = 800"})});
+    cases.push_back(
+        {"TrailingBlanks", JoinCrLf({"A = 1   ", "   ", "B = \"x\"" + std::string(70, ' ')})});
+    cases.push_back({"MultiLineText", JoinCrLf({"NOTE = \"first line", "  second line with 'quote'",
+                                                "  third\"", "LINES = 800"})});
     std::string big;
     for (int i = 0; big.size() < 70 * 1024; ++i) {
-        big += "HISTORY_" + std::to_string(i) + " = \"step " + std::to_string(i) + " of the pipeline\"\r\n";
+        big += "HISTORY_" + std::to_string(i) + " = \"step " + std::to_string(i) +
+               " of the pipeline\"\r\n";
     }
     cases.push_back({"Above64KB", big});
     cases.push_back({"NulByte", std::string("A = \"x\0y\"\r\nB = 2\r\n", 19)});

@@ -103,7 +103,9 @@ std::string rtrim(std::string s) {
     return s;
 }
 
-int hex(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+int hex(char c) {
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
 
 // The label rebuilt from its COMMENT cards, following the layout the writer's
 // header documents; nullopt when there is no block or it is malformed.
@@ -130,13 +132,16 @@ std::optional<std::string> labelFromCards(const std::vector<std::string>& cards)
     std::vector<std::string> lines;
     for (++i; i < cards.size() && rtrim(cards[i]) != "COMMENT PDS3 label ends"; ++i) {
         const std::string text = rtrim(cards[i]).substr(8);
-        if (text.empty() || (text[0] != '|' && text[0] != '+') || (text[0] == '+' && lines.empty())) {
+        if (text.empty() || (text[0] != '|' && text[0] != '+') ||
+            (text[0] == '+' && lines.empty())) {
             return std::nullopt;
         }
         std::string bytes;
         for (std::size_t k = 1; k < text.size(); ++k) {
             if (text[k] == '\\') {
-                auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+                auto isHex = [](char c) {
+                    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+                };
                 if (k + 2 >= text.size() || !isHex(text[k + 1]) || !isHex(text[k + 2])) {
                     return std::nullopt;
                 }
@@ -211,7 +216,8 @@ TEST_P(FitsShape, CfitsioReadsEverySampleBottomRowFirst) {
     }
     std::vector<long> samples(std::size_t(c.width) * std::size_t(c.height));
     int status = 0, anyNull = 0;
-    fits_read_img(f.get(), TLONG, 1, (LONGLONG)samples.size(), nullptr, samples.data(), &anyNull, &status);
+    fits_read_img(f.get(), TLONG, 1, (LONGLONG)samples.size(), nullptr, samples.data(), &anyNull,
+                  &status);
     ASSERT_EQ(status, 0);
     int wrong = 0;
     for (int row = 0; row < c.height; ++row) {  // FITS row row + 1
@@ -219,25 +225,26 @@ TEST_P(FitsShape, CfitsioReadsEverySampleBottomRowFirst) {
         for (int x = 0; x < c.width; ++x) {
             const long got = samples[std::size_t(row) * std::size_t(c.width) + std::size_t(x)];
             if (got != t.at(x, y) && ++wrong <= 5) {
-                ADD_FAILURE() << "FITS row " << row + 1 << " column " << x + 1 << ": " << got << " instead of "
-                              << t.at(x, y);
+                ADD_FAILURE() << "FITS row " << row + 1 << " column " << x + 1 << ": " << got
+                              << " instead of " << t.at(x, y);
             }
         }
     }
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, FitsShape,
-    testing::Values(ShapeCase{"OnePixel", 1, 1, 8, false, 0, 8, 0},
-                    ShapeCase{"Odd3x5", 3, 5, 8, false, 0, 8, 0},
-                    ShapeCase{"Wide1204", 1204, 3, 8, false, 0, 8, 0},
-                    ShapeCase{"Column", 1, 300, 16, false, 0, 16, 32768},
-                    ShapeCase{"Unsigned16", 37, 21, 16, false, 0, 16, 32768},
-                    ShapeCase{"Signed16", 37, 21, 16, true, 0, 16, 0},
-                    ShapeCase{"Signed8", 37, 21, 8, true, 0, 8, -128},
-                    ShapeCase{"PaddedRows", 13, 9, 16, false, 3, 16, 32768}),
-    [](const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, FitsShape,
+                         testing::Values(ShapeCase{"OnePixel", 1, 1, 8, false, 0, 8, 0},
+                                         ShapeCase{"Odd3x5", 3, 5, 8, false, 0, 8, 0},
+                                         ShapeCase{"Wide1204", 1204, 3, 8, false, 0, 8, 0},
+                                         ShapeCase{"Column", 1, 300, 16, false, 0, 16, 32768},
+                                         ShapeCase{"Unsigned16", 37, 21, 16, false, 0, 16, 32768},
+                                         ShapeCase{"Signed16", 37, 21, 16, true, 0, 16, 0},
+                                         ShapeCase{"Signed8", 37, 21, 8, true, 0, 8, -128},
+                                         ShapeCase{"PaddedRows", 13, 9, 16, false, 3, 16, 32768}),
+                         [](const testing::TestParamInfo<ShapeCase>& info) {
+                             return info.param.name;
+                         });
 
 // ------------------------------------------------------------ the label block
 
@@ -245,7 +252,8 @@ class FitsLabel : public testing::TestWithParam<exporttest::LabelCase> {};
 
 std::vector<exporttest::LabelCase> fitsLabels() {
     std::vector<exporttest::LabelCase> cases = exporttest::HardLabels();
-    cases.push_back({"OuterPlanetFrame", pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), false)});
+    cases.push_back(
+        {"OuterPlanetFrame", pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), false)});
     cases.push_back({"MarsFrame", pdsenc::JoinRecords(pdsenc::MarsFrameLabel(), true)});
     cases.push_back({"BrowseImagePaddedWithBlanks", pdsenc::BrowseImageLabel()});
     cases.push_back({"DetachedLf", pdsenc::DetachedImageLabel()});
@@ -262,11 +270,13 @@ std::vector<exporttest::LabelCase> fitsLabels() {
     cases.push_back({"BlanksAtEveryCardEdge", [] {
                          std::string s;
                          for (int n = 60; n < 160; ++n) {
-                             s += std::string(std::size_t(n), 'x') + std::string(std::size_t(n % 7), ' ') + "\r\n";
+                             s += std::string(std::size_t(n), 'x') +
+                                  std::string(std::size_t(n % 7), ' ') + "\r\n";
                          }
                          return s + std::string(300, ' ') + "\r\n";
                      }()});
-    cases.push_back({"BackslashesAndEscapeLookalikes", "PATH = \"\\\\server\\share\\41\"\r\nX = \\\r\n"});
+    cases.push_back(
+        {"BackslashesAndEscapeLookalikes", "PATH = \"\\\\server\\share\\41\"\r\nX = \\\r\n"});
     return cases;
 }
 
@@ -318,7 +328,8 @@ TEST(FitsKeywords, TypedCardsOfAFrameLabel) {
     EXPECT_EQ(f.string("HIERARCH TARGET_NAME"), "SATURN");
     EXPECT_EQ(f.string("HIERARCH IMAGE_ID"), "0417S2-011");
     EXPECT_EQ(f.string("HIERARCH IMAGE_TIME"), "1981-08-25T02:11:40Z");
-    EXPECT_EQ(f.string("HIERARCH NOTE"), "Invented frame: the disk left of centre, rings faint across the lower half");
+    EXPECT_EQ(f.string("HIERARCH NOTE"),
+              "Invented frame: the disk left of centre, rings faint across the lower half");
     double seconds = 0;
     char unit[FLEN_COMMENT] = "";
     int status = 0;
@@ -341,7 +352,8 @@ TEST(FitsKeywords, TypedCardsOfAFrameLabel) {
         return -1L;
     };
     const long begin = at("COMMENT OBJECT = IMAGE"), lines = at("HIERARCH IMAGE LINES ");
-    const long end = at("COMMENT END_OBJECT = IMAGE"), histogram = at("COMMENT END_OBJECT = IMAGE_HISTOGRAM");
+    const long end = at("COMMENT END_OBJECT = IMAGE"),
+               histogram = at("COMMENT END_OBJECT = IMAGE_HISTOGRAM");
     ASSERT_GE(begin, 0);
     EXPECT_LT(histogram, begin);
     EXPECT_LT(begin, lines);
@@ -395,13 +407,13 @@ TEST(FitsKeywords, EveryKindOfStatement) {
 
     const std::vector<std::string> cards = f.cards();
     auto has = [&](const std::string& card) {
-        return std::find_if(cards.begin(), cards.end(), [&](const std::string& c) { return rtrim(c) == card; }) !=
-               cards.end();
+        return std::find_if(cards.begin(), cards.end(),
+                            [&](const std::string& c) { return rtrim(c) == card; }) != cards.end();
     };
-    EXPECT_TRUE(has("COMMENT SHORT = 13"));           // a name used before
+    EXPECT_TRUE(has("COMMENT SHORT = 13"));            // a name used before
     EXPECT_TRUE(has("COMMENT ACCENT = \"caf\\E9\""));  // a byte beyond ASCII
-    EXPECT_TRUE(has("COMMENT BROKEN = (1, 2"));         // a value the reader could not read
-    EXPECT_EQ(f.string("DATE").size(), 19u);            // the file's own date stays
+    EXPECT_TRUE(has("COMMENT BROKEN = (1, 2"));        // a value the reader could not read
+    EXPECT_EQ(f.string("DATE").size(), 19u);           // the file's own date stays
 }
 
 // ------------------------------------------------------------ the file's own cards
@@ -470,7 +482,8 @@ std::vector<VerifyCase> verifyCases() {
         {"Mars16", 16, false, pdsenc::JoinRecords(pdsenc::MarsFrameLabel(), true)},
         {"Signed16", 16, true, pdsenc::DetachedImageLabel()},
         {"Signed8", 8, true, pdsenc::BrowseImageLabel()},
-        {"HardLabel", 8, false, exporttest::HardLabels()[4].label + exporttest::HardLabels()[2].label},
+        {"HardLabel", 8, false,
+         exporttest::HardLabels()[4].label + exporttest::HardLabels()[2].label},
         {"Above64KB", 16, false, exporttest::HardLabels()[9].label},
     };
 }
@@ -496,7 +509,9 @@ TEST_P(FitsVerify, FitsverifyFindsNothingWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FitsVerify, testing::ValuesIn(verifyCases()),
-                         [](const testing::TestParamInfo<VerifyCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<VerifyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // astropy, what most astronomers read FITS with: the picture upright with
 // its scaling, a HIERARCH card by name, and the label rebuilt from
@@ -505,7 +520,8 @@ TEST(FitsAstropy, ReadsPictureCardsAndLabel) {
     // The system's Python, where Debian installs astropy, may not be the first on the path.
     std::string python;
     for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-        const std::string probe = std::string(candidate) + " -c 'import astropy.io.fits' >/dev/null 2>&1";
+        const std::string probe =
+            std::string(candidate) + " -c 'import astropy.io.fits' >/dev/null 2>&1";
         if (std::system(probe.c_str()) == 0) {
             python = candidate;
             break;
@@ -516,13 +532,14 @@ TEST(FitsAstropy, ReadsPictureCardsAndLabel) {
     }
     TestFrame t;
     exporttest::MakeFrame(t, 5, 4, 16, false, 21);
-    t.frame.label = pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), false) + exporttest::HardLabels()[2].label +
-                    "TAIL = 1   ";
+    t.frame.label = pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), false) +
+                    exporttest::HardLabels()[2].label + "TAIL = 1   ";
     testutils::TempDir dir;
     testutils::writeFile(dir.file("f.fits"), encode(t.frame));
     testutils::writeFile(dir.file("label.bin"), Bytes(t.frame.label.begin(), t.frame.label.end()));
     std::string expected;
-    for (int y = 0; y < 4; ++y) {  // top row first; astropy's row 0 is the bottom, so it reverses them
+    for (int y = 0; y < 4;
+         ++y) {  // top row first; astropy's row 0 is the bottom, so it reverses them
         for (int x = 0; x < 5; ++x) {
             expected += std::to_string(t.at(x, y)) + " ";
         }
@@ -557,8 +574,8 @@ assert label.encode('latin-1') == open(folder + '/label.bin', 'rb').read(), repr
 print('astropy ok')
 )PY";
     testutils::writeFile(dir.file("check.py"), Bytes(script, script + std::strlen(script)));
-    const std::string command =
-        python + " '" + dir.file("check.py") + "' '" + dir.path().string() + "' > '" + dir.file("out.txt") + "' 2>&1";
+    const std::string command = python + " '" + dir.file("check.py") + "' '" + dir.path().string() +
+                                "' > '" + dir.file("out.txt") + "' 2>&1";
     const int rc = std::system(command.c_str());
     const Bytes out = testutils::readFile(dir.file("out.txt"));
     EXPECT_EQ(rc, 0) << std::string(out.begin(), out.end());

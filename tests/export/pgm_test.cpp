@@ -42,30 +42,34 @@ TEST_P(PgmLayout, HeaderThenRowsMostSignificantByteFirst) {
     const Bytes pgm = pdsexport::EncodePgm(t.frame, false);
     std::string header = "P5\n";
     if (c.isSigned) {
-        header += c.bits == 8 ? "# signed samples stored plus 128\n" : "# signed samples stored plus 32768\n";
+        header += c.bits == 8 ? "# signed samples stored plus 128\n"
+                              : "# signed samples stored plus 32768\n";
     }
-    header += std::to_string(c.width) + " " + std::to_string(c.height) + "\n" + (c.bits == 8 ? "255" : "65535") + "\n";
+    header += std::to_string(c.width) + " " + std::to_string(c.height) + "\n" +
+              (c.bits == 8 ? "255" : "65535") + "\n";
     const std::size_t sampleBytes = std::size_t(c.bits / 8);
-    ASSERT_EQ(pgm.size(), header.size() + std::size_t(c.width) * std::size_t(c.height) * sampleBytes);
+    ASSERT_EQ(pgm.size(),
+              header.size() + std::size_t(c.width) * std::size_t(c.height) * sampleBytes);
     EXPECT_EQ(text(pgm, 0, header.size()), header);
     const long shift = c.isSigned ? (c.bits == 8 ? 128 : 32768) : 0;
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-            const std::size_t at = header.size() + (std::size_t(y) * std::size_t(c.width) + std::size_t(x)) * sampleBytes;
+            const std::size_t at =
+                header.size() +
+                (std::size_t(y) * std::size_t(c.width) + std::size_t(x)) * sampleBytes;
             const long stored = c.bits == 8 ? long(pgm[at]) : long(pgm[at] << 8 | pgm[at + 1]);
             ASSERT_EQ(stored, t.at(x, y) + shift) << "(" << x << ", " << y << ")";
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, PgmLayout,
-                         testing::Values(PgmCase{"OnePixel", 1, 1, 8, false, 0},
-                                         PgmCase{"Wide1204", 1204, 2, 8, false, 0},
-                                         PgmCase{"Deep", 7, 5, 16, false, 0},
-                                         PgmCase{"DeepPadded", 7, 5, 16, false, 3},
-                                         PgmCase{"Signed8", 7, 5, 8, true, 0},
-                                         PgmCase{"Signed16", 7, 5, 16, true, 0}),
-                         [](const testing::TestParamInfo<PgmCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PgmLayout,
+    testing::Values(PgmCase{"OnePixel", 1, 1, 8, false, 0},
+                    PgmCase{"Wide1204", 1204, 2, 8, false, 0}, PgmCase{"Deep", 7, 5, 16, false, 0},
+                    PgmCase{"DeepPadded", 7, 5, 16, false, 3}, PgmCase{"Signed8", 7, 5, 8, true, 0},
+                    PgmCase{"Signed16", 7, 5, 16, true, 0}),
+    [](const testing::TestParamInfo<PgmCase>& info) { return info.param.name; });
 
 // Every label line becomes one comment line, whatever ends it; the picture
 // after the comments is unchanged, and Qt still reads it.
@@ -103,7 +107,8 @@ TEST(PgmComments, NetpbmReadsTheCommentedFile) {
     t.frame.label = exporttest::HardLabels()[0].label + exporttest::HardLabels()[2].label;
     testutils::TempDir dir;
     testutils::writeFile(dir.file("in.pgm"), pdsexport::EncodePgm(t.frame, true));
-    const std::string command = "pamtopnm '" + dir.file("in.pgm") + "' > '" + dir.file("out.pgm") + "'";
+    const std::string command =
+        "pamtopnm '" + dir.file("in.pgm") + "' > '" + dir.file("out.pgm") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(testutils::readFile(dir.file("out.pgm")), pdsexport::EncodePgm(t.frame, false));
 }

@@ -11,8 +11,10 @@
 #include <QImageReader>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -20,7 +22,6 @@
 
 #include "exporttesting.h"
 #include "pngwriter.h"
-#include "samplegen.h"
 #include "testimages.h"
 #include "testutils.h"
 
@@ -65,7 +66,8 @@ void collectTexts(png_structp png, png_infop info, PngRead& out) {
         const bool international = texts[i].compression == PNG_ITXT_COMPRESSION_NONE ||
                                    texts[i].compression == PNG_ITXT_COMPRESSION_zTXt;
         const std::size_t length = international ? texts[i].itxt_length : texts[i].text_length;
-        out.texts[texts[i].key] = {std::string(texts[i].text, length), texts[i].compression, international};
+        out.texts[texts[i].key] = {std::string(texts[i].text, length), texts[i].compression,
+                                   international};
     }
 }
 
@@ -160,8 +162,9 @@ TEST_P(PngShape, LibpngReadsEverySampleAndText) {
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             if (r.rows[std::size_t(y)][std::size_t(x)] != storedValue(t, x, y) && ++wrong <= 5) {
-                ADD_FAILURE() << "sample (" << x << ", " << y << "): " << r.rows[std::size_t(y)][std::size_t(x)]
-                              << " instead of " << storedValue(t, x, y);
+                ADD_FAILURE() << "sample (" << x << ", " << y
+                              << "): " << r.rows[std::size_t(y)][std::size_t(x)] << " instead of "
+                              << storedValue(t, x, y);
             }
         }
     }
@@ -179,14 +182,14 @@ TEST_P(PngShape, LibpngReadsEverySampleAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PngShape,
-    testing::Values(ShapeCase{"OnePixel8", 1, 1, 8, false, 0}, ShapeCase{"OnePixel16", 1, 1, 16, false, 0},
-                    ShapeCase{"Column8", 1, 300, 8, false, 0}, ShapeCase{"Odd3x5_8", 3, 5, 8, false, 0},
-                    ShapeCase{"Odd3x5_16", 3, 5, 16, false, 0}, ShapeCase{"Wide1204_8", 1204, 3, 8, false, 0},
-                    ShapeCase{"Wide1204_16", 1204, 3, 16, false, 0},
-                    ShapeCase{"Signed8", 37, 11, 8, true, 0}, ShapeCase{"Signed16", 37, 11, 16, true, 0},
-                    ShapeCase{"PaddedRows8", 13, 9, 8, false, 3},
-                    ShapeCase{"PaddedOddRows16", 13, 9, 16, false, 1},
-                    ShapeCase{"Frame800_16", 800, 800, 16, false, 0}),
+    testing::Values(
+        ShapeCase{"OnePixel8", 1, 1, 8, false, 0}, ShapeCase{"OnePixel16", 1, 1, 16, false, 0},
+        ShapeCase{"Column8", 1, 300, 8, false, 0}, ShapeCase{"Odd3x5_8", 3, 5, 8, false, 0},
+        ShapeCase{"Odd3x5_16", 3, 5, 16, false, 0}, ShapeCase{"Wide1204_8", 1204, 3, 8, false, 0},
+        ShapeCase{"Wide1204_16", 1204, 3, 16, false, 0}, ShapeCase{"Signed8", 37, 11, 8, true, 0},
+        ShapeCase{"Signed16", 37, 11, 16, true, 0}, ShapeCase{"PaddedRows8", 13, 9, 8, false, 3},
+        ShapeCase{"PaddedOddRows16", 13, 9, 16, false, 1},
+        ShapeCase{"Frame800_16", 800, 800, 16, false, 0}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return info.param.name; });
 
 class PngLabel : public testing::TestWithParam<exporttest::LabelCase> {};
@@ -262,14 +265,16 @@ TEST_P(PngQt, QImageReadsSamplesAndTexts) {
 INSTANTIATE_TEST_SUITE_P(Depths, PngQt,
                          testing::Values(QtCase{"Grey8", 8, QImage::Format_Grayscale8},
                                          QtCase{"Grey16", 16, QImage::Format_Grayscale16}),
-                         [](const testing::TestParamInfo<QtCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<QtCase>& info) {
+                             return info.param.name;
+                         });
 
 // A name beyond Latin-1 cannot go in tEXt: it goes, whole, in an iTXt chunk.
 TEST(PngText, NameBeyondLatin1GoesInITxt) {
     TestFrame t;
     exporttest::MakeFrame(t, 2, 2, 8, false);
     t.frame.sourceName = "\xe6\x9c\xa8\xe6\x98\x9f_\xc3\xa9.IMQ";  // CJK, then a Latin-1 e-acute
-    t.frame.software = "ORN caf\xc3\xa9";                            // all Latin-1 as UTF-8
+    t.frame.software = "ORN caf\xc3\xa9";                          // all Latin-1 as UTF-8
     const PngRead r = readWithLibpng(pdsexport::EncodePng(t.frame));
     ASSERT_TRUE(r.error.empty()) << r.error;
     ASSERT_TRUE(r.texts.count("Source"));
@@ -324,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsCase{"Libdeflate9", {PngDeflater::Libdeflate, 9, PngFilter::Paeth}},
                     SettingsCase{"Zlib6", {PngDeflater::Zlib, 6, PngFilter::Sub}},
                     SettingsCase{"ZlibFiltered", {PngDeflater::ZlibFiltered, 4, PngFilter::Up}},
-                    SettingsCase{"ZlibHuffman", {PngDeflater::ZlibHuffmanOnly, 1, PngFilter::Average}},
+                    SettingsCase{"ZlibHuffman",
+                                 {PngDeflater::ZlibHuffmanOnly, 1, PngFilter::Average}},
                     SettingsCase{"ZlibRle", {PngDeflater::ZlibRle, 1, PngFilter::Adaptive}}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
@@ -341,8 +347,8 @@ TEST(PngEncoderReuse, EachFileStandsAlone) {
 }
 
 // Files no larger than 1.03 x what netpbm's pnmtopng writes for the same
-// pixels, on realistic frames (the generator's planets, frames of the sample
-// volume, a 16-bit planet).
+// pixels, on realistic frames (the generator's planets, one with lines lost,
+// a 16-bit planet; the benchmark's size table covers the sample volume).
 struct SizeCase {
     const char* name;
     std::function<void(TestFrame&)> make;
@@ -372,7 +378,9 @@ TEST_P(PngSize, NoLargerThanNetpbmWrites) {
     testutils::TempDir dir;
     {
         std::ofstream pgm(dir.file("f.pgm"), std::ios::binary);
-        pgm << "P5\n" << t.frame.width << ' ' << t.frame.height << '\n' << (t.frame.bits == 8 ? 255 : 65535) << '\n';
+        pgm << "P5\n"
+            << t.frame.width << ' ' << t.frame.height << '\n'
+            << (t.frame.bits == 8 ? 255 : 65535) << '\n';
         for (int y = 0; y < t.frame.height; ++y) {
             for (int x = 0; x < t.frame.width; ++x) {
                 const long v = t.at(x, y);
@@ -383,7 +391,8 @@ TEST_P(PngSize, NoLargerThanNetpbmWrites) {
             }
         }
     }
-    const std::string command = "pnmtopng '" + dir.file("f.pgm") + "' > '" + dir.file("f.png") + "'";
+    const std::string command =
+        "pnmtopng '" + dir.file("f.pgm") + "' > '" + dir.file("f.png") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::size_t netpbm = std::filesystem::file_size(dir.file("f.png"));
     const std::size_t ours = pdsexport::EncodePng(t.frame).size();
@@ -394,8 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, PngSize,
     testing::Values(SizeCase{"Planet1", [](TestFrame& t) { fromImage(t, pdsenc::PlanetImage(1)); }},
                     SizeCase{"Planet2", [](TestFrame& t) { fromImage(t, pdsenc::PlanetImage(2)); }},
-                    SizeCase{"SampleVolumeFirst",
-                             [](TestFrame& t) { fromImage(t, samplegen::SampleVolume().front().image); }},
+                    // Lines lost in transmission, filled with black, as damaged frames have them.
+                    SizeCase{"PlanetWithMissingLines",
+                             [](TestFrame& t) {
+                                 pdsenc::Image image = pdsenc::PlanetImage(5);
+                                 std::fill(image.pixels.begin() + 300 * 800,
+                                           image.pixels.begin() + 520 * 800, 0);
+                                 fromImage(t, image);
+                             }},
                     SizeCase{"Planet16",
                              [](TestFrame& t) {
                                  const auto samples = pdsenc::PlanetImage16(1);

@@ -88,7 +88,8 @@ TEST_P(RunDeflateStream, ZlibInflatesItBackExactly) {
     const Bytes input = GetParam().make();
     const std::size_t blockBytes = GetParam().blockBytes;
     Bytes stream(pdsexport::RunDeflateBound(input.size(), blockBytes));
-    const std::size_t size = pdsexport::RunDeflate(input.data(), input.size(), stream.data(), blockBytes);
+    const std::size_t size =
+        pdsexport::RunDeflate(input.data(), input.size(), stream.data(), blockBytes);
     ASSERT_LE(size, stream.size());
     stream.resize(size);
 
@@ -100,20 +101,24 @@ TEST_P(RunDeflateStream, ZlibInflatesItBackExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RunDeflateStream,
-    testing::Values(
-        StreamCase{"Empty", [] { return Bytes{}; }, pdsexport::kRunBlockBytes},
-        StreamCase{"OneByte", [] { return Bytes{42}; }, pdsexport::kRunBlockBytes},
-        StreamCase{"OneValueOnly", [] { return Bytes(100000, 0); }, pdsexport::kRunBlockBytes},
-        StreamCase{"TwoValues", [] { return Bytes{0, 255}; }, pdsexport::kRunBlockBytes},
-        StreamCase{"RunsOfEveryLength", runsOfEveryLength, pdsexport::kRunBlockBytes},
-        StreamCase{"RunsAcrossTinyBlocks", runsOfEveryLength, 7},
-        StreamCase{"NoiseInOneByteBlocks", [] { return noise(300, 1); }, 1},
-        StreamCase{"Noise", [] { return noise(200000, 2); }, pdsexport::kRunBlockBytes},
-        StreamCase{"NoiseOneBlock", [] { return noise(200000, 3); }, 1 << 20},
-        StreamCase{"DeepHistogram", fibonacciHistogram, 1 << 20},
-        StreamCase{"DeepHistogramSmallBlocks", fibonacciHistogram, 4096},
-        StreamCase{"EveryByteValue", everyByteTwice, pdsexport::kRunBlockBytes},
-        StreamCase{"PlanetFrame", planetRows, pdsexport::kRunBlockBytes}),
+    testing::Values(StreamCase{"Empty", [] { return Bytes{}; }, pdsexport::kRunBlockBytes},
+                    StreamCase{"OneByte", [] { return Bytes{42}; }, pdsexport::kRunBlockBytes},
+                    StreamCase{"OneValueOnly", [] { return Bytes(100000, 0); },
+                               pdsexport::kRunBlockBytes},
+                    StreamCase{"TwoValues",
+                               [] {
+                                   return Bytes{0, 255};
+                               },
+                               pdsexport::kRunBlockBytes},
+                    StreamCase{"RunsOfEveryLength", runsOfEveryLength, pdsexport::kRunBlockBytes},
+                    StreamCase{"RunsAcrossTinyBlocks", runsOfEveryLength, 7},
+                    StreamCase{"NoiseInOneByteBlocks", [] { return noise(300, 1); }, 1},
+                    StreamCase{"Noise", [] { return noise(200000, 2); }, pdsexport::kRunBlockBytes},
+                    StreamCase{"NoiseOneBlock", [] { return noise(200000, 3); }, 1 << 20},
+                    StreamCase{"DeepHistogram", fibonacciHistogram, 1 << 20},
+                    StreamCase{"DeepHistogramSmallBlocks", fibonacciHistogram, 4096},
+                    StreamCase{"EveryByteValue", everyByteTwice, pdsexport::kRunBlockBytes},
+                    StreamCase{"PlanetFrame", planetRows, pdsexport::kRunBlockBytes}),
     [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 // Runs are what make flat areas small: a megabyte of one value must not cost

@@ -93,7 +93,8 @@ TiffRead readWithLibtiff(const Bytes& bytes) {
                 }
                 for (std::uint32_t y = ty; y < std::min(out.height, ty + th); ++y) {
                     for (std::uint32_t x = tx; x < std::min(out.width, tx + tw); ++x) {
-                        out.rows[y][x] = sampleAt(tile, std::size_t(y - ty) * tw + (x - tx), out.bits, isSigned);
+                        out.rows[y][x] =
+                            sampleAt(tile, std::size_t(y - ty) * tw + (x - tx), out.bits, isSigned);
                     }
                 }
             }
@@ -170,8 +171,9 @@ TEST_P(TiffRoundTrip, LibtiffReadsEverySampleAndTag) {
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             if (r.rows[std::size_t(y)][std::size_t(x)] != t.at(x, y) && ++wrong <= 5) {
-                ADD_FAILURE() << "sample (" << x << ", " << y << "): " << r.rows[std::size_t(y)][std::size_t(x)]
-                              << " instead of " << t.at(x, y);
+                ADD_FAILURE() << "sample (" << x << ", " << y
+                              << "): " << r.rows[std::size_t(y)][std::size_t(x)] << " instead of "
+                              << t.at(x, y);
             }
         }
     }
@@ -183,20 +185,23 @@ TEST_P(TiffRoundTrip, LibtiffReadsEverySampleAndTag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TiffRoundTrip,
-    testing::Values(
-        TiffCase{"OnePixel", 1, 1, 8, false, 0, {}}, TiffCase{"OnePixel16Signed", 1, 1, 16, true, 0, {}},
-        TiffCase{"Odd3x5", 3, 5, 8, false, 0, {}}, TiffCase{"Wide1204", 1204, 3, 16, false, 0, {}},
-        TiffCase{"Column", 1, 300, 8, false, 0, {}}, TiffCase{"Signed8", 37, 70, 8, true, 0, {}},
-        TiffCase{"Signed16", 37, 70, 16, true, 0, {}}, TiffCase{"PaddedRows", 13, 40, 16, false, 1, {}},
-        TiffCase{"StripPerRow", 29, 9, 16, true, 0, strips(1)},
-        TiffCase{"StripsOfSeven", 29, 50, 8, false, 0, strips(7)},
-        TiffCase{"OneStrip", 29, 50, 16, false, 0, strips(1 << 14)},
-        TiffCase{"NoPredictor", 29, 50, 16, true, 0, strips(32, true, false)},
-        TiffCase{"LibtiffDeflate", 29, 50, 16, true, 0, strips(32, false)},
-        TiffCase{"LibtiffNoPredictor", 29, 50, 8, false, 0, strips(32, false, false)},
-        TiffCase{"Tiles16", 37, 21, 8, false, 0, tiles(16)},
-        TiffCase{"Tiles256Signed16", 300, 270, 16, true, 0, tiles(256)},
-        TiffCase{"LibtiffTiles", 40, 33, 16, false, 0, tiles(32, false)}),
+    testing::Values(TiffCase{"OnePixel", 1, 1, 8, false, 0, {}},
+                    TiffCase{"OnePixel16Signed", 1, 1, 16, true, 0, {}},
+                    TiffCase{"Odd3x5", 3, 5, 8, false, 0, {}},
+                    TiffCase{"Wide1204", 1204, 3, 16, false, 0, {}},
+                    TiffCase{"Column", 1, 300, 8, false, 0, {}},
+                    TiffCase{"Signed8", 37, 70, 8, true, 0, {}},
+                    TiffCase{"Signed16", 37, 70, 16, true, 0, {}},
+                    TiffCase{"PaddedRows", 13, 40, 16, false, 1, {}},
+                    TiffCase{"StripPerRow", 29, 9, 16, true, 0, strips(1)},
+                    TiffCase{"StripsOfSeven", 29, 50, 8, false, 0, strips(7)},
+                    TiffCase{"OneStrip", 29, 50, 16, false, 0, strips(1 << 14)},
+                    TiffCase{"NoPredictor", 29, 50, 16, true, 0, strips(32, true, false)},
+                    TiffCase{"LibtiffDeflate", 29, 50, 16, true, 0, strips(32, false)},
+                    TiffCase{"LibtiffNoPredictor", 29, 50, 8, false, 0, strips(32, false, false)},
+                    TiffCase{"Tiles16", 37, 21, 8, false, 0, tiles(16)},
+                    TiffCase{"Tiles256Signed16", 300, 270, 16, true, 0, tiles(256)},
+                    TiffCase{"LibtiffTiles", 40, 33, 16, false, 0, tiles(32, false)}),
     [](const testing::TestParamInfo<TiffCase>& info) { return info.param.name; });
 
 class TiffLabel : public testing::TestWithParam<exporttest::LabelCase> {};
