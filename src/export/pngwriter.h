@@ -47,10 +47,14 @@ enum class PngDeflater { Runs, Libdeflate, Zlib, ZlibFiltered, ZlibHuffmanOnly, 
 inline constexpr char kPngLabelKeyword[] = "PDS3 label";
 constexpr std::size_t kPngCompressLabelAbove = 64 * 1024;
 
-// libdeflate at level 6 after the per-row filter choice: on planetary frames
-// the files are no larger than a netpbm-written PNG of the same pixels (zlib at
-// its default level with the same filter choice), and they are written about
-// as fast as a decoder reads a frame. The benchmark holds the comparison.
+// The defaults, chosen by measurement (orn-bench-export): the per-row filter
+// choice, then the run-and-Huffman coder. On planetary frames, which are
+// mostly noise, general deflate spends its time looking for repeats that
+// hardly exist: libdeflate and zlib need their slower levels (libdeflate 6 and
+// up, zlib with its filtered strategy at 4 and up) to come within 3 % of a
+// netpbm-written PNG of the same pixels, and then take 5 to 20 times as long
+// as the run coder, whose files are a few per cent smaller than netpbm's.
+// The other settings stay for the benchmark's comparison.
 struct PngSettings {
     PngDeflater deflater = PngDeflater::Runs;
     int level = 6;  // libdeflate 1 .. 12, zlib 1 .. 9; unused by Runs

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -308,6 +309,60 @@ INSTANTIATE_TEST_SUITE_P(Labels, FitsLabel, testing::ValuesIn(fitsLabels()),
                          [](const testing::TestParamInfo<exporttest::LabelCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Label-like text of random bytes, blanks, line ends, quotes and backslashes
+// in random lengths: the block and the keyword cards hold whatever comes.
+TEST(FitsLabelRandom, EveryRandomLabelComesBackAndEveryCardIsValid) {
+    pdsenc::Random rng(2024);
+    const std::string pieces[] = {" ",
+                                  "   ",
+                                  "\r\n",
+                                  "\n",
+                                  "\r",
+                                  "\\",
+                                  "\\41",
+                                  "'",
+                                  "\"",
+                                  " = ",
+                                  "OBJECT = X\r\n",
+                                  "END_OBJECT\r\n",
+                                  "KEY_NAME_THAT_IS_LONG",
+                                  "A",
+                                  "(1, 2",
+                                  "\xe9",
+                                  std::string(1, '\0'),
+                                  "/*",
+                                  "*/"};
+    for (int round = 0; round < 300; ++round) {
+        std::string label;
+        const int parts = rng.below(120);
+        for (int k = 0; k < parts; ++k) {
+            if (rng.below(4) == 0) {
+                label += char(rng.below(256));
+            } else {
+                label += pieces[rng.below(int(std::size(pieces)))];
+            }
+        }
+        TestFrame t;
+        exporttest::MakeFrame(t, 1, 1, 8, false);
+        t.frame.label = label;
+        FitsFile f(encode(t.frame));
+        ASSERT_TRUE(f.ok()) << "round " << round;
+        const std::vector<std::string> cards = f.cards();
+        for (const std::string& card : cards) {
+            ASSERT_LE(card.size(), 80u);
+            for (const char c : card) {
+                ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << "round " << round << ": " << card;
+            }
+        }
+        if (label.empty()) {
+            continue;
+        }
+        const std::optional<std::string> back = labelFromCards(cards);
+        ASSERT_TRUE(back.has_value()) << "round " << round;
+        ASSERT_EQ(*back, label) << "round " << round;
+    }
+}
 
 // ------------------------------------------------------------ keyword cards
 
