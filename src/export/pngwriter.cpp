@@ -1,5 +1,5 @@
-// PNG writer: rows filtered here, deflated by libdeflate (or zlib), chunks
-// laid out by hand.
+// PNG writer: rows filtered here, deflated by the run coder (or, for the
+// benchmark's comparison, libdeflate or zlib), chunks laid out by hand.
 #include "pngwriter.h"
 
 #include <libdeflate.h>
@@ -250,64 +250,70 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
     }
 }
 
-void PngEncoder::deflateRows(Bytes& out) {
-    const std::size_t start = out.size();
-    if (settings_.deflater == PngDeflater::Runs) {
-        out.resize(start + kChunkOverhead +
-                   RunDeflateBound(filtered_.size(), settings_.runBlockBytes));
-        const std::size_t packed =
-            RunDeflate(filtered_.data(), filtered_.size(), out.data() + start + 8,
-                       settings_.runBlockBytes, settings_.minRunMatch);
-        out.resize(start + kChunkOverhead + packed);
-    } else if (settings_.deflater == PngDeflater::Libdeflate) {
-        const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, filtered_.size());
-        out.resize(start + kChunkOverhead + bound);
-        const std::size_t packed = libdeflate_zlib_compress(
-            compressor_, filtered_.data(), filtered_.size(), out.data() + start + 8, bound);
-        out.resize(start + kChunkOverhead + packed);
-    } else {
-        int strategy = Z_DEFAULT_STRATEGY;
-        switch (settings_.deflater) {
-            case PngDeflater::ZlibFiltered:
-                strategy = Z_FILTERED;
-                break;
-            case PngDeflater::ZlibHuffmanOnly:
-                strategy = Z_HUFFMAN_ONLY;
-                break;
-            case PngDeflater::ZlibRle:
-                strategy = Z_RLE;
-                break;
-            default:
-                break;
+std::size_t PngEncoder::deflateRows() {
+    // The output buffer only grows, so that it is not cleared for every file.
+    auto room = [this](std::size_t bound) {
+        if (packed_.size() < bound) {
+            packed_.resize(bound);
         }
-        z_stream z{};
-        deflateInit2(&z, settings_.level, Z_DEFLATED, 15, 8, strategy);
-        const uLong bound = deflateBound(&z, static_cast<uLong>(filtered_.size()));
-        out.resize(start + kChunkOverhead + bound);
-        z.next_in = filtered_.data();
-        z.avail_in = static_cast<uInt>(filtered_.size());
-        z.next_out = out.data() + start + 8;
-        z.avail_out = static_cast<uInt>(bound);
-        deflate(&z, Z_FINISH);
-        const std::size_t packed = z.total_out;
-        deflateEnd(&z);
-        out.resize(start + kChunkOverhead + packed);
+    };
+    if (settings_.deflater == PngDeflater::Runs) {
+        room(RunDeflateBound(filtered_.size(), settings_.runBlockBytes));
+        return RunDeflate(filtered_.data(), filtered_.size(), packed_.data(),
+                          settings_.runBlockBytes, settings_.minRunMatch);
     }
-    std::uint8_t* chunk = out.data() + start;
-    const std::size_t size = out.size() - start - kChunkOverhead;
-    put32(chunk, static_cast<std::uint32_t>(size));
-    std::memcpy(chunk + 4, "IDAT", 4);
-    put32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, 4 + size));
+    if (settings_.deflater == PngDeflater::Libdeflate) {
+        room(libdeflate_zlib_compress_bound(compressor_, filtered_.size()));
+        return libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
+                                        packed_.data(), packed_.size());
+    }
+    int strategy = Z_DEFAULT_STRATEGY;
+    switch (settings_.deflater) {
+        case PngDeflater::ZlibFiltered:
+            strategy = Z_FILTERED;
+            break;
+        case PngDeflater::ZlibHuffmanOnly:
+            strategy = Z_HUFFMAN_ONLY;
+            break;
+        case PngDeflater::ZlibRle:
+            strategy = Z_RLE;
+            break;
+        default:
+            break;
+    }
+    constexpr int kWindowBits = 15;  // zlib's largest window, a zlib (not gzip) stream
+    constexpr int kMemoryLevel = 8;  // zlib's default
+    z_stream z{};
+    if (deflateInit2(&z, settings_.level, Z_DEFLATED, kWindowBits, kMemoryLevel, strategy) !=
+        Z_OK) {
+        return 0;
+    }
+    room(deflateBound(&z, static_cast<uLong>(filtered_.size())));
+    z.next_in = filtered_.data();
+    z.avail_in = static_cast<uInt>(filtered_.size());
+    z.next_out = packed_.data();
+    z.avail_out = static_cast<uInt>(packed_.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    const std::size_t packed = done ? z.total_out : 0;
+    deflateEnd(&z);
+    return packed;
 }
 
 Bytes PngEncoder::encode(const ExportFrame& frame, std::string* error) {
     if (!CheckFrame(frame, error)) {
         return {};
     }
+    if (settings_.deflater == PngDeflater::Libdeflate && !compressor_) {
+        if (error) {
+            *error = "the deflate level is out of range";
+        }
+        return {};
+    }
     filterRows(frame);
 
     Bytes out;
-    out.reserve(filtered_.size() / 2 + frame.label.size() + 1024);
+    // Room for the chunks before the pixels, so that only the pixels' copy is large.
+    out.reserve(frame.label.size() * 2 + frame.sourceName.size() + frame.software.size() + 1024);
     out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
     std::array<std::uint8_t, kHeaderDataSize> header{};
     put32(header.data(), static_cast<std::uint32_t>(frame.width));
@@ -328,7 +334,14 @@ Bytes PngEncoder::encode(const ExportFrame& frame, std::string* error) {
     if (!frame.label.empty()) {
         appendLabel(out, frame.label);
     }
-    deflateRows(out);
+    const std::size_t packed = deflateRows();
+    if (packed == 0) {
+        if (error) {
+            *error = "the deflate level is out of range";
+        }
+        return {};
+    }
+    appendChunk(out, "IDAT", packed_.data(), packed);
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -78,12 +78,14 @@ public:
 
 private:
     void filterRows(const ExportFrame& frame);
-    void deflateRows(Bytes& out);
+    // Deflates filtered_ into packed_; returns the stream's length, 0 on failure.
+    std::size_t deflateRows();
 
     PngSettings settings_;
     libdeflate_compressor* compressor_ = nullptr;
     Bytes filtered_;  // every row: filter type byte, filtered samples
     Bytes scratch_;   // the rows being compared, and the unsigned big-endian row
+    Bytes packed_;    // the zlib stream of filtered_
 };
 
 // One file with a fresh encoder (the viewer's single saves).

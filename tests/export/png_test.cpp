@@ -334,6 +334,20 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingsCase{"ZlibRle", {PngDeflater::ZlibRle, 1, PngFilter::Adaptive}}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
+// A level the deflater does not have is refused, not written as a broken file.
+TEST(PngSettingsRange, LevelOutOfRangeIsAnError) {
+    TestFrame t;
+    exporttest::MakeFrame(t, 3, 3, 8, false);
+    for (const pdsexport::PngSettings settings :
+         {pdsexport::PngSettings{pdsexport::PngDeflater::Libdeflate, 13},
+          pdsexport::PngSettings{pdsexport::PngDeflater::Zlib, 10}}) {
+        pdsexport::PngEncoder encoder(settings);
+        std::string error;
+        EXPECT_TRUE(encoder.encode(t.frame, &error).empty());
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 // One encoder writes many files: nothing of one file leaks into the next
 // (a smaller frame after a larger one, 8 bits after 16).
 TEST(PngEncoderReuse, EachFileStandsAlone) {
