@@ -95,101 +95,101 @@ void appendLabel(Bytes& out, const std::string& label) {
     appendChunk(out, "iTXt", data);
 }
 
-// The filters, each over one row `cur` of n bytes (previous row `prev`, zeros
-// above the top row) with bpp bytes a pixel. The first bpp bytes have no left
-// neighbour (taken as 0) and are done apart, so that the main loops have no
-// branch and the compiler turns them into vector code.
-template <int bpp>
-void filterSub(const std::uint8_t* __restrict cur, std::size_t n, std::uint8_t* __restrict out) {
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = cur[i];
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - bpp]);
-    }
+// The predictors of PNG's filters, from the byte to the left (a), the one above
+// (b) and the one above left (c), each 0 beyond the picture's edge.
+inline int predictNone(int, int, int) {
+    return 0;
+}
+inline int predictSub(int a, int, int) {
+    return a;
+}
+inline int predictUp(int, int b, int) {
+    return b;
+}
+inline int predictAverage(int a, int b, int) {
+    return (a + b) >> 1;
+}
+inline int predictPaeth(int a, int b, int c) {
+    // 16-bit arithmetic (every quantity fits), so that vector code works on
+    // eight bytes at a time rather than four.
+    const auto sa = static_cast<std::int16_t>(a), sb = static_cast<std::int16_t>(b),
+               sc = static_cast<std::int16_t>(c);
+    const auto db = static_cast<std::int16_t>(sb - sc), da = static_cast<std::int16_t>(sa - sc);
+    const auto dab = static_cast<std::int16_t>(da + db);
+    const auto pa = static_cast<std::int16_t>(db < 0 ? -db : db);
+    const auto pb = static_cast<std::int16_t>(da < 0 ? -da : da);
+    const auto pc = static_cast<std::int16_t>(dab < 0 ? -dab : dab);
+    // Choices as masks, not branches, so that the loops become vector code.
+    const auto takeA =
+        static_cast<std::int16_t>(-static_cast<std::int16_t>((pa <= pb) & (pa <= pc)));
+    const auto takeB = static_cast<std::int16_t>(-static_cast<std::int16_t>(pb <= pc));
+    const auto bc = static_cast<std::int16_t>((sb & takeB) | (sc & ~takeB));
+    return static_cast<std::int16_t>((sa & takeA) | (bc & ~takeA));
 }
 
-void filterUp(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
-              std::size_t n, std::uint8_t* __restrict out) {
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-    }
-}
+using Predictor = int (*)(int, int, int);
 
-template <int bpp>
-void filterAverage(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
-                   std::size_t n, std::uint8_t* __restrict out) {
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        const unsigned a = cur[i - bpp], b = prev[i];
-        out[i] = static_cast<std::uint8_t>(cur[i] - ((a + b) >> 1));
-    }
-}
-
-template <int bpp>
-void filterPaeth(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
-                 std::size_t n, std::uint8_t* __restrict out) {
-    // With no left neighbour the predictor is the byte above.
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-        const int pa = std::abs(b - c);
-        const int pb = std::abs(a - c);
-        const int pc = std::abs(a + b - 2 * c);
-        // Choices as masks, not branches, so that the loop becomes vector code.
-        const int takeA = -static_cast<int>((pa <= pb) & (pa <= pc));
-        const int takeB = -static_cast<int>(pb <= pc);
-        const int bc = (b & takeB) | (c & ~takeB);
-        const int predictor = (a & takeA) | (bc & ~takeA);
-        out[i] = static_cast<std::uint8_t>(cur[i] - predictor);
-    }
-}
-
-// The sum of the bytes taken as signed, without sign: how the per-row choice
-// measures a filtered row (small is likely to code short).
-unsigned absoluteSum(const std::uint8_t* __restrict p, std::size_t n) {
+// One filter over the row `cur` of n bytes (the row above: `prev`, zeros above
+// the top row), bpp bytes a pixel. With Store it writes the filtered bytes to
+// `out`; without, it only measures them: the sum of the bytes taken as signed,
+// without sign, by which the per-row choice goes (small is likely to code
+// short). The first bpp bytes, which have no left neighbour, are done apart so
+// that the main loop has no branch and becomes vector code.
+template <int bpp, Predictor predict, bool Store>
+unsigned filter(const std::uint8_t* __restrict cur, const std::uint8_t* __restrict prev,
+                std::size_t n, std::uint8_t* __restrict out) {
     unsigned sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t x = p[i];
-        const auto negated = static_cast<std::uint8_t>(-x);
-        sum += x < negated ? x : negated;
+    auto take = [&](std::size_t i, int predicted) {
+        const auto v = static_cast<std::uint8_t>(cur[i] - predicted);
+        if constexpr (Store) {
+            out[i] = v;
+        } else {
+            const auto negated = static_cast<std::uint8_t>(-v);
+            sum += v < negated ? v : negated;
+        }
+    };
+    for (std::size_t i = 0; i < bpp && i < n; ++i) {
+        take(i, predict(0, prev[i], 0));
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        take(i, predict(cur[i - bpp], prev[i], prev[i - bpp]));
     }
     return sum;
 }
 
-template <int bpp>
-void filterRow(FilterType type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
-               std::uint8_t* out) {
+template <int bpp, bool Store>
+unsigned filter(FilterType type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+                std::uint8_t* out) {
     switch (type) {
         case kNone:
-            std::memcpy(out, cur, n);
-            break;
+            return filter<bpp, predictNone, Store>(cur, prev, n, out);
         case kSub:
-            filterSub<bpp>(cur, n, out);
-            break;
+            return filter<bpp, predictSub, Store>(cur, prev, n, out);
         case kUp:
-            filterUp(cur, prev, n, out);
-            break;
+            return filter<bpp, predictUp, Store>(cur, prev, n, out);
         case kAverage:
-            filterAverage<bpp>(cur, prev, n, out);
-            break;
+            return filter<bpp, predictAverage, Store>(cur, prev, n, out);
         case kPaeth:
-            filterPaeth<bpp>(cur, prev, n, out);
-            break;
+            return filter<bpp, predictPaeth, Store>(cur, prev, n, out);
     }
+    return 0;
 }
 
+// Writes the filtered row.
 void filterRow(int bpp, FilterType type, const std::uint8_t* cur, const std::uint8_t* prev,
                std::size_t n, std::uint8_t* out) {
     if (bpp == 1) {
-        filterRow<1>(type, cur, prev, n, out);
+        filter<1, true>(type, cur, prev, n, out);
     } else {
-        filterRow<2>(type, cur, prev, n, out);
+        filter<2, true>(type, cur, prev, n, out);
     }
+}
+
+// Measures the filtered row without writing it.
+unsigned filterCost(int bpp, FilterType type, const std::uint8_t* cur, const std::uint8_t* prev,
+                    std::size_t n) {
+    return bpp == 1 ? filter<1, false>(type, cur, prev, n, nullptr)
+                    : filter<2, false>(type, cur, prev, n, nullptr);
 }
 
 }  // namespace
@@ -213,10 +213,9 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
     // are first made unsigned and big-endian in two alternating rows.
     const bool inPlace = frame.bits == 8 && !frame.isSigned;
     filtered_.resize((n + 1) * static_cast<std::size_t>(frame.height));
-    scratch_.assign(n * (kFilterTypes + 3), 0);
-    std::uint8_t* candidates = scratch_.data();
-    std::uint8_t* rows[2] = {candidates + n * kFilterTypes, candidates + n * (kFilterTypes + 1)};
-    const std::uint8_t* zeros = candidates + n * (kFilterTypes + 2);
+    scratch_.assign(n * 3, 0);
+    std::uint8_t* rows[2] = {scratch_.data(), scratch_.data() + n};
+    const std::uint8_t* zeros = scratch_.data() + 2 * n;
 
     const std::uint8_t* prev = zeros;
     for (int y = 0; y < frame.height; ++y) {
@@ -235,16 +234,14 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
             unsigned best = ~0u;
             int bestType = kNone;
             for (int type = kNone; type < kFilterTypes; ++type) {
-                std::uint8_t* candidate = candidates + n * type;
-                filterRow(bpp, static_cast<FilterType>(type), cur, prev, n, candidate);
-                const unsigned sum = absoluteSum(candidate, n);
-                if (sum < best) {
-                    best = sum;
+                const unsigned cost = filterCost(bpp, static_cast<FilterType>(type), cur, prev, n);
+                if (cost < best) {
+                    best = cost;
                     bestType = type;
                 }
             }
             out[0] = static_cast<std::uint8_t>(bestType);
-            std::memcpy(out + 1, candidates + n * bestType, n);
+            filterRow(bpp, static_cast<FilterType>(bestType), cur, prev, n, out + 1);
         }
         prev = cur;
     }

@@ -84,7 +84,7 @@ private:
     PngSettings settings_;
     libdeflate_compressor* compressor_ = nullptr;
     Bytes filtered_;  // every row: filter type byte, filtered samples
-    Bytes scratch_;   // the rows being compared, and the unsigned big-endian row
+    Bytes scratch_;   // two unsigned big-endian rows, and a row of zeros
     Bytes packed_;    // the zlib stream of filtered_
 };
 
