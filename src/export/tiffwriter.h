@@ -32,6 +32,12 @@
 
 namespace pdsexport {
 
+// The defaults, chosen by measurement (orn-bench-export): strips of 32 rows
+// deflated by the run coder after the predictor are as small as one strip of
+// the whole frame and among the fastest; tiles are no faster and a little
+// larger; a strip a row is about 9 % larger. libtiff's own deflate (libdeflate
+// inside it, levels 1 and 6) takes 2 to 15 times as long, for files 5 to 11 %
+// larger on 8-bit frames and 2 to 6 % smaller on 16-bit ones.
 struct TiffSettings {
     int rowsPerStrip = 32;   // 0: tiles of tileSide x tileSide
     int tileSide = 256;      // a multiple of 16
