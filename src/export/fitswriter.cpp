@@ -111,7 +111,9 @@ Bytes EncodeFits(const ExportFrame& frame, std::string* error) {
     // Room for the whole file at once, so that cfitsio need not grow it.
     const std::size_t headerBlocks = (cards.size() + 16) / kCardsPerBlock + 1;
     std::size_t size = kBlockBytes * (headerBlocks + rows.size() / kBlockBytes + 1);
-    void* memory = std::malloc(size);
+    // Zeroed: cfitsio reads back parts of the header space it has reserved but
+    // not yet written.
+    void* memory = std::calloc(size, 1);
     if (!memory) {
         if (error) {
             *error = "out of memory";
