@@ -252,7 +252,10 @@ void writeLibpng(benchmark::State& state, const BenchFrame& f, int level, int fi
     sizeCounters(state, f, bytes);
 }
 
-// Keeps the real time of every run, to print the targets' ratios at the end.
+// Keeps the times of every run, to print the targets' ratios at the end. Real
+// time is what the converter's user waits; CPU time is printed beside it
+// because on a machine shared with other work the real time of a
+// single-threaded run grows with the others' load, and the CPU time much less.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -262,10 +265,10 @@ public:
             if (run.run_type == Run::RT_Aggregate && !median) {
                 continue;
             }
-            std::string name = run.run_name.function_name;
-            if (median || !seconds_.count(name)) {
-                seconds_[name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string name = run.run_name.function_name;
+            if (median || !times_.count(name)) {
+                const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+                times_[name] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -274,27 +277,33 @@ public:
     // Every run whose name starts with `prefix`, over the decode of its frame
     // (the run name's second part) and over the reference decode times.
     void printRatios(const std::string& prefix, double target) const {
-        for (const auto& [name, seconds] : seconds_) {
+        for (const auto& [name, t] : times_) {
             if (name.rfind(prefix, 0) != 0) {
                 continue;
             }
             const std::size_t a = name.find('/'), b = name.find('/', a + 1);
             const std::string frame = name.substr(a + 1, b - a - 1);
-            const auto decode = seconds_.find("decode/" + frame);
-            const double ms = seconds * 1e3;
-            std::printf("%-44s %7.3f ms", name.c_str(), ms);
-            if (decode != seconds_.end()) {
-                const double ratio = seconds / decode->second;
-                std::printf("  x%.2f of decode (%s)", ratio, ratio <= target ? "met" : "NOT met");
+            const auto decode = times_.find("decode/" + frame);
+            const double realMs = t.real * 1e3, cpuMs = t.cpu * 1e3;
+            std::printf("%-18s real %7.3f ms  cpu %7.3f ms", name.c_str(), realMs, cpuMs);
+            if (decode != times_.end()) {
+                const double real = t.real / decode->second.real, cpu = t.cpu / decode->second.cpu;
+                std::printf("  of decode: x%.2f real, x%.2f cpu (%s)", real, cpu,
+                            real <= target ? "met" : "NOT met");
             }
-            std::printf("  x%.2f of %.1f ms (%s)  x%.2f of %.1f ms\n", ms / kTreeDecodeMs,
-                        kTreeDecodeMs, ms / kTreeDecodeMs <= target ? "met" : "NOT met",
-                        ms / kBatchDecodeMs, kBatchDecodeMs);
+            std::printf("  of %.1f ms: x%.2f (%s)  of %.1f ms: x%.2f\n", kTreeDecodeMs,
+                        realMs / kTreeDecodeMs,
+                        realMs / kTreeDecodeMs <= target ? "met" : "NOT met", kBatchDecodeMs,
+                        realMs / kBatchDecodeMs);
         }
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    struct Times {
+        double real = 0;  // seconds
+        double cpu = 0;
+    };
+    std::map<std::string, Times> times_;
 };
 
 void printSizeTable(const std::vector<BenchFrame>& frames) {
