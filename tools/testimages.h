@@ -1,4 +1,4 @@
-// Synthetic 800 x 800 grey images for tests and benchmarks, all deterministic.
+// Synthetic grey images (800 x 800 unless sized) for tests and benchmarks, all deterministic.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,8 @@ Image ExtremeImage();                   // every one of the 511 differences, eac
 // A lit planetary disk with bands, limb darkening and sensor noise on a dark,
 // slightly noisy sky: about as compressible as real frames (3 to 4 bits a pixel).
 Image PlanetImage(std::uint64_t variant);
+// The same scene on a frame of any size.
+Image PlanetImageSized(std::uint64_t variant, int width, int height);
 
 // Label lines such as a data volume carries, for a named product.
 std::vector<std::string> SampleLabel(const std::string& productId, int records);
