@@ -988,16 +988,17 @@ void Reader::popBlock() {
 // inside it that were left open close with it; a closer that matches no open
 // block closes the innermost one.
 void Reader::closeBlock(bool group, const std::string* name, int line) {
-    const std::string closer =
-        std::string(group ? "END_GROUP" : "END_OBJECT") + (name ? " = " + shown(*name) : "");
+    const auto closer = [&] {
+        return std::string(group ? "END_GROUP" : "END_OBJECT") + (name ? " = " + shown(*name) : "");
+    };
     if (blocks_.empty()) {
-        problem(line, closer + " closes nothing");
+        problem(line, closer() + " closes nothing");
         return;
     }
     const bool matches =
         name ? openByName_.count((group ? "G" : "O") + *name) > 0 : openKind_[group] > 0;
     if (!matches) {
-        problem(line, closer + " closes " + describe(blocks_.back()));
+        problem(line, closer() + " closes " + describe(blocks_.back()));
         popBlock();
         return;
     }
@@ -1006,7 +1007,7 @@ void Reader::closeBlock(bool group, const std::string* name, int line) {
         const bool hit = b.group == group && (!name || b.name == *name);
         if (!hit) {
             problem(line, describe(b) + " (line " + std::to_string(b.line) +
-                              ") is not closed before " + closer);
+                              ") is not closed before " + closer());
         }
         popBlock();
         if (hit) {
@@ -1039,8 +1040,9 @@ void Reader::readStatement() {
     }
     pos_ = wordEnd;
     std::string keyword = upperCopy(word);
-    const bool endObject = keyword == "END_OBJECT";
-    const bool endGroup = keyword == "END_GROUP";
+    const std::string_view k = keyword;
+    const bool endObject = k == "END_OBJECT";
+    const bool endGroup = k == "END_GROUP";
     const Gap gap = skipGap(GapMode::SameLine);
     if (gap != Gap::Token || t_[pos_] != '=') {
         if ((endObject || endGroup) && gap != Gap::Token) {
@@ -1072,9 +1074,8 @@ void Reader::readStatement() {
         resume = true;
     }
 
-    if (keyword == "OBJECT" || keyword == "BEGIN_OBJECT" || keyword == "GROUP" ||
-        keyword == "BEGIN_GROUP") {
-        const bool group = keyword == "GROUP" || keyword == "BEGIN_GROUP";
+    if (k == "OBJECT" || k == "BEGIN_OBJECT" || k == "GROUP" || k == "BEGIN_GROUP") {
+        const bool group = k == "GROUP" || k == "BEGIN_GROUP";
         openBlock(group, nameOf(keyword, value, line), line);
     } else if (endObject || endGroup) {
         if (result == ValueResult::Read && value.kind != ValueKind::Invalid) {
@@ -1092,6 +1093,10 @@ void Reader::readStatement() {
 }
 
 PdsLabel Reader::read() {
+    // Room for the statements of a typical label at once; about one a line.
+    constexpr std::size_t kBytesPerStatement = 24;
+    constexpr std::size_t kMostReserved = 1024;
+    label_.statements.reserve(std::min(t_.size() / kBytesPerStatement, kMostReserved));
     for (;;) {
         if (skipGap(GapMode::Statement) == Gap::TextEnd) {
             break;
