@@ -748,7 +748,8 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         d.labelPlace = LabelPlace::Detached;
         d.labelFile = path;
         d.labelText = attachedLabelText(path, head, &d.label);
-        const Pointer* image = pointerNamed(pointersOf(d.label), "IMAGE");
+        const std::vector<Pointer> pointers = pointersOf(d.label);
+        const Pointer* image = pointerNamed(pointers, "IMAGE");
         if (image == nullptr || !image->target.valid || image->target.file.empty()) {
             d.kind = FileKind::Refused;
             d.reason = "the label names no data file for its image";
@@ -773,7 +774,8 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         d.dataFile = path;
         d.labelText = attachedLabelText(path, head, &d.label);
         // A label whose image lies in another file is that file's detached label.
-        const Pointer* image = pointerNamed(pointersOf(d.label), "IMAGE");
+        const std::vector<Pointer> pointers = pointersOf(d.label);
+        const Pointer* image = pointerNamed(pointers, "IMAGE");
         if (image != nullptr && image->target.valid && !image->target.file.empty()) {
             d.labelPlace = LabelPlace::Detached;
             d.dataFile = ResolveLabelTarget(path, image->target.file);

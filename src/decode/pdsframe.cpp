@@ -72,6 +72,30 @@ void Frame::reset(int newWidth, int newHeight) {
     minValue = maxValue = 0;
 }
 
+int ThumbnailBlock(int width, int height) {
+    const int side = std::max(width, height);
+    return std::max(1, (side + kThumbSide - 1) / kThumbSide);
+}
+
+Thumbnail ShrinkToThumbnail(const Frame& frame) {
+    Thumbnail thumb;
+    if (frame.width <= 0 || frame.height <= 0) {
+        return thumb;
+    }
+    const int block = ThumbnailBlock(frame.width, frame.height);
+    thumb.width = (frame.width + block - 1) / block;
+    thumb.height = (frame.height + block - 1) / block;
+    thumb.levels.resize(pixelCount(thumb.width, thumb.height));
+    for (int y = 0; y < thumb.height; ++y) {
+        const std::uint8_t* row = frame.levels.data() + pixelCount(frame.width, y * block);
+        std::uint8_t* out = thumb.levels.data() + pixelCount(thumb.width, y);
+        for (int x = 0; x < thumb.width; ++x) {
+            out[x] = row[static_cast<std::size_t>(x) * block];
+        }
+    }
+    return thumb;
+}
+
 void StretchToLevels(Frame& frame) {
     if (frame.samples.empty()) {
         return;

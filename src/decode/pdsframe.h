@@ -88,6 +88,19 @@ private:
 // into `frame`; the report says how many lines arrived. Used by Load.
 void ReadUncompressed(const FileDescription& description, Frame& frame, DecodeReport* report);
 
+// A frame shrunk to fit a kThumbSide x kThumbSide cell: each thumbnail pixel
+// is the top-left level of its block, the block's side chosen so that the
+// larger side of the frame fits (an 800 x 800 frame: 8 x 8 blocks, 100 x 100).
+constexpr int kThumbSide = 100;
+struct Thumbnail {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> levels;  // width x height, row-major
+};
+// The side of the blocks a frame is shrunk by; at least 1.
+int ThumbnailBlock(int width, int height);
+Thumbnail ShrinkToThumbnail(const Frame& frame);
+
 // Fills frame.levels from frame.samples: the stored values stretched linearly
 // from [minValue, maxValue] onto [0, 255], rounded; all 0 when they are equal.
 void StretchToLevels(Frame& frame);

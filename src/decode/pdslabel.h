@@ -39,6 +39,7 @@ enum class ValueKind {
     Integer,   // number and integer both hold it
     Real,      // number holds it
     Text,      // "quoted": text holds the content, quotes removed, case and line breaks kept
+               // (each line break as one LF, whether the file ends its lines in CR LF or LF)
     Symbol,    // bare word: text holds it in upper case
     Literal,   // 'quoted': text holds the content, case kept
     Time,      // a date or date-time: text holds it as written
@@ -73,6 +74,10 @@ struct LabelObject {
     std::string path;     // as LabelStatement::object for statements inside it
     bool group = false;   // GROUP rather than OBJECT
     int line = 0;         // line of its OBJECT = or GROUP =
+    // The statements inside the block, nested ones included, are
+    // statements[firstStatement, endStatement).
+    std::size_t firstStatement = 0;
+    std::size_t endStatement = 0;
 };
 
 struct LabelProblem {
@@ -102,12 +107,24 @@ struct PdsLabel {
     // The first statement with this keyword in the first object whose name is
     // `objectName` (at any depth), e.g. find LINES in IMAGE; null when none.
     const LabelStatement* findIn(std::string_view objectName, std::string_view keyword) const;
+    // The first object or group named `objectName` (upper case), at any depth;
+    // null when there is none.
+    const LabelObject* findObject(std::string_view objectName) const;
 };
 
 // Limits that keep any text cheap to read. Deeper nesting is reported and
 // read as if flat; longer values are cut and reported.
 constexpr int kMaxLabelNesting = 64;
 constexpr std::size_t kMaxValueBytes = 64 * 1024;
+// Every statement carries its object path, so a path longer than this would
+// make a short statement cost far more memory than its text: the object that
+// would pass it is read as flat, as a too deep one is.
+constexpr std::size_t kMaxObjectPathBytes = 256;
+// Labels write at most two-dimensional sequences; deeper ones are not read
+// (the value is kept as Invalid).
+constexpr int kMaxSequenceNesting = 8;
+// Problems listed; one more entry says that further ones were left out.
+constexpr std::size_t kMaxLabelProblems = 100;
 
 PdsLabel ParseLabel(std::string_view text);
 

@@ -160,6 +160,8 @@ PdsDecoder::PdsDecoder()
     : pool_(std::make_unique<huff_node[]>(kNodePoolSize)),
       record_(std::make_unique<std::uint8_t[]>(kLongRecordRoom + 1)) {}
 
+PdsDecoder::~PdsDecoder() = default;
+
 huff_node* PdsDecoder::new_node(std::int16_t value) {
     if (poolUsed_ >= kNodePoolSize) {
         fatal("\nOut of memory in new_node!\n");

@@ -519,3 +519,53 @@ TEST(RecordReader, ALengthCutShortStillCountsAsItsHeaderSays) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- thumbnails of every frame size -------------------------------------------
+
+struct ThumbCase {
+    int width;
+    int height;
+    int block;
+    int thumbWidth;
+    int thumbHeight;
+};
+
+class Thumbnails : public testing::TestWithParam<ThumbCase> {};
+
+TEST_P(Thumbnails, TakeTheTopLeftPixelOfBlocksSizedSoTheLargerSideFits) {
+    const ThumbCase& c = GetParam();
+    Frame frame;
+    frame.reset(c.width, c.height);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            frame.levels[static_cast<std::size_t>(y) * c.width + x] =
+                static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF);
+        }
+    }
+    EXPECT_EQ(ThumbnailBlock(c.width, c.height), c.block);
+    const Thumbnail thumb = ShrinkToThumbnail(frame);
+    ASSERT_EQ(thumb.width, c.thumbWidth);
+    ASSERT_EQ(thumb.height, c.thumbHeight);
+    EXPECT_LE(thumb.width, kThumbSide);
+    EXPECT_LE(thumb.height, kThumbSide);
+    for (int y = 0; y < thumb.height; ++y) {
+        for (int x = 0; x < thumb.width; ++x) {
+            ASSERT_EQ(thumb.levels[static_cast<std::size_t>(y) * thumb.width + x],
+                      frame.levels[static_cast<std::size_t>(y * c.block) * c.width + x * c.block])
+                << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Thumbnails,
+                         testing::Values(ThumbCase{800, 800, 8, 100, 100},
+                                         ThumbCase{1204, 1056, 13, 93, 82},
+                                         ThumbCase{300, 264, 3, 100, 88},
+                                         ThumbCase{100, 100, 1, 100, 100},
+                                         ThumbCase{101, 3, 2, 51, 2},
+                                         ThumbCase{1, 1, 1, 1, 1},
+                                         ThumbCase{8192, 1, 82, 100, 1}));
+
+}  // namespace
