@@ -160,7 +160,8 @@ const bool kLabelBenchmarks = [] {
         std::string text;
     };
     for (Text& t : std::vector<Text>{
-             {"label/outer-planet-40-lines", pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), true)},
+             {"label/outer-planet-40-lines",
+              pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), true)},
              {"label/mars-60-records", pdsenc::JoinRecords(pdsenc::MarsFrameLabel(), true)},
              {"label/browse-attached", pdsenc::BrowseImageLabel()},
              {"label/detached", pdsenc::DetachedImageLabel()},

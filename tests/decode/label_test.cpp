@@ -539,6 +539,18 @@ TEST(LabelEnd, NothingPastTheEndLineIsEverRead) {
         "A = (1,\r\n  2,\r\nEND\r\n",
         "OBJECT = IMAGE\r\nA = \"x\r\nEND\r\n",
     };
+    {
+        // The guard itself: the byte just past the label cannot be read.
+        GuardedText guarded(labels[0]);
+        ASSERT_TRUE(guarded.ok());
+        const char* past = guarded.text().data() + labels[0].size();
+        EXPECT_DEATH(
+            {
+                volatile char c = *past;
+                (void)c;
+            },
+            "");
+    }
     for (const std::string& l : labels) {
         GuardedText guarded(l);
         ASSERT_TRUE(guarded.ok());
