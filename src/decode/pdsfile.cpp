@@ -20,7 +20,7 @@ using pds::ValueKind;
 // as a label (an attached label is followed by binary data; a detached one
 // may be long, but not this long).
 constexpr std::size_t kHeadBytes = 64 * 1024;
-constexpr std::size_t kMaxLabelBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxLabelBytes = 4 * 1024 * 1024;
 // The first record of a compressed file is a line of label text.
 constexpr int kMaxFirstRecord = kRecordRoom;
 // Encoding histogram: 511 values of 4 bytes.
@@ -574,12 +574,13 @@ void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
         if (encoding != nullptr && isHuffman(*encoding) && !d.dataFile.empty() &&
             startsWithLabelRecord(readHead(d.dataFile, kHeadBytes))) {
             HeadSource source(d.dataFile);
-            decoder.readLabel(source);
+            const bool ended = decoder.readLabel(source);
             d.kind = FileKind::Compressed;
             d.encoding = wordsOf(encoding->value);
             d.notes.push_back("the frame is read with the label records of " +
                               d.dataFile.filename().string());
-            const CompressedLayout layout = CompressedLayoutOf(pds::ParseLabel(decoder.LabelText()));
+            const CompressedLayout layout =
+                CompressedLayoutOf(ParseLabelRecords(decoder.LabelText(), ended));
             d.lines = layout.lines;
             d.samples = layout.samples;
             d.byPointers = layout.byPointers();
@@ -593,12 +594,12 @@ void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
 
 void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
     HeadSource source(d.path);
-    decoder.readLabel(source);
+    const bool ended = decoder.readLabel(source);
     d.labelPlace = LabelPlace::Records;
     d.labelFile = d.path;
     d.dataFile = d.path;
     d.labelText = decoder.LabelText();
-    d.label = pds::ParseLabel(d.labelText);
+    d.label = ParseLabelRecords(d.labelText, ended);
     fillFileKeywords(d);
     const CompressedLayout layout = CompressedLayoutOf(d.label);
     d.lines = layout.lines;
@@ -618,6 +619,11 @@ void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
 }
 
 }  // namespace
+
+pds::PdsLabel ParseLabelRecords(const std::string& labelText, bool ended) {
+    // The "END" record is not part of the label's text, but it did end it.
+    return ended ? pds::ParseLabel(labelText + "END\r\n") : pds::ParseLabel(labelText);
+}
 
 CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label) {
     CompressedLayout layout;

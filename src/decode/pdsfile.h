@@ -92,6 +92,10 @@ struct FileDescription {
     std::vector<std::string> notes;   // what the label says that could not be used
 };
 
+// The label records of a compressed file read as a label: `ended` when an
+// "END" record closed them (it is not part of their text).
+pds::PdsLabel ParseLabelRecords(const std::string& labelText, bool ended);
+
 // The record layout of a compressed file, as its label states it.
 CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label);
 

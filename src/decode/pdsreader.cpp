@@ -352,7 +352,7 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
     std::uint8_t* const buffer = record_.get();
 
     facts.labelEnded = readLabel(source);
-    CompressedLayout layout = CompressedLayoutOf(pds::ParseLabel(label_));
+    CompressedLayout layout = CompressedLayoutOf(ParseLabelRecords(label_, facts.labelEnded));
     // A pointer must lead forward from the label; one that does not is not used.
     const auto ahead = [this](std::int64_t at, bool inBytes) {
         return inBytes ? at - 1 >= bytesRead_ : at > recordsRead_;

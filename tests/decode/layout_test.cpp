@@ -123,6 +123,9 @@ TEST_F(MarsFrame, DecodesAtItsOwnSizeThroughItsPointers) {
                            {"LINE_HEADER_TABLE", 65},
                            {"IMAGE", 1121}}));
     EXPECT_EQ(d.label.findIn("IMAGE", "SAMPLE_BIT_MASK")->value.integer, 254);
+    // The END record closed the label records: it reads as a whole label.
+    EXPECT_TRUE(d.label.endFound);
+    EXPECT_TRUE(d.label.problems.empty()) << d.label.problems.front().message;
 }
 
 TEST_F(MarsFrame, TheFixedBitmapGetsItsTopLeftCorner) {
