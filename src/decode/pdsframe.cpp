@@ -4,59 +4,66 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 #include "damage.h"
 
 namespace {
 
 constexpr int kMaxLevel = 255;
+// How much of an uncompressed frame is read at once.
+constexpr std::size_t kReadChunkBytes = 1 << 20;
 
 std::size_t pixelCount(int width, int rows) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
 }
 
-// The smallest and largest value of the first `rows` rows.
-void findRange(Frame& frame, int rows) {
-    const std::size_t n = pixelCount(frame.width, rows);
-    if (n == 0) {
-        frame.minValue = frame.maxValue = 0;
-        return;
+// The smallest and largest value of the first `rows` rows. Plain loops: the
+// compiler turns them into vector code.
+template <typename T, typename V>
+void rangeOf(const T* p, std::size_t n, std::int32_t* lo, std::int32_t* hi) {
+    V mn = static_cast<V>(p[0]);
+    V mx = mn;
+    for (std::size_t i = 0; i < n; ++i) {
+        const V v = static_cast<V>(p[i]);
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
     }
-    std::int32_t lo = std::numeric_limits<std::int32_t>::max();
-    std::int32_t hi = std::numeric_limits<std::int32_t>::min();
-    if (frame.samples.empty()) {
-        const auto [mn, mx] = std::minmax_element(frame.levels.begin(), frame.levels.begin() +
-                                                                            static_cast<std::ptrdiff_t>(n));
-        lo = *mn;
-        hi = *mx;
-    } else if (frame.isSigned) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t v = static_cast<std::int16_t>(frame.samples[i]);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    } else {
-        const auto [mn, mx] = std::minmax_element(frame.samples.begin(), frame.samples.begin() +
-                                                                             static_cast<std::ptrdiff_t>(n));
-        lo = *mn;
-        hi = *mx;
-    }
-    frame.minValue = lo;
-    frame.maxValue = hi;
+    *lo = mn;
+    *hi = mx;
 }
 
-// Levels of the first `rows` rows from their stored values.
+void findRange(Frame& frame, int rows) {
+    const std::size_t n = pixelCount(frame.width, rows);
+    frame.minValue = frame.maxValue = 0;
+    if (n == 0) {
+        return;
+    }
+    if (frame.samples.empty()) {
+        rangeOf<std::uint8_t, std::uint8_t>(frame.levels.data(), n, &frame.minValue, &frame.maxValue);
+    } else if (frame.isSigned) {
+        rangeOf<std::uint16_t, std::int16_t>(frame.samples.data(), n, &frame.minValue,
+                                             &frame.maxValue);
+    } else {
+        rangeOf<std::uint16_t, std::uint16_t>(frame.samples.data(), n, &frame.minValue,
+                                              &frame.maxValue);
+    }
+}
+
+// Levels of the first `rows` rows from their stored values, through a table
+// of the level of every 16-bit pattern in the frame's range.
 void stretchRows(Frame& frame, int rows) {
     const std::size_t n = pixelCount(frame.width, rows);
     const std::int64_t lo = frame.minValue;
     const std::int64_t span = static_cast<std::int64_t>(frame.maxValue) - lo;
+    std::vector<std::uint8_t> levelOf(std::size_t{1} << 16, 0);
+    if (span > 0) {
+        for (std::int64_t v = lo; v <= frame.maxValue; ++v) {
+            levelOf[static_cast<std::uint16_t>(v)] =
+                static_cast<std::uint8_t>(((v - lo) * kMaxLevel * 2 + span) / (2 * span));
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t v = frame.isSigned ? static_cast<std::int16_t>(frame.samples[i])
-                                              : static_cast<std::int64_t>(frame.samples[i]);
-        frame.levels[i] = span <= 0 ? 0
-                                    : static_cast<std::uint8_t>(((v - lo) * kMaxLevel * 2 + span) /
-                                                                (2 * span));
+        frame.levels[i] = levelOf[frame.samples[i]];
     }
 }
 
@@ -122,42 +129,52 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
     if (file != nullptr) {
         facts.opened = true;
         const std::size_t lineBytes = static_cast<std::size_t>(d.samples) * bytes;
-        const std::int64_t stride =
-            static_cast<std::int64_t>(d.prefixBytes) + static_cast<std::int64_t>(lineBytes) +
-            d.suffixBytes;
-        std::vector<std::uint8_t> line(lineBytes);
-        for (int y = 0; y < d.lines; ++y) {
-            const std::int64_t at = d.imageOffset + y * stride + d.prefixBytes;
-            if (fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0) {
-                break;
-            }
-            const std::size_t got = std::fread(line.data(), 1, lineBytes, file);
-            const std::size_t whole = got / static_cast<std::size_t>(bytes);
-            if (whole == 0) {
-                facts.truncated = got > 0;
-                break;
-            }
-            const std::size_t row = static_cast<std::size_t>(y) * d.samples;
-            if (!apart) {
-                std::copy_n(line.data(), whole, frame.levels.data() + row);
-            } else if (bytes == 1) {
-                for (std::size_t x = 0; x < whole; ++x) {
-                    frame.samples[row + x] =
-                        static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int8_t>(line[x])));
+        const std::size_t stride =
+            static_cast<std::size_t>(d.prefixBytes) + lineBytes + static_cast<std::size_t>(d.suffixBytes);
+        // The lines are read in chunks of whole strides, with one seek, so a
+        // frame costs a few reads whatever its shape.
+        const int chunkLines =
+            static_cast<int>(std::max<std::size_t>(1, kReadChunkBytes / std::max<std::size_t>(stride, 1)));
+        std::vector<std::uint8_t> chunk(std::min<std::size_t>(stride * chunkLines,
+                                                              stride * static_cast<std::size_t>(d.lines)));
+        bool ended = fseeko(file, static_cast<off_t>(d.imageOffset), SEEK_SET) != 0;
+        for (int first = 0; first < d.lines && !ended; first += chunkLines) {
+            const int count = std::min(chunkLines, d.lines - first);
+            const std::size_t got = std::fread(chunk.data(), 1, stride * count, file);
+            for (int i = 0; i < count; ++i) {
+                const int y = first + i;
+                const std::size_t lineStart = stride * i + d.prefixBytes;
+                const std::size_t available = got > lineStart ? std::min(got - lineStart, lineBytes) : 0;
+                const std::size_t whole = available / static_cast<std::size_t>(bytes);
+                if (whole == 0) {
+                    facts.truncated = available > 0;
+                    ended = true;
+                    break;
                 }
-            } else {
-                const int hi = d.sample.bigEndian ? 0 : 1;
-                for (std::size_t x = 0; x < whole; ++x) {
-                    frame.samples[row + x] = static_cast<std::uint16_t>(
-                        line[2 * x + hi] << 8 | line[2 * x + (1 - hi)]);
+                const std::uint8_t* line = chunk.data() + lineStart;
+                const std::size_t row = static_cast<std::size_t>(y) * d.samples;
+                if (!apart) {
+                    std::copy_n(line, whole, frame.levels.data() + row);
+                } else if (bytes == 1) {
+                    for (std::size_t x = 0; x < whole; ++x) {
+                        frame.samples[row + x] = static_cast<std::uint16_t>(
+                            static_cast<std::int16_t>(static_cast<std::int8_t>(line[x])));
+                    }
+                } else {
+                    const int hi = d.sample.bigEndian ? 0 : 1;
+                    for (std::size_t x = 0; x < whole; ++x) {
+                        frame.samples[row + x] = static_cast<std::uint16_t>(
+                            line[2 * x + hi] << 8 | line[2 * x + (1 - hi)]);
+                    }
                 }
-            }
-            ++facts.lines;
-            if (got < lineBytes) {
-                facts.truncated = true;
-                facts.shortLines = 1;
-                facts.firstShortLine = y;
-                break;
+                ++facts.lines;
+                if (available < lineBytes) {
+                    facts.truncated = true;
+                    facts.shortLines = 1;
+                    facts.firstShortLine = y;
+                    ended = true;
+                    break;
+                }
             }
         }
         std::fclose(file);
