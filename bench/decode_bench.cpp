@@ -119,3 +119,58 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Label reader. The converter and the indexer read a label for every file they
+// touch. Targets: a typical 40-line label well under 50 us; the 60-record
+// label of the larger frames likewise; a label of megabytes read at tens of
+// megabytes a second or more (the reader's work is linear in the text).
+#include "pdslabel.h"
+#include "testlabels.h"
+
+namespace {
+
+void parseLabel(benchmark::State& state, const std::string& text) {
+    std::size_t statements = 0;
+    for (auto _ : state) {
+        const pds::PdsLabel label = pds::ParseLabel(text);
+        statements = label.statements.size();
+        benchmark::DoNotOptimize(statements);
+    }
+    state.counters["statements"] = static_cast<double>(statements);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+std::string largeLabel() {
+    constexpr int kObjects = 20000;
+    std::string text = pdsenc::JoinRecords(pdsenc::MarsFrameLabel(), false);
+    for (int i = 0; i < kObjects; ++i) {
+        text += "OBJECT = COLUMN\r\n  NAME = \"COLUMN " + std::to_string(i) +
+                "\"\r\n  START_BYTE = " + std::to_string(i * 4 + 1) +
+                "\r\n  DATA_TYPE = LSB_INTEGER\r\n  BYTES = 4\r\n  SCALING_FACTOR = 1.5E-03\r\n"
+                "  RANGE = (0, 4095) <DN>\r\n  DESCRIPTION = \"A column of the table,\r\n"
+                "    described over two lines\"\r\nEND_OBJECT = COLUMN\r\n";
+    }
+    return text + "END\r\n";
+}
+
+const bool kLabelBenchmarks = [] {
+    struct Text {
+        const char* name;
+        std::string text;
+    };
+    for (Text& t : std::vector<Text>{
+             {"label/outer-planet-40-lines",
+              pdsenc::JoinRecords(pdsenc::OuterPlanetFrameLabel(), true)},
+             {"label/mars-60-records", pdsenc::JoinRecords(pdsenc::MarsFrameLabel(), true)},
+             {"label/browse-attached", pdsenc::BrowseImageLabel()},
+             {"label/detached", pdsenc::DetachedImageLabel()},
+             {"label/large", largeLabel()}}) {
+        benchmark::RegisterBenchmark(t.name, [text = std::move(t.text)](benchmark::State& s) {
+            parseLabel(s, text);
+        })->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+}  // namespace

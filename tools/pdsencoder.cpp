@@ -75,6 +75,9 @@ Bytes Serialize(const FileParts& parts) {
     if (parts.endRecord) {
         AppendRecord(out, "END");
     }
+    for (const Bytes& r : parts.labelPadding) {
+        AppendRecord(out, r);
+    }
     for (const Bytes& r : parts.imageHistogram) {
         AppendRecord(out, r);
     }
@@ -82,6 +85,9 @@ Bytes Serialize(const FileParts& parts) {
         AppendRecord(out, r);
     }
     AppendRecord(out, parts.engineering);
+    for (const Bytes& r : parts.lineHeaders) {
+        AppendRecord(out, r);
+    }
     for (const Bytes& r : parts.lines) {
         AppendRecord(out, r);
     }
@@ -160,16 +166,21 @@ Bytes CodeBook::encodeLine(const std::uint8_t* pixels, int count, bool padBit) c
 }
 
 std::vector<Bytes> HistogramRecords(const Frequencies& frequencies) {
+    return HistogramRecords(frequencies, {kHistogramRecordSizes.begin(), kHistogramRecordSizes.end()});
+}
+
+std::vector<Bytes> HistogramRecords(const Frequencies& frequencies, const std::vector<int>& sizes) {
     Bytes all;
     for (int k = 0; k < kLeaves - 1; ++k) {
         appendLe32(all, frequencies[static_cast<std::size_t>(k)]);
     }
     std::vector<Bytes> records;
     std::size_t at = 0;
-    for (int size : kHistogramRecordSizes) {
+    for (int size : sizes) {
+        const std::size_t end = std::min(all.size(), at + static_cast<std::size_t>(size));
         records.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(at),
-                             all.begin() + static_cast<std::ptrdiff_t>(at + size));
-        at += static_cast<std::size_t>(size);
+                             all.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
     }
     return records;
 }
@@ -219,7 +230,8 @@ FileParts EncodeImage(const Image& image, const std::vector<std::string>& label)
     const CodeBook book(frequencies);
     for (int y = 0; y < image.height; ++y) {
         Bytes line = book.encodeLine(image.row(y), image.width);
-        if (line.size() > static_cast<std::size_t>(kMaxRecord)) {
+        const int room = image.width <= kWidth ? kMaxRecord : kMaxLongRecord;
+        if (line.size() > static_cast<std::size_t>(room)) {
             throw std::length_error("line record longer than the decoder's record buffer");
         }
         parts.lines.push_back(std::move(line));

@@ -21,6 +21,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 800;
 constexpr int kLeaves = 512;
 constexpr int kMaxRecord = 2047;  // the largest record the decoder keeps whole
+constexpr int kMaxLongRecord = 32767;  // the same for frames wider than 800
 // Sizes of the three encoding histogram records: 511 values of 4 bytes.
 constexpr std::array<int, 3> kHistogramRecordSizes = {836, 836, 372};
 
@@ -43,9 +44,11 @@ struct Image {
 struct FileParts {
     std::vector<std::string> label;  // label records, without the closing "END"
     bool endRecord = true;           // whether the "END" record closes the label
+    std::vector<Bytes> labelPadding; // records after "END" that still belong to the label
     std::vector<Bytes> imageHistogram;
     std::vector<Bytes> encodingHistogram;
     Bytes engineering;
+    std::vector<Bytes> lineHeaders;  // a line header table before the lines
     std::vector<Bytes> lines;
 };
 
@@ -81,6 +84,8 @@ private:
 
 // The three encoding histogram records of a frequency table (value 512 not written).
 std::vector<Bytes> HistogramRecords(const Frequencies& frequencies);
+// The same values (2044 bytes) cut into records of the given sizes.
+std::vector<Bytes> HistogramRecords(const Frequencies& frequencies, const std::vector<int>& sizes);
 
 // Frequencies of the first differences of an image, with at least two leaves
 // in use so that every line can be coded.

@@ -71,11 +71,21 @@ Image ExtremeImage() {
 }
 
 Image PlanetImage(std::uint64_t variant) {
+    return PlanetImageSized(variant, kWidth, kHeight);
+}
+
+Image PlanetImageSized(std::uint64_t variant, int width, int height) {
     Random rng(variant);
     Image image;
-    const double cx = 400.0 + rng.uniform() * 40.0 - 20.0;
-    const double cy = 400.0 + rng.uniform() * 40.0 - 20.0;
-    const double radius = 300.0;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    // The 800 x 800 frame: a disk of radius 300 near the centre; other sizes
+    // scale it by their shorter side.
+    const double scale = std::min(width, height) / 800.0;
+    const double cx = width / 2.0 + rng.uniform() * 40.0 * scale - 20.0 * scale;
+    const double cy = height / 2.0 + rng.uniform() * 40.0 * scale - 20.0 * scale;
+    const double radius = 300.0 * scale;
     const double bandPhase = rng.uniform() * 2.0 * kPi;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {

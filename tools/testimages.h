@@ -1,4 +1,4 @@
-// Synthetic 800 x 800 grey images for tests and benchmarks, all deterministic.
+// Synthetic grey images (800 x 800 unless sized) for tests and benchmarks, all deterministic.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,8 @@ Image ExtremeImage();                   // every one of the 511 differences, eac
 // A lit planetary disk with bands, limb darkening and sensor noise on a dark,
 // slightly noisy sky: about as compressible as real frames (3 to 4 bits a pixel).
 Image PlanetImage(std::uint64_t variant);
+// The same scene on a frame of any size.
+Image PlanetImageSized(std::uint64_t variant, int width, int height);
 
 // The same kind of scene at 16 bits, as calibrated frames of later volumes
 // hold it: 12 bits of signal (a sky near 200, a disk up to about 3,700) with

@@ -120,6 +120,9 @@ void report(const ConvertJob& job, const FileResult& result, const ConvertOption
             if (!result.damage.isEmpty()) {
                 console.warning(QStringLiteral("%1: damaged: %2").arg(job.input, result.damage));
             }
+            if (!result.note.isEmpty()) {
+                console.warning(QStringLiteral("%1: %2").arg(job.input, result.note));
+            }
             break;
         case Outcome::Skipped:
             ++summary.skipped;
@@ -130,7 +133,8 @@ void report(const ConvertJob& job, const FileResult& result, const ConvertOption
             break;
     }
     // A damaged label is printed as far as it goes, as the file is converted.
-    if (options.printLabel && (result.outcome != Outcome::Failed || !result.label.empty())) {
+    if ((options.printLabel || options.info) &&
+        (result.outcome != Outcome::Failed || !result.label.empty())) {
         console.output("==> " + job.input.toLocal8Bit().toStdString() + " <==\n" + result.label);
     }
 }
@@ -181,9 +185,15 @@ BatchSummary RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions&
     return summary;
 }
 
-QString SummaryLine(const BatchSummary& summary, bool printLabel) {
+QString SummaryLine(const BatchSummary& summary, const ConvertOptions& options) {
     const QString time = QString::number(summary.seconds, 'f', 2);
-    if (printLabel) {
+    if (options.info) {
+        return QStringLiteral("%1 described, %2 not readable in %3 s")
+            .arg(summary.converted)
+            .arg(summary.failed)
+            .arg(time);
+    }
+    if (options.printLabel) {
         return QStringLiteral("%1 labels printed, %2 failed in %3 s")
             .arg(summary.converted)
             .arg(summary.failed)

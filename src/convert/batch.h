@@ -23,4 +23,4 @@ BatchSummary RunBatch(const std::vector<ConvertJob>& jobs, const ConvertOptions&
                       Console& console);
 
 // The last line of a run: the counts and the time taken.
-QString SummaryLine(const BatchSummary& summary, bool printLabel);
+QString SummaryLine(const BatchSummary& summary, const ConvertOptions& options);

@@ -12,7 +12,7 @@
 
 #include "convertoptions.h"
 #include "inputscan.h"
-#include "pdsreader.h"
+#include "pdsframe.h"
 
 enum class Outcome { Converted, Skipped, Failed };
 
@@ -20,7 +20,8 @@ struct FileResult {
     Outcome outcome = Outcome::Failed;
     QString error;      // why the file failed
     QString damage;     // what is wrong with a file that decoded only in part
-    std::string label;  // the label, when labels are printed
+    QString note;       // how its values were written, where that needs saying
+    std::string label;  // the label (or the description), when labels are printed
 };
 
 // One output file, its whole content ready.
@@ -35,7 +36,7 @@ struct ConvertedFile {
     std::vector<OutputFile> outputs;  // the image first, then its label
 };
 
-// One worker's means of converting: its own decoder and its own image bitmap.
+// One worker's means of converting: its own loader and its own frame.
 class FileConverter {
 public:
     explicit FileConverter(const ConvertOptions& options);
@@ -45,14 +46,21 @@ public:
 
 private:
     const ConvertOptions& options_;
-    PdsDecoder decoder_;
-    QImage bitmap_;
+    FrameLoader loader_;
+    Frame frame_;
 };
 
 // Writes the outputs in order (creating missing directories); the first that
 // cannot be written fails the file. Returns the file's final result.
 FileResult WriteOutputs(ConvertedFile converted);
 
-// The decoded grey image (8-bit indexed with the grey table) as a file in
-// `format`: PNG and PGM as 8-bit grey, BMP as the viewer saves it.
-QByteArray EncodeGreyImage(const QImage& bitmap, OutputFormat format, QString* error);
+// A frame as a file in `format`: PNG and PGM keep the stored values (8-bit
+// grey, or 16-bit grey with maxval 65535 for frames of wider or signed
+// values, signed ones shifted by half the range), BMP holds the grey levels
+// shown as the viewer saves them. Empty, with the reason in `error`, on failure.
+QByteArray EncodeFrame(const Frame& frame, OutputFormat format, QString* error);
+
+// What a frame's stored values become in a 16-bit or 8-bit unsigned file:
+// signed values are shifted up by half their range (32768 or 128). Empty when
+// nothing is shifted.
+QString ShiftNote(const Frame& frame, OutputFormat format);

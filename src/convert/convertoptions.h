@@ -13,10 +13,13 @@ struct ConvertOptions {
     bool recursive = false;     // descend into sub-directories of directory arguments
     bool writeLabel = false;    // also write NAME.txt beside each image
     bool printLabel = false;    // print labels to standard output instead of converting
+    bool info = false;          // print what each file is instead of converting
     bool keepExisting = false;  // skip inputs whose output already exists
     bool strict = false;        // count damaged files as failed
     bool quiet = false;         // only errors on standard error
     int jobs = 1;               // parallel workers, each with its own decoder
+
+    bool writesFiles() const { return !printLabel && !info; }
 };
 
 // The extension of an output file, dot included.

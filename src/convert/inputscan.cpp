@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pdsfile.h"
 #include "pdsimage.h"
 
 namespace {
@@ -43,7 +44,7 @@ public:
     }
 
     std::vector<ConvertJob> finish() {
-        if (!options_.printLabel) {
+        if (options_.writesFiles()) {
             guardOutputs();
         }
         return std::move(jobs_);
@@ -63,20 +64,22 @@ private:
             jobs_.push_back(job);
             return;
         }
-        QStringList files;
+        std::vector<std::string> regular;
         QStringList subdirs;
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             const QString name = fromNative(it->path().filename());
             std::error_code statError;
             if (it->is_regular_file(statError)) {
-                if (IsImageFileName(name)) {
-                    files.append(name);
-                }
+                regular.push_back(it->path().filename().string());
             } else if (options_.recursive && !it->is_symlink(statError) &&
                        it->is_directory(statError)) {
                 // Links to directories are not followed: they could lead in a circle.
                 subdirs.append(name);
             }
+        }
+        QStringList files;
+        for (const std::size_t i : ImageNamesToList(regular)) {
+            files.append(fromNative(regular[i]));
         }
         std::sort(files.begin(), files.end());
         std::sort(subdirs.begin(), subdirs.end());
@@ -97,7 +100,7 @@ private:
         seenInputs_.insert(pathKey(input));
         ConvertJob job;
         job.input = input;
-        if (!options_.printLabel) {
+        if (options_.writesFiles()) {
             const QString name = QFileInfo(input).fileName();
             const QDir out(outDir);
             job.output = out.filePath(ReplaceExtension(name, FormatExtension(options_.format)));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "convertoptions.h"
-#include "pdsimage.h"  // IsImageFileName: the directory scan takes the viewer's rule
 
 // One input file and where its results go.
 struct ConvertJob {
@@ -23,7 +22,8 @@ struct ConvertJob {
 QString ReplaceExtension(const QString& name, const QString& extension);
 
 // The jobs for the command-line paths, in the order of the paths. A path that
-// is a directory gives its image files, sorted by name (and, when recursive,
+// is a directory gives its image files (as the browser lists them: .imq, .ibg,
+// .img, and .lbl labels whose data lies elsewhere), sorted by name (and, when recursive,
 // those of its sub-directories below them, keeping the sub-directory layout
 // under the output directory); any other path is taken as a file to convert,
 // whatever its name. A file named twice is converted once. A job whose

@@ -1,5 +1,5 @@
-// orn-convert: converts compressed PDS images, single files or whole
-// directories, to PNG, BMP or PGM files, or prints their labels.
+// orn-convert: converts PDS images, single files or whole directories, to
+// PNG, BMP or PGM files, or prints their labels or what each file is.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QThread>
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Converts compressed PDS images (.imq, .ibg) to PNG, BMP or PGM files.\n"
-                       "PATH is a file, or a directory whose .imq and .ibg files are converted."));
+        QStringLiteral("Converts PDS images (compressed .imq and .ibg frames, uncompressed .img\n"
+                       "frames with attached or detached .lbl labels) to PNG, BMP or PGM files.\n"
+                       "PATH is a file, or a directory whose image files are converted."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption recursiveOption({QStringLiteral("r"), QStringLiteral("recursive")},
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption printLabelOption(
         QStringLiteral("print-label"),
         QStringLiteral("Write the labels to standard output instead of converting."));
+    const QCommandLineOption infoOption(
+        QStringLiteral("info"),
+        QStringLiteral("Print what each file is (kind, frame size, sample type, where each part "
+                       "of it lies, or why it is not read) instead of converting."));
     const QCommandLineOption jobsOption(
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral(
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Write nothing but errors."));
     parser.addOptions({recursiveOption, formatOption, outputOption, labelOption, printLabelOption,
-                       jobsOption, keepOption, strictOption, quietOption});
+                       infoOption, jobsOption, keepOption, strictOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Image files and directories to convert."),
                                  QStringLiteral("PATH..."));
@@ -115,16 +120,20 @@ int main(int argc, char** argv) {
     options.recursive = parser.isSet(recursiveOption);
     options.writeLabel = parser.isSet(labelOption);
     options.printLabel = parser.isSet(printLabelOption);
+    options.info = parser.isSet(infoOption);
     options.keepExisting = parser.isSet(keepOption);
     options.strict = parser.isSet(strictOption);
     options.quiet = parser.isSet(quietOption);
-    if (options.printLabel) {
+    if (options.printLabel && options.info) {
+        return usageError(QStringLiteral("--print-label and --info cannot be used together"));
+    }
+    if (!options.writesFiles()) {
+        const QString what = options.info ? QStringLiteral("--info") : QStringLiteral("--print-label");
         for (const QCommandLineOption& writing :
              {formatOption, outputOption, labelOption, keepOption}) {
             if (parser.isSet(writing)) {
-                return usageError(QStringLiteral("--print-label writes no files: it cannot be used "
-                                                 "with --%1")
-                                      .arg(writing.names().constLast()));
+                return usageError(QStringLiteral("%1 writes no files: it cannot be used with --%2")
+                                      .arg(what, writing.names().constLast()));
             }
         }
     }
@@ -145,6 +154,6 @@ int main(int argc, char** argv) {
         }
     }
     const BatchSummary summary = RunBatch(PlanJobs(paths, options), options, console);
-    console.note(SummaryLine(summary, options.printLabel));
+    console.note(SummaryLine(summary, options));
     return summary.failed > 0 ? kExitFailed : kExitOk;
 }

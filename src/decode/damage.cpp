@@ -11,10 +11,13 @@ std::string counted(int n, const char* one, const char* many) {
 
 std::vector<std::string> DescribeDamage(const DecodeReport& report) {
     std::vector<std::string> faults;
+    if (!report.refusal.empty()) {
+        return faults;  // not decoded at all: the refusal is the reason, not damage
+    }
     if (!report.labelEnded) {
         faults.push_back("no END in the label");
     }
-    if (report.leaves == 0) {
+    if (report.huffman && report.leaves == 0) {
         faults.push_back("no code table");
     }
     if (report.lines < report.expectedLines) {
@@ -48,5 +51,5 @@ std::string DamageSummary(const DecodeReport& report) {
 }
 
 bool NothingDecoded(const DecodeReport& report) {
-    return report.lines == 0 || report.leaves == 0;
+    return report.lines == 0 || (report.huffman && report.leaves == 0);
 }

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
+constexpr int kGreyLevels = 256;
 constexpr QLatin1String kImageExtensions[] = {QLatin1String(".imq"), QLatin1String(".ibg")};
 
 RowTarget rowsOf(QImage* bitmap) {
@@ -52,6 +55,33 @@ QString LoadPdsImage(PdsDecoder& decoder, const QString& fileName, QImage* bitma
 
 QString LoadPdsImage(const QString& fileName, QImage* bitmap, DecodeReport* report) {
     return LoadPdsImage(DefaultDecoder(), fileName, bitmap, report);
+}
+
+LoadResult LoadFrame(FrameLoader& loader, const QString& fileName, Frame& frame) {
+    return loader.Load(NativePath(fileName), frame);
+}
+
+QImage FrameBitmap(const Frame& frame) {
+    if (frame.width <= 0 || frame.height <= 0) {
+        return {};
+    }
+    QImage bitmap(frame.width, frame.height, QImage::Format_Indexed8);
+    QList<QRgb> grey;
+    grey.reserve(kGreyLevels);
+    for (int v = 0; v < kGreyLevels; ++v) {
+        grey.append(qRgb(v, v, v));
+    }
+    bitmap.setColorTable(grey);
+    const auto rowBytes = static_cast<std::size_t>(frame.width);
+    for (int y = 0; y < frame.height; ++y) {
+        std::memcpy(bitmap.scanLine(y), frame.levels.data() + static_cast<std::size_t>(y) * rowBytes,
+                    rowBytes);
+    }
+    return bitmap;
+}
+
+QString ReasonText(const LoadResult& result) {
+    return QString::fromStdString(result.reason());
 }
 
 QString LabelString(const std::string& label) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include "pdsframe.h"
 #include "pdsreader.h"
 
 // Decodes the file into the rows of `bitmap` (an 8-bit image, normally the
@@ -15,6 +16,16 @@ QString LoadPdsImage(const QString& fileName, QImage* bitmap, DecodeReport* repo
 // The same with a decoder of the caller's own (one per worker thread).
 QString LoadPdsImage(PdsDecoder& decoder, const QString& fileName, QImage* bitmap,
                      DecodeReport* report = nullptr);
+
+// Loads any file ORN reads (FrameLoader::Load) by a path given as text.
+LoadResult LoadFrame(FrameLoader& loader, const QString& fileName, Frame& frame);
+
+// The frame's grey levels as an 8-bit indexed image of the frame's size with
+// the grey colour table; a null image for an empty frame.
+QImage FrameBitmap(const Frame& frame);
+
+// What to tell about a loaded file (the refusal, read failure or damage), as text.
+QString ReasonText(const LoadResult& result);
 
 // A label as widgets show it: every byte one character (Latin-1), nothing lost.
 QString LabelString(const std::string& label);

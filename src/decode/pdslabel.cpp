@@ -24,9 +24,9 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 // Character classes, one table lookup per byte on the hot paths.
 enum CharClass : std::uint8_t {
-    kBlank = 1,        // space, tab, CR, FF, VT: blanks that do not end a line
-    kBare = 2,         // may stand in a bare word (number, symbol, date, keyword)
-    kKeyword = 4,      // may stand in a keyword after its first character
+    kBlank = 1,    // space, tab, CR, FF, VT: blanks that do not end a line
+    kBare = 2,     // may stand in a bare word (number, symbol, date, keyword)
+    kKeyword = 4,  // may stand in a keyword after its first character
     kLetter = 8,
     kDigit = 16,
     kNonText = 32,     // control bytes and bytes above ASCII outside quoted text
@@ -39,14 +39,13 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
         std::uint8_t k = 0;
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         const bool digit = c >= '0' && c <= '9';
+        const bool punctuation = c == '=' || c == '(' || c == ')' || c == '{' || c == '}' ||
+                                 c == ',' || c == '"' || c == '\'' || c == '<' || c == '>';
         if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
             k |= kBlank;
-        } else if (c == '\n') {
-            k |= 0;
-        } else if (c < 0x20 || c >= 0x7F) {
+        } else if ((c < 0x20 && c != '\n') || c >= 0x7F) {
             k |= kNonText;
-        } else if (c != '=' && c != '(' && c != ')' && c != '{' && c != '}' && c != ',' &&
-                   c != '"' && c != '\'' && c != '<' && c != '>') {
+        } else if (c != '\n' && !punctuation) {
             k |= kBare;
         }
         if (letter) {
@@ -69,9 +68,13 @@ constexpr std::array<std::uint8_t, 256> MakeClasses() {
 
 constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
-inline bool is(unsigned char c, CharClass k) { return (kClasses[c] & k) != 0; }
+inline bool is(unsigned char c, CharClass k) {
+    return (kClasses[c] & k) != 0;
+}
 
-inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string upperCopy(std::string_view s) {
     std::string out(s);
@@ -107,67 +110,66 @@ std::string shown(std::string_view s) {
     return out;
 }
 
-std::string excerpt(std::string_view s) { return "\"" + shown(s) + "\""; }
+std::string excerpt(std::string_view s) {
+    return "\"" + shown(s) + "\"";
+}
 
-// Reads [+-]digits in base `radix` into a signed 64-bit integer; false when it
-// is not such a number or does not fit.
-bool readSigned(std::string_view s, int radix, std::int64_t& out) {
-    bool negative = false;
+// Takes a leading sign off `s`; true when it was a minus.
+bool takeSign(std::string_view& s) {
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
+        const bool negative = s[0] == '-';
         s.remove_prefix(1);
+        return negative;
     }
-    if (s.empty() || s[0] == '+' || s[0] == '-') {
+    return false;
+}
+
+// Reads unsigned digits in base `radix` as a 64-bit integer, negated when
+// `negative`; false when they are not such digits or the number does not fit.
+bool readDigits(std::string_view digits, int radix, bool negative, std::int64_t& out) {
+    if (digits.empty() || digits[0] == '+' || digits[0] == '-') {
         return false;
     }
     std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), magnitude, radix);
-    if (error != std::errc() || end != s.data() + s.size()) {
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, magnitude, radix);
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (error != std::errc() || stop != end || magnitude > kMax + (negative ? 1 : 0)) {
         return false;
     }
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > kMax + 1) {
-            return false;
-        }
-        out = magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
-                                    : -static_cast<std::int64_t>(magnitude);
-    } else {
-        if (magnitude > kMax) {
-            return false;
-        }
+    if (!negative) {
         out = static_cast<std::int64_t>(magnitude);
+    } else if (magnitude == kMax + 1) {
+        out = std::numeric_limits<std::int64_t>::min();
+    } else {
+        out = -static_cast<std::int64_t>(magnitude);
     }
     return true;
 }
 
-// radix#digits#, with a sign before the radix or after the first '#'.
+bool readInteger(std::string_view s, std::int64_t& out) {
+    const bool negative = takeSign(s);
+    return readDigits(s, kDecimal, negative, out);
+}
+
+// radix#digits#, signed before the radix or after the first '#'.
 bool readBased(std::string_view s, std::int64_t& out) {
     const std::size_t first = s.find('#');
     if (first == kNone || s.size() < first + 3 || s.back() != '#') {
         return false;
     }
     std::string_view radixText = s.substr(0, first);
-    bool negative = false;
-    if (!radixText.empty() && (radixText[0] == '+' || radixText[0] == '-')) {
-        negative = radixText[0] == '-';
-        radixText.remove_prefix(1);
-    }
-    std::int64_t radix = 0;
-    if (!readSigned(radixText, kDecimal, radix) || radixText[0] == '+' || radix < kMinRadix ||
-        radix > kMaxRadix) {
-        return false;
-    }
     std::string_view digits = s.substr(first + 1, s.size() - first - 2);
-    if (negative && !digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    const bool signBefore = takeSign(radixText);
+    const bool signedBefore = radixText.size() < first;
+    const bool signAfter = takeSign(digits);
+    const bool signedAfter = digits.size() < s.size() - first - 2;
+    std::int64_t radix = 0;
+    if ((signedBefore && signedAfter) || !readDigits(radixText, kDecimal, false, radix) ||
+        radix < kMinRadix || radix > kMaxRadix) {
         return false;
     }
-    std::string signedDigits;
-    if (negative) {
-        signedDigits = "-" + std::string(digits);
-        digits = signedDigits;
-    }
-    return readSigned(digits, static_cast<int>(radix), out);
+    return readDigits(digits, static_cast<int>(radix), signBefore || signAfter, out);
 }
 
 // [+-] digits [. digits] [E [+-] digits], with a point or an exponent or both.
@@ -318,7 +320,7 @@ bool classifyBare(std::string_view s, LabelValue& v) {
         v.text = upperCopy(s);
         return true;
     }
-    if (readSigned(s, kDecimal, v.integer) || readBased(s, v.integer)) {
+    if (readInteger(s, v.integer) || readBased(s, v.integer)) {
         v.kind = ValueKind::Integer;
         v.number = static_cast<double>(v.integer);
         return true;
@@ -374,7 +376,8 @@ std::string oneLine(std::string_view s) {
             for (std::size_t k = i; k < end;) {
                 if (is(static_cast<unsigned char>(s[k]), kBlank) || s[k] == '\n') {
                     const std::size_t run = k;
-                    while (k < end && (is(static_cast<unsigned char>(s[k]), kBlank) || s[k] == '\n')) {
+                    while (k < end &&
+                           (is(static_cast<unsigned char>(s[k]), kBlank) || s[k] == '\n')) {
                         ++k;
                     }
                     const std::string_view blanks = s.substr(run, k - run);
@@ -463,7 +466,8 @@ private:
     std::size_t bareEnd(std::size_t p) const;
     bool endLineAt(std::size_t p, std::size_t* offset) const;
     bool lineStartsStatement(std::size_t p) const;
-    std::size_t findAcrossLines(std::size_t from, std::string_view closer, FailedSearch& memo) const;
+    std::size_t findAcrossLines(std::size_t from, std::string_view closer,
+                                FailedSearch& memo) const;
 
     void problem(int line, std::string message);
     void reportNonText(int line);
@@ -789,7 +793,8 @@ bool Reader::readScalar(const std::string& keyword, LabelValue& v) {
     if (is(c, kNonText)) {
         reportNonText(line_);
     } else {
-        problem(line_, "unexpected " + excerpt(t_.substr(pos_, 1)) + " in the value of " + shown(keyword));
+        problem(line_,
+                "unexpected " + excerpt(t_.substr(pos_, 1)) + " in the value of " + shown(keyword));
     }
     return false;
 }
@@ -839,8 +844,8 @@ Reader::ValueResult Reader::readValue(const std::string& keyword, int statementL
         if (c == '(' || c == '{') {
             if (open_.size() >= static_cast<std::size_t>(kMaxSequenceNesting)) {
                 problem(line_, "sequences nested deeper than " +
-                                   std::to_string(kMaxSequenceNesting) + " levels in the value of " +
-                                   shown(keyword));
+                                   std::to_string(kMaxSequenceNesting) +
+                                   " levels in the value of " + shown(keyword));
                 failValue(root, start, lineEnd(pos_));
                 return ValueResult::Failed;
             }
@@ -885,7 +890,8 @@ Reader::ValueResult Reader::readValue(const std::string& keyword, int statementL
                 if (!cutReported_ && end - start > kMaxValueBytes) {
                     cutReported_ = true;
                     problem(statementLine, "the value of " + shown(keyword) + " is longer than " +
-                                               std::to_string(kMaxValueBytes) + " bytes and is cut");
+                                               std::to_string(kMaxValueBytes) +
+                                               " bytes and is cut");
                 }
                 return ValueResult::Read;
             }
@@ -982,15 +988,17 @@ void Reader::popBlock() {
 // inside it that were left open close with it; a closer that matches no open
 // block closes the innermost one.
 void Reader::closeBlock(bool group, const std::string* name, int line) {
-    const std::string closer =
-        std::string(group ? "END_GROUP" : "END_OBJECT") + (name ? " = " + shown(*name) : "");
+    const auto closer = [&] {
+        return std::string(group ? "END_GROUP" : "END_OBJECT") + (name ? " = " + shown(*name) : "");
+    };
     if (blocks_.empty()) {
-        problem(line, closer + " closes nothing");
+        problem(line, closer() + " closes nothing");
         return;
     }
-    const bool matches = name ? openByName_.count((group ? "G" : "O") + *name) > 0 : openKind_[group] > 0;
+    const bool matches =
+        name ? openByName_.count((group ? "G" : "O") + *name) > 0 : openKind_[group] > 0;
     if (!matches) {
-        problem(line, closer + " closes " + describe(blocks_.back()));
+        problem(line, closer() + " closes " + describe(blocks_.back()));
         popBlock();
         return;
     }
@@ -998,8 +1006,8 @@ void Reader::closeBlock(bool group, const std::string* name, int line) {
         const Block& b = blocks_.back();
         const bool hit = b.group == group && (!name || b.name == *name);
         if (!hit) {
-            problem(line, describe(b) + " (line " + std::to_string(b.line) + ") is not closed before " +
-                              closer);
+            problem(line, describe(b) + " (line " + std::to_string(b.line) +
+                              ") is not closed before " + closer());
         }
         popBlock();
         if (hit) {
@@ -1022,8 +1030,9 @@ void Reader::readStatement() {
     }
     const std::size_t wordEnd = bareEnd(pos_ + 1);
     const std::string_view word = t_.substr(pos_, wordEnd - pos_);
-    const bool keywordChars =
-        std::all_of(word.begin() + 1, word.end(), [](char k) { return is(static_cast<unsigned char>(k), kKeyword); });
+    const bool keywordChars = std::all_of(word.begin() + 1, word.end(), [](char k) {
+        return is(static_cast<unsigned char>(k), kKeyword);
+    });
     if (!keywordChars || (c == '^' && (word.size() == 1 || !is(at(pos_ + 1), kLetter)))) {
         problem(line, "cannot read the keyword " + excerpt(word));
         resync(pos_, line_, line);
@@ -1031,8 +1040,9 @@ void Reader::readStatement() {
     }
     pos_ = wordEnd;
     std::string keyword = upperCopy(word);
-    const bool endObject = keyword == "END_OBJECT";
-    const bool endGroup = keyword == "END_GROUP";
+    const std::string_view k = keyword;
+    const bool endObject = k == "END_OBJECT";
+    const bool endGroup = k == "END_GROUP";
     const Gap gap = skipGap(GapMode::SameLine);
     if (gap != Gap::Token || t_[pos_] != '=') {
         if ((endObject || endGroup) && gap != Gap::Token) {
@@ -1056,17 +1066,16 @@ void Reader::readStatement() {
         if (is(at(pos_), kNonText)) {
             reportNonText(line_);
         } else {
-            problem(line_, "text after the value of " + shown(keyword) + ": " +
-                               excerpt(restOfLine(pos_)));
+            problem(line_,
+                    "text after the value of " + shown(keyword) + ": " + excerpt(restOfLine(pos_)));
         }
         errorPos_ = pos_;
         errorLine_ = line_;
         resume = true;
     }
 
-    if (keyword == "OBJECT" || keyword == "BEGIN_OBJECT" || keyword == "GROUP" ||
-        keyword == "BEGIN_GROUP") {
-        const bool group = keyword == "GROUP" || keyword == "BEGIN_GROUP";
+    if (k == "OBJECT" || k == "BEGIN_OBJECT" || k == "GROUP" || k == "BEGIN_GROUP") {
+        const bool group = k == "GROUP" || k == "BEGIN_GROUP";
         openBlock(group, nameOf(keyword, value, line), line);
     } else if (endObject || endGroup) {
         if (result == ValueResult::Read && value.kind != ValueKind::Invalid) {
@@ -1084,6 +1093,10 @@ void Reader::readStatement() {
 }
 
 PdsLabel Reader::read() {
+    // Room for the statements of a typical label at once; about one a line.
+    constexpr std::size_t kBytesPerStatement = 24;
+    constexpr std::size_t kMostReserved = 1024;
+    label_.statements.reserve(std::min(t_.size() / kBytesPerStatement, kMostReserved));
     for (;;) {
         if (skipGap(GapMode::Statement) == Gap::TextEnd) {
             break;
@@ -1107,7 +1120,8 @@ PdsLabel Reader::read() {
     }
     while (!blocks_.empty()) {
         const Block& b = blocks_.back();
-        problem(line_, describe(b) + " (line " + std::to_string(b.line) + ") is not closed" + where);
+        problem(line_,
+                describe(b) + " (line " + std::to_string(b.line) + ") is not closed" + where);
         popBlock();
     }
     return std::move(label_);
@@ -1133,7 +1147,8 @@ const LabelObject* PdsLabel::findObject(std::string_view objectName) const {
     return nullptr;
 }
 
-const LabelStatement* PdsLabel::findIn(std::string_view objectName, std::string_view keyword) const {
+const LabelStatement* PdsLabel::findIn(std::string_view objectName,
+                                       std::string_view keyword) const {
     const LabelObject* object = findObject(objectName);
     if (object == nullptr) {
         return nullptr;
@@ -1148,7 +1163,9 @@ const LabelStatement* PdsLabel::findIn(std::string_view objectName, std::string_
     return nullptr;
 }
 
-PdsLabel ParseLabel(std::string_view text) { return Reader(text).read(); }
+PdsLabel ParseLabel(std::string_view text) {
+    return Reader(text).read();
+}
 
 PointerTarget ReadPointer(const LabelValue& value) {
     PointerTarget target;
@@ -1179,7 +1196,8 @@ PointerTarget ReadPointer(const LabelValue& value) {
             target.valid = file(value);
             break;
         case ValueKind::Sequence:
-            target.valid = value.items.size() == 2 && file(value.items[0]) && location(value.items[1]);
+            target.valid =
+                value.items.size() == 2 && file(value.items[0]) && location(value.items[1]);
             break;
         default:
             break;

@@ -1,6 +1,9 @@
 // Record reader, code tree and line decoder of compressed PDS image files.
 #include "pdsreader.h"
 
+#include "pdsfile.h"
+#include "pdslabel.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,22 +32,6 @@ std::int32_t readLe32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(v);
 }
 
-class FileSource final : public ByteSource {
-public:
-    bool open(const std::filesystem::path& path) {
-        buf_.pubsetbuf(storage_.get(), kFileBufferSize);
-        return buf_.open(path, std::ios::in | std::ios::binary) != nullptr;
-    }
-    std::size_t read(std::uint8_t* dst, std::size_t n) override {
-        return static_cast<std::size_t>(
-            buf_.sgetn(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n)));
-    }
-
-private:
-    std::unique_ptr<char[]> storage_ = std::make_unique<char[]>(kFileBufferSize);
-    std::filebuf buf_;
-};
-
 // Sets the walk links of every node of the pool for the tree under `root`.
 void linkTree(huff_node* pool, int used, const huff_node* root) {
     for (int i = 0; i < used; ++i) {
@@ -64,6 +51,25 @@ void linkTree(huff_node* pool, int used, const huff_node* root) {
 }
 
 }  // namespace
+
+struct FileSource::Buffer {
+    std::unique_ptr<char[]> storage = std::make_unique<char[]>(kFileBufferSize);
+    std::filebuf file;
+};
+
+FileSource::FileSource() : buffer_(std::make_unique<Buffer>()) {}
+
+FileSource::~FileSource() = default;
+
+bool FileSource::open(const std::filesystem::path& path) {
+    buffer_->file.pubsetbuf(buffer_->storage.get(), kFileBufferSize);
+    return buffer_->file.open(path, std::ios::in | std::ios::binary) != nullptr;
+}
+
+std::size_t FileSource::read(std::uint8_t* dst, std::size_t n) {
+    return static_cast<std::size_t>(
+        buffer_->file.sgetn(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n)));
+}
 
 std::size_t ByteSource::skip(std::size_t n) {
     std::uint8_t scratch[256];
@@ -150,7 +156,9 @@ void dcmprs(const std::uint8_t* input, std::uint8_t* output, const std::int32_t&
     dcmprs_count(input, output, count, capacity, root);
 }
 
-PdsDecoder::PdsDecoder() : pool_(std::make_unique<huff_node[]>(kNodePoolSize)) {}
+PdsDecoder::PdsDecoder()
+    : pool_(std::make_unique<huff_node[]>(kNodePoolSize)),
+      record_(std::make_unique<std::uint8_t[]>(kLongRecordRoom + 1)) {}
 
 PdsDecoder::~PdsDecoder() = default;
 
@@ -233,10 +241,15 @@ void PdsDecoder::decode_line(const std::uint8_t* data, std::uint8_t* row, const 
 
 std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, int room) {
     std::uint8_t header[2];
-    if (source.read(header, 2) < 2) {
+    lastKept_ = 0;
+    const std::size_t headerBytes = source.read(header, 2);
+    bytesRead_ += static_cast<std::int64_t>(headerBytes);
+    if (headerBytes < 2) {
         buffer[0] = 0;
+        atEnd_ = true;
         return 0;
     }
+    ++recordsRead_;
     const auto length =
         static_cast<std::int16_t>(static_cast<std::uint16_t>(header[0] | header[1] << 8));
     if (length <= 0) {
@@ -245,61 +258,155 @@ std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, i
     }
     const std::size_t wanted = std::min<std::size_t>(length, static_cast<std::size_t>(room));
     const std::size_t got = source.read(buffer, wanted);
+    bytesRead_ += static_cast<std::int64_t>(got);
     buffer[got] = 0;
+    lastKept_ = static_cast<int>(got);
     if (got < wanted) {
+        // Cut short by the end of the file: the length stays what the header
+        // says, only the bytes that arrived are used.
         truncated_ = true;
-        return static_cast<std::int16_t>(got);
+        atEnd_ = true;
+        return length;
     }
     const std::size_t rest = static_cast<std::size_t>(length) - wanted;
     if (rest > 0) {
         ++oversize_;
     }
     // The pad byte behind an odd length is not data: a file may end without it.
-    if (source.skip(rest + (length & 1)) < rest) {
+    const std::size_t skipped = source.skip(rest + (length & 1));
+    bytesRead_ += static_cast<std::int64_t>(skipped);
+    if (skipped < rest) {
         truncated_ = true;
+        atEnd_ = true;
     }
-    return static_cast<std::int16_t>(wanted);
+    return length;
 }
 
-void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeReport* report) {
-    DecodeReport facts;
-    facts.opened = true;
-    truncated_ = false;
-    oversize_ = 0;
-    std::uint8_t buffer[kRecordBufferSize];
-
+bool PdsDecoder::readLabel(ByteSource& source) {
+    std::uint8_t* const buffer = record_.get();
     label_.clear();
     for (;;) {
         const std::int16_t length = read_record(source, buffer);
-        if (length == kEndRecordLength && std::memcmp(buffer, kEndRecord, kEndRecordLength) == 0) {
-            facts.labelEnded = true;
-            break;
+        if (length == kEndRecordLength && lastKept_ == kEndRecordLength &&
+            std::memcmp(buffer, kEndRecord, kEndRecordLength) == 0) {
+            return true;
         }
         // A record's text is its data up to the first zero byte.
         label_.append(reinterpret_cast<const char*>(buffer));
         label_.append("\r\n");
         if (length <= 0) {
+            return false;
+        }
+    }
+}
+
+bool PdsDecoder::skipTo(ByteSource& source, std::int64_t at, bool inBytes) {
+    while (!atEnd_ && (inBytes ? bytesRead_ < at - 1 : recordsRead_ < at - 1)) {
+        read_record(source, record_.get(), kLongRecordRoom);
+    }
+    return !atEnd_;
+}
+
+void PdsDecoder::readEncodingHistogram(ByteSource& source, const CompressedLayout& layout,
+                                       std::uint8_t* table) {
+    if (layout.encodingAt == 0) {
+        // The fixed sequence: three records in slots of their own.
+        for (int i = 0; i < kHistogramRecords; ++i) {
+            read_record(source, table + kHistogramOffset[i], kHistogramRoom[i]);
+        }
+        return;
+    }
+    // Placed by the label: its records one after the other, as many as the
+    // label gives it (or until the table's values are there), each keeping
+    // room for the terminating zero inside the table.
+    const int wantedBytes = kLeafCount * 4 - 4;
+    int offset = 0;
+    for (int i = 0; layout.encodingRecords > 0 ? i < layout.encodingRecords : offset < wantedBytes;
+         ++i) {
+        const int room = kFrequencyTableSize - 1 - offset;
+        read_record(source, table + offset, room);
+        offset += lastKept_;
+        if (atEnd_) {
             break;
         }
     }
+}
 
-    for (int i = 0; i < kImageHistogramRecords; ++i) {
-        read_record(source, buffer);
+int PdsDecoder::decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
+                          std::int32_t capacity) {
+    return dcmprs_count(input, output, count, capacity, root_);
+}
+
+void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeReport* report) {
+    decode(source, [&target](const CompressedLayout&) { return target; }, report);
+}
+
+void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeReport* report) {
+    DecodeReport facts;
+    facts.opened = true;
+    truncated_ = false;
+    oversize_ = 0;
+    atEnd_ = false;
+    recordsRead_ = 0;
+    bytesRead_ = 0;
+    std::uint8_t* const buffer = record_.get();
+
+    facts.labelEnded = readLabel(source);
+    CompressedLayout layout = CompressedLayoutOf(ParseLabelRecords(label_, facts.labelEnded));
+    // A pointer must lead forward from the label; one that does not is not used.
+    const auto ahead = [this](std::int64_t at, bool inBytes) {
+        return inBytes ? at - 1 >= bytesRead_ : at > recordsRead_;
+    };
+    if (layout.encodingAt > 0 && !ahead(layout.encodingAt, layout.encodingInBytes)) {
+        layout.notes.push_back("^ENCODING_HISTOGRAM points into the label; its records are read "
+                               "where the fixed sequence puts them");
+        layout.encodingAt = 0;
+    }
+    facts.expectedLines = layout.lines;
+    facts.expectedSamples = layout.samples;
+    facts.refusal = layout.refusal;
+    const RowTarget target = targetFor(layout);
+    if (!layout.refusal.empty()) {
+        facts.notes = layout.notes;
+        if (report != nullptr) {
+            *report = std::move(facts);
+        }
+        return;
     }
 
+    if (layout.encodingAt > 0) {
+        skipTo(source, layout.encodingAt, layout.encodingInBytes);
+    } else {
+        for (int i = 0; i < kImageHistogramRecords; ++i) {
+            read_record(source, buffer);
+        }
+    }
     std::uint8_t table[kFrequencyTableSize] = {};
-    for (int i = 0; i < kHistogramRecords; ++i) {
-        read_record(source, table + kHistogramOffset[i], kHistogramRoom[i]);
+    readEncodingHistogram(source, layout, table);
+    if (layout.imageAt > 0 && !ahead(layout.imageAt, layout.imageInBytes)) {
+        layout.notes.push_back("^IMAGE points before the encoding histogram's end; the lines are "
+                               "read where the fixed sequence puts them");
+        layout.imageAt = 0;
     }
-    read_record(source, buffer);  // engineering record
+    if (layout.imageAt > 0) {
+        if (!skipTo(source, layout.imageAt, layout.imageInBytes)) {
+            layout.notes.push_back("^IMAGE points past the end of the file");
+        }
+    } else {
+        read_record(source, buffer);  // engineering record
+    }
+    facts.byPointers = layout.byPointers();
 
     build_decoder(table);
     facts.leaves = treeLeaves_;
 
-    const std::int32_t capacity = std::min(kImageWidth, target.width);
-    for (int row = 0; row < kImageHeight; ++row) {
-        const std::int32_t length = read_record(source, buffer);
-        if (length <= 0) {
+    // The fixed frame keeps the record buffer's designed room; wider frames
+    // take records as long as a header can state.
+    const int room = layout.samples <= kImageWidth ? kRecordRoom : kLongRecordRoom;
+    const std::int32_t capacity = std::min(layout.samples, target.width);
+    for (int row = 0; row < layout.lines; ++row) {
+        const std::int16_t length = read_record(source, buffer, room);
+        if (length <= 0 || lastKept_ == 0) {
             break;
         }
         ++facts.lines;
@@ -307,7 +414,7 @@ void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeRepor
             continue;
         }
         std::uint8_t* const out = target.base + row * target.stride;
-        if (dcmprs_count(buffer, out, length, capacity, root_) < kImageWidth) {
+        if (decodeRow(buffer, lastKept_, out, capacity) < layout.samples) {
             if (facts.shortLines++ == 0) {
                 facts.firstShortLine = row;
             }
@@ -318,8 +425,9 @@ void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeRepor
     release_tree(released);
     facts.truncated = truncated_;
     facts.oversizeRecords = oversize_;
+    facts.notes = std::move(layout.notes);
     if (report != nullptr) {
-        *report = facts;
+        *report = std::move(facts);
     }
 }
 

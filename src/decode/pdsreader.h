@@ -37,14 +37,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Sizes fixed by the file format.
 constexpr int kImageWidth = 800;
 constexpr int kImageHeight = 800;
 constexpr int kRecordBufferSize = 2048;      // 2047 data bytes and the terminating zero
 constexpr int kRecordRoom = kRecordBufferSize - 1;
+// Frames wider than the fixed one may have longer line records: up to the
+// longest length a record header can state.
+constexpr int kLongRecordRoom = 32767;
+// The largest frame read; larger ones are refused so memory stays bounded.
+constexpr int kMaxFrameSide = 8192;
 constexpr int kFrequencyTableSize = 2048;    // 512 values of 4 bytes
 constexpr int kLeafCount = 512;              // leaf numbers 1 to 512
 constexpr int kHistogramRecords = 3;
@@ -94,6 +101,21 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A regular file read from its start, through a buffer of its own.
+class FileSource final : public ByteSource {
+public:
+    FileSource();
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    bool open(const std::filesystem::path& path);
+    std::size_t read(std::uint8_t* dst, std::size_t n) override;
+
+private:
+    struct Buffer;
+    std::unique_ptr<Buffer> buffer_;
+};
+
 // The rows a file is decoded into: row i starts at base + i * stride and has
 // room for `width` bytes. Rows beyond `rows` and bytes beyond `width` are never
 // touched.
@@ -109,14 +131,38 @@ struct RowTarget {
 struct DecodeReport {
     bool opened = false;
     bool labelEnded = false;      // an "END" record closed the label
+    bool huffman = true;          // a compressed frame: its code table and lines count
     int leaves = 0;               // leaves in the code tree; 0 means no code table
     int lines = 0;                // line records decoded
-    int shortLines = 0;           // lines that yielded fewer than 800 pixels
+    int shortLines = 0;           // lines that yielded fewer pixels than the frame is wide
     int firstShortLine = -1;
     bool truncated = false;       // a record was cut short by the end of the file
     int oversizeRecords = 0;      // records longer than the room the reader has for them
     int expectedLines = kImageHeight;     // lines the frame has
     int expectedSamples = kImageWidth;    // pixels each line should yield
+    bool byPointers = false;      // the records were found through the label's pointers
+    std::string refusal;          // why the file was not decoded at all; "" when it was
+    std::vector<std::string> notes;  // what the label said that could not be used, in words
+};
+
+// Where the records of a compressed file lie and how large its frame is, as
+// its label states them. Where the label says nothing, the fixed sequence and
+// the 800 x 800 frame hold.
+struct CompressedLayout {
+    int lines = kImageHeight;
+    int samples = kImageWidth;
+    // Pointers to the encoding histogram and the image: a 1-based record
+    // number, or a 1-based byte number when inBytes; 0 when the label gives
+    // none, and the object follows the one before it as in the fixed sequence.
+    std::int64_t encodingAt = 0;
+    bool encodingInBytes = false;
+    int encodingRecords = kHistogramRecords;
+    std::int64_t imageAt = 0;
+    bool imageInBytes = false;
+    std::string refusal;             // non-empty: the file is not to be decoded
+    std::vector<std::string> notes;  // pointers and sizes that could not be used
+
+    bool byPointers() const { return encodingAt > 0 || imageAt > 0; }
 };
 
 // Sorts the first `count` entries of the parallel lists by ascending frequency,
@@ -147,8 +193,18 @@ public:
     // files are opened.
     std::string LoadPdsImage(const std::filesystem::path& path, const RowTarget& target,
                              DecodeReport* report = nullptr);
-    // Decodes a file already opened as a byte source.
+    // Decodes a file already opened as a byte source. The records are found
+    // and the frame sized as the file's label states (CompressedLayout); a
+    // label that states nothing gives the fixed sequence and 800 x 800.
     void decode(ByteSource& source, const RowTarget& target, DecodeReport* report = nullptr);
+    // The same, asking `targetFor` for the rows once the label has told the
+    // frame's size. A refused file (its layout's refusal set) is asked too, and
+    // nothing of it is decoded.
+    using TargetFor = std::function<RowTarget(const CompressedLayout&)>;
+    void decode(ByteSource& source, const TargetFor& targetFor, DecodeReport* report = nullptr);
+    // Reads only the label records, up to the "END" record, into LabelText().
+    // Returns whether an "END" record closed them.
+    bool readLabel(ByteSource& source);
 
     // The label of the last file opened: one line per label record, each ended by
     // CR LF, bytes as they stand in the file.
@@ -157,9 +213,11 @@ public:
     // Reads the next record into `buffer`, which has room for `room` data bytes and
     // one more for the terminating zero. A longer record is consumed whole and only
     // its first `room` bytes are kept; a record cut short by the end of the file
-    // keeps the bytes that arrived. Returns the record's length, or the number of
-    // data bytes kept where that is less; 0 at the end of the file.
+    // keeps the bytes that arrived. Returns the record's length as its header
+    // states it (0 at the end of the file); lastKept() tells how many data bytes
+    // are in the buffer.
     std::int16_t read_record(ByteSource& source, std::uint8_t* buffer, int room = kRecordRoom);
+    int lastKept() const { return lastKept_; }
 
     huff_node* new_node(std::int16_t value);
     huff_node* huff_tree(const std::uint8_t* table);
@@ -171,14 +229,27 @@ public:
     huff_node* huff_root() const { return root_; }
 
 private:
+    // Reads records and throws them away until the next record is the one at
+    // `at` (1-based record or byte number); false at the end of the file.
+    bool skipTo(ByteSource& source, std::int64_t at, bool inBytes);
+    void readEncodingHistogram(ByteSource& source, const CompressedLayout& layout,
+                               std::uint8_t* table);
+    int decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
+                  std::int32_t capacity);
+
     std::unique_ptr<huff_node[]> pool_;  // every node of the current tree, close together
     int poolUsed_ = 0;
     huff_node* root_ = nullptr;
     int treeLeaves_ = 0;  // leaves of the last tree built
     std::string label_;
-    // Record-reader facts for the report of the file being decoded.
+    std::unique_ptr<std::uint8_t[]> record_;  // the record buffer, room for the longest record
+    // Record-reader state of the file being decoded.
     bool truncated_ = false;
     int oversize_ = 0;
+    int lastKept_ = 0;
+    bool atEnd_ = false;
+    std::int64_t recordsRead_ = 0;   // records consumed so far
+    std::int64_t bytesRead_ = 0;     // bytes consumed so far
 };
 
 // The decoder the viewer uses, and the unit-level routines over it.

@@ -243,8 +243,8 @@ protected:
 };
 
 // A damaged file is converted as far as it decodes and named with what is
-// wrong; files that cannot be read are named with the reason; the others are
-// converted all the same.
+// wrong; a file that gave no picture at all, and files that cannot be read,
+// fail with the reason; the others are converted all the same.
 TEST_F(Permissions, DamagedAndUnreadableFilesAreNamedAndTheRestConverted) {
     testutils::TempDir dir;
     const fs::path in = dir.path() / "in";
@@ -267,12 +267,11 @@ TEST_F(Permissions, DamagedAndUnreadableFilesAreNamedAndTheRestConverted) {
     EXPECT_NE(err.find("locked.imq: cannot read: Permission denied"), std::string::npos) << err;
     EXPECT_NE(err.find("missing.imq: cannot read: no such file"), std::string::npos) << err;
     EXPECT_NE(err.find("cut.imq: damaged: only 300 of 800 lines"), std::string::npos) << err;
-    EXPECT_NE(err.find("noend.imq: damaged: no END in the label; no code table"),
+    EXPECT_NE(err.find("noend.imq: nothing decoded: no END in the label; no code table"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("4 converted, 0 skipped, 2 failed"), std::string::npos) << err;
-    EXPECT_EQ(FilesBelow(out),
-              (std::vector<std::string>{"cut.png", "good1.png", "good2.png", "noend.png"}));
+    EXPECT_NE(err.find("3 converted, 0 skipped, 3 failed"), std::string::npos) << err;
+    EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"cut.png", "good1.png", "good2.png"}));
     EXPECT_TRUE(ReadGrey(out / "cut.png") == DecodeFresh(in / "cut.imq"));
 }
 

@@ -9,20 +9,32 @@
 #include "convertfile.h"
 #include "damage.h"
 #include "inputscan.h"
+#include "pdsfile.h"
 
 namespace {
 
-TEST(Names, TheScanTakesImqAndIbgWhateverTheirCase) {
+TEST(Names, TheScanTakesImagesAndLabelsWithoutTheirDataWhateverTheirCase) {
     const struct {
         const char* name;
         bool taken;
     } cases[] = {
         {"ABC.IMQ", true},      {"abc.Ibg", true}, {".imq", true},    {"a.b.ibg", true},
         {"abc.imq.bak", false}, {"abc", false},    {"abcimq", false}, {"x.im", false},
-        {"x.imqq", false},      {"x.img", false},  {"imq.", false},   {"x.ibg ", false},
+        {"x.imqq", false},      {"x.img", true},   {"imq.", false},   {"x.ibg ", false},
+        // A label is listed by its data file, unless that is not beside it.
+        {"X.LBL", false},       {"lonely.Lbl", true}, {"z.lbl", false}, {"Z.IMQ", true},
+        {"x.lbl.txt", false},
     };
+    std::vector<std::string> names;
     for (const auto& c : cases) {
-        EXPECT_EQ(IsImageFileName(QString::fromUtf8(c.name)), c.taken) << c.name;
+        names.emplace_back(c.name);
+    }
+    std::vector<bool> taken(names.size(), false);
+    for (const std::size_t i : ImageNamesToList(names)) {
+        taken[i] = true;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(taken[i], cases[i].taken) << cases[i].name;
     }
 }
 

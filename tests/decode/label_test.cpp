@@ -23,8 +23,8 @@ namespace pds {
 
 // Readable kinds in failure messages.
 std::ostream& operator<<(std::ostream& out, ValueKind kind) {
-    static const char* const kNames[] = {"Integer",  "Real",     "Text", "Symbol", "Literal",
-                                         "Time",     "Sequence", "Set",  "Invalid"};
+    static const char* const kNames[] = {"Integer", "Real",     "Text", "Symbol", "Literal",
+                                         "Time",    "Sequence", "Set",  "Invalid"};
     return out << kNames[static_cast<int>(kind)];
 }
 
@@ -83,7 +83,7 @@ struct ScalarCase {
     const char* text;  // Text, Symbol, Literal, Time
     double number;     // Integer, Real
     const char* unit;
-    const char* raw;   // null: as written
+    const char* raw;  // null: as written
 };
 
 class Scalar : public testing::TestWithParam<ScalarCase> {};
@@ -121,26 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
         ScalarCase{"NegativeExponent", "1.0E-05", ValueKind::Real, "", 1.0e-5, "", nullptr},
         ScalarCase{"ExponentWithoutPoint", "1e3", ValueKind::Real, "", 1000, "", nullptr},
         ScalarCase{"LeadingPoint", "+.5", ValueKind::Real, "", 0.5, "", nullptr},
-        ScalarCase{"RealWithUnit", "1.440 <SECONDS>", ValueKind::Real, "", 1.44, "SECONDS", nullptr},
-        ScalarCase{"UnitInLowerCase", "2049 <bytes>", ValueKind::Integer, "", 2049, "BYTES", nullptr},
-        ScalarCase{"UnitWithBlanks", "3<  KM/S >", ValueKind::Integer, "", 3, "KM/S", nullptr},
-        ScalarCase{"Text", "\"Mixed Case, with = and (\"", ValueKind::Text, "Mixed Case, with = and (",
-                   0, "", nullptr},
-        ScalarCase{"EmptyText", "\"\"", ValueKind::Text, "", 0, "", nullptr},
-        ScalarCase{"CommentInsideText", "\"see /* this */\"", ValueKind::Text, "see /* this */", 0, "",
+        ScalarCase{"RealWithUnit", "1.440 <SECONDS>", ValueKind::Real, "", 1.44, "SECONDS",
                    nullptr},
+        ScalarCase{"UnitInLowerCase", "2049 <bytes>", ValueKind::Integer, "", 2049, "BYTES",
+                   nullptr},
+        ScalarCase{"UnitWithBlanks", "3<  KM/S >", ValueKind::Integer, "", 3, "KM/S", nullptr},
+        ScalarCase{"Text", "\"Mixed Case, with = and (\"", ValueKind::Text,
+                   "Mixed Case, with = and (", 0, "", nullptr},
+        ScalarCase{"EmptyText", "\"\"", ValueKind::Text, "", 0, "", nullptr},
+        ScalarCase{"CommentInsideText", "\"see /* this */\"", ValueKind::Text, "see /* this */", 0,
+                   "", nullptr},
         ScalarCase{"Symbol", "jupiter", ValueKind::Symbol, "JUPITER", 0, "", nullptr},
         ScalarCase{"SymbolWithSlash", "N/A", ValueKind::Symbol, "N/A", 0, "", nullptr},
         ScalarCase{"SymbolWithDigit", "Voyager_2", ValueKind::Symbol, "VOYAGER_2", 0, "", nullptr},
         ScalarCase{"Literal", "'Mixed Case'", ValueKind::Literal, "Mixed Case", 0, "", nullptr},
-        ScalarCase{"DateTime", "1979-03-05T12:00:00.000Z", ValueKind::Time, "1979-03-05T12:00:00.000Z",
-                   0, "", nullptr},
+        ScalarCase{"DateTime", "1979-03-05T12:00:00.000Z", ValueKind::Time,
+                   "1979-03-05T12:00:00.000Z", 0, "", nullptr},
         ScalarCase{"DayOfYear", "1979-064T12:00:00", ValueKind::Time, "1979-064T12:00:00", 0, "",
                    nullptr},
         ScalarCase{"Date", "2003-11-02", ValueKind::Time, "2003-11-02", 0, "", nullptr},
         ScalarCase{"ClockOnly", "12:30:05", ValueKind::Time, "12:30:05", 0, "", nullptr},
-        ScalarCase{"ZoneOffset", "1979-03-05t12:00-07:00", ValueKind::Time, "1979-03-05t12:00-07:00", 0,
-                   "", nullptr},
+        ScalarCase{"ZoneOffset", "1979-03-05t12:00-07:00", ValueKind::Time,
+                   "1979-03-05t12:00-07:00", 0, "", nullptr},
         ScalarCase{"TrailingBlanksAndComment", "42   /* note */  ", ValueKind::Integer, "", 42, "",
                    "42"}),
     [](const testing::TestParamInfo<ScalarCase>& info) { return info.param.name; });
@@ -168,14 +170,16 @@ TEST_P(InvalidValue, KeptWithItsTextAndReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, InvalidValue,
-    testing::Values(InvalidCase{"DigitsThenLetters", "12ABC"}, InvalidCase{"DigitOutsideRadix", "2#102#"},
-                    InvalidCase{"RadixTooLarge", "17#1#"}, InvalidCase{"RadixOne", "1#0#"},
-                    InvalidCase{"BasedNotClosed", "2#101"}, InvalidCase{"TwoSigns", "--5"},
-                    InvalidCase{"SignAlone", "+"}, InvalidCase{"IntegerTooLarge", "9223372036854775808"},
-                    InvalidCase{"RealTooLarge", "1.0E999"}, InvalidCase{"TwoPoints", "1.2.3"},
-                    InvalidCase{"ExponentWithoutDigits", "1.5E"}, InvalidCase{"MonthThirteen", "1979-13-01"},
-                    InvalidCase{"HourTwentyFive", "1979-03-05T25:00"}, InvalidCase{"DayOfYear367", "1979-367"},
-                    InvalidCase{"SymbolWithHash", "A#B"}),
+    testing::Values(
+        InvalidCase{"DigitsThenLetters", "12ABC"}, InvalidCase{"DigitOutsideRadix", "2#102#"},
+        InvalidCase{"RadixTooLarge", "17#1#"}, InvalidCase{"RadixOne", "1#0#"},
+        InvalidCase{"BasedNotClosed", "2#101"}, InvalidCase{"TwoSigns", "--5"},
+        InvalidCase{"SignAlone", "+"}, InvalidCase{"IntegerTooLarge", "9223372036854775808"},
+        InvalidCase{"RealTooLarge", "1.0E999"}, InvalidCase{"TwoPoints", "1.2.3"},
+        InvalidCase{"ExponentWithoutDigits", "1.5E"}, InvalidCase{"MonthThirteen", "1979-13-01"},
+        InvalidCase{"HourTwentyFive", "1979-03-05T25:00"}, InvalidCase{"DayOfYear367", "1979-367"},
+        InvalidCase{"SymbolWithHash", "A#B"}, InvalidCase{"SignsBothSidesOfRadix", "-16#-FF#"},
+        InvalidCase{"BasedEmptyDigits", "16##"}),
     [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
 
 TEST(LabelValues, IntegersToTheEndsOfTheirRange) {
@@ -183,6 +187,8 @@ TEST(LabelValues, IntegersToTheEndsOfTheirRange) {
     EXPECT_EQ(valueOf("-9223372036854775808").integer, INT64_MIN);
     EXPECT_EQ(valueOf("16#7FFFFFFFFFFFFFFF#").integer, INT64_MAX);
     EXPECT_EQ(valueOf("-2#1" + std::string(63, '0') + "#").integer, INT64_MIN);
+    EXPECT_EQ(valueOf("16#+7F#").integer, 127);
+    EXPECT_DOUBLE_EQ(valueOf("-9223372036854775808").number, -9223372036854775808.0);
 }
 
 TEST(LabelValues, SequencesSetsAndNesting) {
@@ -251,21 +257,21 @@ TEST(LabelValues, MultiLineValuesInCrLfAndLf) {
 }
 
 TEST(LabelValues, CommentsWhereverABlankMayStand) {
-    const PdsLabel label = ParseLabel(crlf(
-        "/* leading */ A = 1\n"
-        "B /* between keyword and = */ = 2\n"
-        "C = /* before the value */ 3\n"
-        "D = 4 /* after the value */\n"
-        "E = (5, /* inside */ 6)\n"
-        "/* a comment\n"
-        "   over two lines */\n"
-        "F = 7 /* a comment that\n"
-        "         runs on after a value */\n"
-        "G = N/A/* right after a symbol */\n"
-        "H = \"/* not a comment */\"\n"
-        "I =\n"
-        "   /* the value on the next line */ 8\n"
-        "END /* closing */\n"));
+    const PdsLabel label =
+        ParseLabel(crlf("/* leading */ A = 1\n"
+                        "B /* between keyword and = */ = 2\n"
+                        "C = /* before the value */ 3\n"
+                        "D = 4 /* after the value */\n"
+                        "E = (5, /* inside */ 6)\n"
+                        "/* a comment\n"
+                        "   over two lines */\n"
+                        "F = 7 /* a comment that\n"
+                        "         runs on after a value */\n"
+                        "G = N/A/* right after a symbol */\n"
+                        "H = \"/* not a comment */\"\n"
+                        "I =\n"
+                        "   /* the value on the next line */ 8\n"
+                        "END /* closing */\n"));
     EXPECT_EQ(problemsOf(label), std::vector<std::string>{});
     EXPECT_EQ(statementsOf(label),
               (std::vector<std::string>{"A=1", "B=2", "C=3", "D=4", "E=(5, 6)", "F=7", "G=N/A",
@@ -282,12 +288,12 @@ TEST(LabelValues, CommentsWhereverABlankMayStand) {
 // ---------------------------------------------------------------- keywords and nesting
 
 TEST(LabelKeywords, SfduLinesNamespacesAndCase) {
-    const PdsLabel label = ParseLabel(crlf(
-        "NJPL1I00PDS1.......... = SFDU_LABEL\n"
-        "CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL\n"
-        "MRO:Observation_Type = \"x\"\n"
-        "target_name = io\n"
-        "End\n"));
+    const PdsLabel label =
+        ParseLabel(crlf("NJPL1I00PDS1.......... = SFDU_LABEL\n"
+                        "CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL\n"
+                        "MRO:Observation_Type = \"x\"\n"
+                        "target_name = io\n"
+                        "End\n"));
     EXPECT_TRUE(label.problems.empty());
     ASSERT_EQ(label.statements.size(), 4u);
     EXPECT_EQ(label.statements[0].keyword, "NJPL1I00PDS1..........");
@@ -300,22 +306,22 @@ TEST(LabelKeywords, SfduLinesNamespacesAndCase) {
 }
 
 const char kNested[] =
-    "A = 1\n"                    // 1
-    "OBJECT = IMAGE\n"           // 2
-    "  LINES = 800\n"            // 3
-    "  GROUP = STATS\n"          // 4
-    "    MEAN = 3.5\n"           // 5
-    "  END_GROUP = STATS\n"      // 6
-    "  OBJECT = inner\n"         // 7
-    "    LINES = 7\n"            // 8
-    "  END_OBJECT\n"             // 9
-    "  SAMPLES = 10\n"           // 10
-    "END_OBJECT = IMAGE\n"       // 11
-    "B = 2\n"                    // 12
-    "BEGIN_OBJECT = IMAGE\n"     // 13
-    "  LINES = 900\n"            // 14
-    "  MEAN = 1\n"               // 15
-    "END_OBJECT = IMAGE\n"       // 16
+    "A = 1\n"                 // 1
+    "OBJECT = IMAGE\n"        // 2
+    "  LINES = 800\n"         // 3
+    "  GROUP = STATS\n"       // 4
+    "    MEAN = 3.5\n"        // 5
+    "  END_GROUP = STATS\n"   // 6
+    "  OBJECT = inner\n"      // 7
+    "    LINES = 7\n"         // 8
+    "  END_OBJECT\n"          // 9
+    "  SAMPLES = 10\n"        // 10
+    "END_OBJECT = IMAGE\n"    // 11
+    "B = 2\n"                 // 12
+    "BEGIN_OBJECT = IMAGE\n"  // 13
+    "  LINES = 900\n"         // 14
+    "  MEAN = 1\n"            // 15
+    "END_OBJECT = IMAGE\n"    // 16
     "END\n";
 
 TEST(LabelNesting, ObjectPathsAndBlocks) {
@@ -419,24 +425,24 @@ TEST_P(Pointer, ReadInEveryForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, Pointer,
-    testing::Values(
-        PointerCase{"Record", "60", true, "", 60, false},
-        PointerCase{"Byte", "2049 <BYTES>", true, "", 2049, true},
-        PointerCase{"FileAndRecord", "(\"F123.IMG\", 12)", true, "F123.IMG", 12, false},
-        PointerCase{"FileAndByte", "(\"F123.IMG\", 2049 <BYTES>)", true, "F123.IMG", 2049, true},
-        PointerCase{"DetachedFile", "\"f123.img\"", true, "f123.img", 1, false},
-        PointerCase{"FileWithDirectories", "(\"[DATA.C1234XX]F123.IMG\", 3)", true,
-                    "[DATA.C1234XX]F123.IMG", 3, false},
-        PointerCase{"RecordZero", "0", false, "", 1, false},
-        PointerCase{"NegativeRecord", "-5", false, "", 1, false},
-        PointerCase{"OtherUnit", "12 <SECONDS>", false, "", 1, false},
-        PointerCase{"Real", "12.0", false, "", 1, false},
-        PointerCase{"Symbol", "F123", false, "", 1, false},
-        PointerCase{"EmptyName", "\"\"", false, "", 1, false},
-        PointerCase{"ItemsSwapped", "(12, \"F123.IMG\")", false, "", 1, false},
-        PointerCase{"NameAlone", "(\"F123.IMG\")", false, "", 1, false},
-        PointerCase{"ThreeItems", "(\"F123.IMG\", 1, 2)", false, "", 1, false},
-        PointerCase{"Set", "{\"F123.IMG\", 12}", false, "", 1, false}),
+    testing::Values(PointerCase{"Record", "60", true, "", 60, false},
+                    PointerCase{"Byte", "2049 <BYTES>", true, "", 2049, true},
+                    PointerCase{"FileAndRecord", "(\"F123.IMG\", 12)", true, "F123.IMG", 12, false},
+                    PointerCase{"FileAndByte", "(\"F123.IMG\", 2049 <BYTES>)", true, "F123.IMG",
+                                2049, true},
+                    PointerCase{"DetachedFile", "\"f123.img\"", true, "f123.img", 1, false},
+                    PointerCase{"FileWithDirectories", "(\"[DATA.C1234XX]F123.IMG\", 3)", true,
+                                "[DATA.C1234XX]F123.IMG", 3, false},
+                    PointerCase{"RecordZero", "0", false, "", 1, false},
+                    PointerCase{"NegativeRecord", "-5", false, "", 1, false},
+                    PointerCase{"OtherUnit", "12 <SECONDS>", false, "", 1, false},
+                    PointerCase{"Real", "12.0", false, "", 1, false},
+                    PointerCase{"Symbol", "F123", false, "", 1, false},
+                    PointerCase{"EmptyName", "\"\"", false, "", 1, false},
+                    PointerCase{"ItemsSwapped", "(12, \"F123.IMG\")", false, "", 1, false},
+                    PointerCase{"NameAlone", "(\"F123.IMG\")", false, "", 1, false},
+                    PointerCase{"ThreeItems", "(\"F123.IMG\", 1, 2)", false, "", 1, false},
+                    PointerCase{"Set", "{\"F123.IMG\", 12}", false, "", 1, false}),
     [](const testing::TestParamInfo<PointerCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the END line
@@ -472,8 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"EndOfText", "A = 1\r\nEND", 10},
         EndCase{"NulPadding", std::string("A = 1\r\nEND\0\0\0\0", 14), 10},
         EndCase{"BlankPadding", "A = 1\r\nEND\r\n" + std::string(500, ' '), 12},
-        EndCase{"AfterObjects", std::string("A = 1\r\nOBJECT = I\r\nEND_OBJECT\r\nEND\r\n") + kBinaryTail,
-                36}),
+        EndCase{"AfterObjects",
+                std::string("A = 1\r\nOBJECT = I\r\nEND_OBJECT\r\nEND\r\n") + kBinaryTail, 36}),
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 TEST(LabelEnd, WordsThatStartWithEndAreStatements) {
@@ -490,8 +496,8 @@ public:
     explicit GuardedText(const std::string& label) {
         page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         pages_ = (label.size() + page_ - 1) / page_ + 1;
-        void* base = mmap(nullptr, pages_ * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
+        void* base = mmap(nullptr, pages_ * page_, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) {
             return;
         }
@@ -533,6 +539,18 @@ TEST(LabelEnd, NothingPastTheEndLineIsEverRead) {
         "A = (1,\r\n  2,\r\nEND\r\n",
         "OBJECT = IMAGE\r\nA = \"x\r\nEND\r\n",
     };
+    {
+        // The guard itself: the byte just past the label cannot be read.
+        GuardedText guarded(labels[0]);
+        ASSERT_TRUE(guarded.ok());
+        const char* past = guarded.text().data() + labels[0].size();
+        EXPECT_DEATH(
+            {
+                volatile char c = *past;
+                (void)c;
+            },
+            "");
+    }
     for (const std::string& l : labels) {
         GuardedText guarded(l);
         ASSERT_TRUE(guarded.ok());
@@ -567,57 +585,100 @@ TEST_P(Problem, ReportedAndReadAround) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Problem,
     testing::Values(
-        ProblemCase{"LineWithoutEquals", "A = 1\nJUNK TEXT\nB = 2\nEND\n", {"2: no \"=\" after JUNK"},
+        ProblemCase{"LineWithoutEquals",
+                    "A = 1\nJUNK TEXT\nB = 2\nEND\n",
+                    {"2: no \"=\" after JUNK"},
                     {"A=1", "B=2"}},
-        ProblemCase{"LineStartingWithEquals", "A = 1\n= 5\nB = 2\nEND\n",
-                    {"2: cannot read the line starting \"= 5\""}, {"A=1", "B=2"}},
-        ProblemCase{"KeywordWithDash", "A-B = 1\nC = 2\nEND\n", {"1: cannot read the keyword \"A-B\""},
+        ProblemCase{"LineStartingWithEquals",
+                    "A = 1\n= 5\nB = 2\nEND\n",
+                    {"2: cannot read the line starting \"= 5\""},
+                    {"A=1", "B=2"}},
+        ProblemCase{"KeywordWithDash",
+                    "A-B = 1\nC = 2\nEND\n",
+                    {"1: cannot read the keyword \"A-B\""},
                     {"C=2"}},
-        ProblemCase{"QuoteNotClosed", "A = 1\nB = \"open\nC = 3\nEND\n",
-                    {"2: quoted text not closed in the value of B"}, {"A=1", "B=\"open", "C=3"}},
-        ProblemCase{"CommentNotClosed", "A = 1 /* open\nB = 2\nEND\n", {"1: comment not closed"},
+        ProblemCase{"QuoteNotClosed",
+                    "A = 1\nB = \"open\nC = 3\nEND\n",
+                    {"2: quoted text not closed in the value of B"},
+                    {"A=1", "B=\"open", "C=3"}},
+        ProblemCase{"CommentNotClosed",
+                    "A = 1 /* open\nB = 2\nEND\n",
+                    {"1: comment not closed"},
                     {"A=1", "B=2"}},
-        ProblemCase{"LiteralNotClosed", "A = 'open\nB = 2\nEND\n",
-                    {"1: literal not closed in the value of A"}, {"A='open", "B=2"}},
-        ProblemCase{"UnitNotClosed", "A = 5 <KM\nB = 2\nEND\n", {"1: unit not closed in the value of A"},
+        ProblemCase{"LiteralNotClosed",
+                    "A = 'open\nB = 2\nEND\n",
+                    {"1: literal not closed in the value of A"},
+                    {"A='open", "B=2"}},
+        ProblemCase{"UnitNotClosed",
+                    "A = 5 <KM\nB = 2\nEND\n",
+                    {"1: unit not closed in the value of A"},
                     {"A=5 <KM", "B=2"}},
-        ProblemCase{"SequenceNotClosed", "A = (1, 2,\nB = 3\nEND\n",
-                    {"1: sequence not closed in the value of A"}, {"A=(1, 2,", "B=3"}},
-        ProblemCase{"SetNotClosedBeforeEnd", "A = {X,\n Y\nEND\n", {"1: set not closed in the value of A"},
+        ProblemCase{"SequenceNotClosed",
+                    "A = (1, 2,\nB = 3\nEND\n",
+                    {"1: sequence not closed in the value of A"},
+                    {"A=(1, 2,", "B=3"}},
+        ProblemCase{"SetNotClosedBeforeEnd",
+                    "A = {X,\n Y\nEND\n",
+                    {"1: set not closed in the value of A"},
                     {"A={X, Y"}},
-        ProblemCase{"ItemsWithoutComma", "A = (1 2)\nB = 2\nEND\n",
-                    {"1: unexpected \"2\" in the value of A"}, {"A=(1 2)", "B=2"}},
-        ProblemCase{"SequencesTooDeep", "A = ((((((((((1))))))))))\nB = 2\nEND\n",
+        ProblemCase{"ItemsWithoutComma",
+                    "A = (1 2)\nB = 2\nEND\n",
+                    {"1: unexpected \"2\" in the value of A"},
+                    {"A=(1 2)", "B=2"}},
+        ProblemCase{"SequencesTooDeep",
+                    "A = ((((((((((1))))))))))\nB = 2\nEND\n",
                     {"1: sequences nested deeper than 8 levels in the value of A"},
                     {"A=((((((((((1))))))))))", "B=2"}},
         ProblemCase{"NoValue", "A =\nB = 2\nEND\n", {"1: A has no value"}, {"A=", "B=2"}},
-        ProblemCase{"TextAfterValue", "A = 1 2\nB = 2\nEND\n", {"1: text after the value of A: \"2\""},
+        ProblemCase{"TextAfterValue",
+                    "A = 1 2\nB = 2\nEND\n",
+                    {"1: text after the value of A: \"2\""},
                     {"A=1", "B=2"}},
-        ProblemCase{"EndObjectClosesAnother", "OBJECT = TABLE\nEND_OBJECT = IMAGE\nB = 1\nEND\n",
-                    {"2: END_OBJECT = IMAGE closes OBJECT = TABLE"}, {"B=1"}},
-        ProblemCase{"EndGroupClosesAnObject", "OBJECT = IMAGE\nEND_GROUP = IMAGE\nB = 1\nEND\n",
-                    {"2: END_GROUP = IMAGE closes OBJECT = IMAGE"}, {"B=1"}},
-        ProblemCase{"EndObjectClosesNothing", "END_OBJECT\nA = 1\nEND_GROUP = G\nEND\n",
-                    {"1: END_OBJECT closes nothing", "3: END_GROUP = G closes nothing"}, {"A=1"}},
+        ProblemCase{"EndObjectClosesAnother",
+                    "OBJECT = TABLE\nEND_OBJECT = IMAGE\nB = 1\nEND\n",
+                    {"2: END_OBJECT = IMAGE closes OBJECT = TABLE"},
+                    {"B=1"}},
+        ProblemCase{"EndGroupClosesAnObject",
+                    "OBJECT = IMAGE\nEND_GROUP = IMAGE\nB = 1\nEND\n",
+                    {"2: END_GROUP = IMAGE closes OBJECT = IMAGE"},
+                    {"B=1"}},
+        ProblemCase{"EndObjectClosesNothing",
+                    "END_OBJECT\nA = 1\nEND_GROUP = G\nEND\n",
+                    {"1: END_OBJECT closes nothing", "3: END_GROUP = G closes nothing"},
+                    {"A=1"}},
         ProblemCase{"InnerObjectLeftOpen",
                     "OBJECT = IMAGE\nOBJECT = TABLE\nX = 1\nEND_OBJECT = IMAGE\nB = 1\nEND\n",
                     {"4: OBJECT = TABLE (line 2) is not closed before END_OBJECT = IMAGE"},
                     {"IMAGE.TABLE.X=1", "B=1"}},
-        ProblemCase{"ObjectOpenAtEnd", "OBJECT = IMAGE\nLINES = 5\nEND\n",
-                    {"3: OBJECT = IMAGE (line 1) is not closed at END"}, {"IMAGE.LINES=5"}},
-        ProblemCase{"ObjectNameNotAName", "OBJECT = 5\nEND_OBJECT\nEND\n", {"1: OBJECT = \"5\" is not a name"},
+        ProblemCase{"ObjectOpenAtEnd",
+                    "OBJECT = IMAGE\nLINES = 5\nEND\n",
+                    {"3: OBJECT = IMAGE (line 1) is not closed at END"},
+                    {"IMAGE.LINES=5"}},
+        ProblemCase{"ObjectNameNotAName",
+                    "OBJECT = 5\nEND_OBJECT\nEND\n",
+                    {"1: OBJECT = \"5\" is not a name"},
                     {}},
         ProblemCase{"NoEnd", "A = 1\nB = 2\n", {"2: no END line"}, {"A=1", "B=2"}},
-        ProblemCase{"NoEndWithGroupOpen", "GROUP = G\nA = 1",
-                    {"2: no END line", "2: GROUP = G (line 1) is not closed at the end of the text"},
-                    {"G.A=1"}},
-        ProblemCase{"ControlBytesAsValue", "A = 1\nB = \x01\x02\nC = 3\nEND\n", {"2: bytes that are not text"},
+        ProblemCase{
+            "NoEndWithGroupOpen",
+            "GROUP = G\nA = 1",
+            {"2: no END line", "2: GROUP = G (line 1) is not closed at the end of the text"},
+            {"G.A=1"}},
+        ProblemCase{"ControlBytesAsValue",
+                    "A = 1\nB = \x01\x02\nC = 3\nEND\n",
+                    {"2: bytes that are not text"},
                     {"A=1", "B=\x01\x02", "C=3"}},
-        ProblemCase{"BinaryLine", "A = 1\n\x7F\x80\xFF\nB = 2\nEND\n", {"2: bytes that are not text"},
+        ProblemCase{"BinaryLine",
+                    "A = 1\n\x7F\x80\xFF\nB = 2\nEND\n",
+                    {"2: bytes that are not text"},
                     {"A=1", "B=2"}},
-        ProblemCase{"NulAfterValue", std::string("A = 1\0\nB = 2\nEND\n", 17), {"1: bytes that are not text"},
+        ProblemCase{"NulAfterValue",
+                    std::string("A = 1\0\nB = 2\nEND\n", 17),
+                    {"1: bytes that are not text"},
                     {"A=1", "B=2"}},
-        ProblemCase{"ControlBytesInQuotedText", "A = \"x\x01y\"\nB = 2\nEND\n", {"1: bytes that are not text"},
+        ProblemCase{"ControlBytesInQuotedText",
+                    "A = \"x\x01y\"\nB = 2\nEND\n",
+                    {"1: bytes that are not text"},
                     {"A=\"x\x01y\"", "B=2"}}),
     [](const testing::TestParamInfo<ProblemCase>& info) { return info.param.name; });
 
@@ -637,10 +698,10 @@ TEST(LabelBounds, NestingThousandsDeepIsReadFlatBeyondTheLimit) {
     const std::string text = repeat("OBJECT = A\r\n", kDepth) + "X = 1\r\n" +
                              repeat("END_OBJECT = A\r\n", kDepth) + "Y = 2\r\nEND\r\n";
     const PdsLabel label = ParseLabel(text);
-    EXPECT_EQ(problemsOf(label),
-              std::vector<std::string>{std::to_string(pds::kMaxLabelNesting + 1) +
-                                       ": OBJECT nested deeper than 64 levels: it and what it holds "
-                                       "are read as if flat"});
+    EXPECT_EQ(problemsOf(label), std::vector<std::string>{
+                                     std::to_string(pds::kMaxLabelNesting + 1) +
+                                     ": OBJECT nested deeper than 64 levels: it and what it holds "
+                                     "are read as if flat"});
     EXPECT_EQ(label.objects.size(), static_cast<std::size_t>(pds::kMaxLabelNesting));
     ASSERT_EQ(label.statements.size(), 2u);
     EXPECT_EQ(label.statements[0].object, repeat("A.", pds::kMaxLabelNesting - 1) + "A");
@@ -659,9 +720,10 @@ TEST(LabelBounds, LongObjectPathsAreReadFlat) {
     const std::string name(100, 'N');
     const PdsLabel label = ParseLabel(repeat("OBJECT = " + name + "\n", 3) + "X = 1\n" +
                                       repeat("END_OBJECT\n", 3) + "END\n");
-    EXPECT_EQ(problemsOf(label), std::vector<std::string>{
-                                     "3: OBJECT whose path is longer than 256 bytes: it and what it "
-                                     "holds are read as if flat"});
+    EXPECT_EQ(
+        problemsOf(label),
+        std::vector<std::string>{"3: OBJECT whose path is longer than 256 bytes: it and what it "
+                                 "holds are read as if flat"});
     EXPECT_EQ(label.objects.size(), 2u);
     ASSERT_EQ(label.statements.size(), 1u);
     EXPECT_EQ(label.statements[0].object, name + "." + name);
@@ -671,7 +733,8 @@ TEST(LabelBounds, QuoteNeverClosedAtTheStartOfALargeText) {
     constexpr std::size_t kLines = 200000;
     const std::string text = "A = \"\r\n" + repeat("K = 1\r\n", kLines) + "END\r\n";
     const PdsLabel label = ParseLabel(text);
-    EXPECT_EQ(problemsOf(label), std::vector<std::string>{"1: quoted text not closed in the value of A"});
+    EXPECT_EQ(problemsOf(label),
+              std::vector<std::string>{"1: quoted text not closed in the value of A"});
     EXPECT_EQ(label.statements.size(), kLines + 1);
     EXPECT_EQ(label.statements.back().line, static_cast<int>(kLines + 1));
     EXPECT_TRUE(label.endFound);
@@ -706,9 +769,11 @@ TEST(LabelBounds, ValueCarriedThroughEveryLineByComments) {
 
 TEST(LabelBounds, HugeLinesAreCut) {
     constexpr std::size_t kHuge = 10 * 1024 * 1024;
-    PdsLabel label = ParseLabel("DESCRIPTION = \"" + std::string(kHuge, 'x') + "\"\r\nNEXT = 1\r\nEND\r\n");
-    EXPECT_EQ(problemsOf(label), std::vector<std::string>{
-                                     "1: the value of DESCRIPTION is longer than 65536 bytes and is cut"});
+    PdsLabel label =
+        ParseLabel("DESCRIPTION = \"" + std::string(kHuge, 'x') + "\"\r\nNEXT = 1\r\nEND\r\n");
+    EXPECT_EQ(problemsOf(label),
+              std::vector<std::string>{
+                  "1: the value of DESCRIPTION is longer than 65536 bytes and is cut"});
     ASSERT_EQ(label.statements.size(), 2u);
     EXPECT_EQ(label.statements[0].value.kind, ValueKind::Text);
     EXPECT_EQ(label.statements[0].value.text, std::string(pds::kMaxValueBytes, 'x'));
@@ -768,9 +833,10 @@ TEST(LabelBounds, RandomBytes) {
 // Bytes drawn from the language's own punctuation and words, so that every
 // path of the reader and its recovery is taken many times over.
 TEST(LabelBounds, RandomLabelLikeText) {
-    static const char* const kPieces[] = {"A", " = ", "(", ")", "{", "}", ",", "\"", "'", "/*", "*/",
-                                          "\n", "\r\n", "<KM>", "12", "1.5", "OBJECT", "END_OBJECT",
-                                          "GROUP", "END", "2#101#", " ", "^P", "\x01", "\t"};
+    static const char* const kPieces[] = {
+        "A",     " = ", "(",      ")",    "{",    "}",    ",",   "\"",     "'",
+        "/*",    "*/",  "\n",     "\r\n", "<KM>", "12",   "1.5", "OBJECT", "END_OBJECT",
+        "GROUP", "END", "2#101#", " ",    "^P",   "\x01", "\t"};
     for (std::uint64_t seed = 1; seed <= 20; ++seed) {
         pdsenc::Random rng(seed);
         std::string text;
@@ -783,7 +849,8 @@ TEST(LabelBounds, RandomLabelLikeText) {
 
 // ---------------------------------------------------------------- labels of real kinds
 
-std::int64_t integerAt(const PdsLabel& label, std::string_view keyword, std::string_view object = {}) {
+std::int64_t integerAt(const PdsLabel& label, std::string_view keyword,
+                       std::string_view object = {}) {
     const pds::LabelStatement* s = label.find(keyword, object);
     EXPECT_NE(s, nullptr) << keyword;
     EXPECT_TRUE(s && s->value.kind == ValueKind::Integer) << keyword;
@@ -830,8 +897,9 @@ TEST(LabelKinds, OuterPlanetCompressedFrame) {
     EXPECT_EQ(exposure->value.unit, "SECONDS");
     EXPECT_EQ(label.find("IMAGE_TIME")->value.kind, ValueKind::Time);
     EXPECT_EQ(label.find("EARTH_RECEIVED_TIME")->value.kind, ValueKind::Time);
-    EXPECT_EQ(label.find("NOTE")->value.text,
-              "Invented frame: the disk left of centre,\n        rings faint across the lower half");
+    EXPECT_EQ(
+        label.find("NOTE")->value.text,
+        "Invented frame: the disk left of centre,\n        rings faint across the lower half");
     std::vector<std::string> names;
     for (const auto& o : label.objects) {
         names.push_back(o.name);
@@ -852,8 +920,8 @@ TEST(LabelKinds, LabelAsTheDecoderGivesIt) {
     ASSERT_EQ(decoded.label, pdsenc::JoinRecords(records, false));
 
     const PdsLabel asGiven = ParseLabel(decoded.label);
-    EXPECT_EQ(problemsOf(asGiven), std::vector<std::string>{std::to_string(records.size()) +
-                                                            ": no END line"});
+    EXPECT_EQ(problemsOf(asGiven),
+              std::vector<std::string>{std::to_string(records.size()) + ": no END line"});
     const PdsLabel withEnd = ParseLabel(decoded.label + "END\r\n");
     EXPECT_TRUE(withEnd.problems.empty());
     EXPECT_EQ(statementsOf(asGiven), statementsOf(withEnd));
@@ -906,7 +974,8 @@ TEST(LabelKinds, MarsOrbiterCompressedFrame) {
 // the image's first byte.
 TEST(LabelKinds, BrowseImageWithAttachedLabel) {
     const std::string labelArea = pdsenc::BrowseImageLabel();
-    ASSERT_EQ(labelArea.size(), std::size_t{pdsenc::kBrowseRecordBytes} * pdsenc::kBrowseLabelRecords);
+    ASSERT_EQ(labelArea.size(),
+              std::size_t{pdsenc::kBrowseRecordBytes} * pdsenc::kBrowseLabelRecords);
     std::string file = labelArea;
     pdsenc::Random rng(5);
     const std::size_t histogramBytes = 4 * pdsenc::kBrowseRecordBytes;
@@ -921,11 +990,14 @@ TEST(LabelKinds, BrowseImageWithAttachedLabel) {
     EXPECT_EQ(statementsOf(label), statementsOf(ParseLabel(labelArea)));
 
     const std::int64_t recordBytes = integerAt(label, "RECORD_BYTES");
-    EXPECT_EQ(integerAt(label, "LABEL_RECORDS") * recordBytes, static_cast<std::int64_t>(labelArea.size()));
-    EXPECT_EQ(integerAt(label, "FILE_RECORDS") * recordBytes, static_cast<std::int64_t>(file.size()));
+    EXPECT_EQ(integerAt(label, "LABEL_RECORDS") * recordBytes,
+              static_cast<std::int64_t>(labelArea.size()));
+    EXPECT_EQ(integerAt(label, "FILE_RECORDS") * recordBytes,
+              static_cast<std::int64_t>(file.size()));
     const std::int64_t imageOffset = (recordOf(label, "^IMAGE") - 1) * recordBytes;
     EXPECT_EQ(imageOffset, static_cast<std::int64_t>(file.size() - imageBytes));
-    EXPECT_EQ(label.findIn("IMAGE", "LINES")->value.integer * label.findIn("IMAGE", "LINE_SAMPLES")->value.integer,
+    EXPECT_EQ(label.findIn("IMAGE", "LINES")->value.integer *
+                  label.findIn("IMAGE", "LINE_SAMPLES")->value.integer,
               static_cast<std::int64_t>(imageBytes));
     EXPECT_EQ((recordOf(label, "^IMAGE_HISTOGRAM") - 1) * recordBytes,
               static_cast<std::int64_t>(labelArea.size()));

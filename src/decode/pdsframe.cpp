@@ -1,0 +1,238 @@
+// Loading whole frames: compressed ones through the decoder, uncompressed ones
+// sample by sample.
+#include "pdsframe.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "damage.h"
+
+namespace {
+
+constexpr int kMaxLevel = 255;
+// How much of an uncompressed frame is read at once.
+constexpr std::size_t kReadChunkBytes = 1 << 20;
+
+std::size_t pixelCount(int width, int rows) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+}
+
+// The smallest and largest value of the first `rows` rows. Plain loops: the
+// compiler turns them into vector code.
+template <typename T, typename V>
+void rangeOf(const T* p, std::size_t n, std::int32_t* lo, std::int32_t* hi) {
+    V mn = static_cast<V>(p[0]);
+    V mx = mn;
+    for (std::size_t i = 0; i < n; ++i) {
+        const V v = static_cast<V>(p[i]);
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+    }
+    *lo = mn;
+    *hi = mx;
+}
+
+void findRange(Frame& frame, int rows) {
+    const std::size_t n = pixelCount(frame.width, rows);
+    frame.minValue = frame.maxValue = 0;
+    if (n == 0) {
+        return;
+    }
+    if (frame.samples.empty()) {
+        rangeOf<std::uint8_t, std::uint8_t>(frame.levels.data(), n, &frame.minValue, &frame.maxValue);
+    } else if (frame.isSigned) {
+        rangeOf<std::uint16_t, std::int16_t>(frame.samples.data(), n, &frame.minValue,
+                                             &frame.maxValue);
+    } else {
+        rangeOf<std::uint16_t, std::uint16_t>(frame.samples.data(), n, &frame.minValue,
+                                              &frame.maxValue);
+    }
+}
+
+// Levels of the first `rows` rows from their stored values, through a table
+// of the level of every 16-bit pattern in the frame's range.
+void stretchRows(Frame& frame, int rows) {
+    const std::size_t n = pixelCount(frame.width, rows);
+    const std::int64_t lo = frame.minValue;
+    const std::int64_t span = static_cast<std::int64_t>(frame.maxValue) - lo;
+    std::vector<std::uint8_t> levelOf(std::size_t{1} << 16, 0);
+    if (span > 0) {
+        for (std::int64_t v = lo; v <= frame.maxValue; ++v) {
+            levelOf[static_cast<std::uint16_t>(v)] =
+                static_cast<std::uint8_t>(((v - lo) * kMaxLevel * 2 + span) / (2 * span));
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        frame.levels[i] = levelOf[frame.samples[i]];
+    }
+}
+
+}  // namespace
+
+void Frame::reset(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+    bits = 8;
+    isSigned = false;
+    levels.assign(pixelCount(newWidth, newHeight), 0);
+    samples.clear();
+    minValue = maxValue = 0;
+}
+
+int ThumbnailBlock(int width, int height) {
+    const int side = std::max(width, height);
+    return std::max(1, (side + kThumbSide - 1) / kThumbSide);
+}
+
+Thumbnail ShrinkToThumbnail(const Frame& frame) {
+    Thumbnail thumb;
+    if (frame.width <= 0 || frame.height <= 0) {
+        return thumb;
+    }
+    const int block = ThumbnailBlock(frame.width, frame.height);
+    thumb.width = (frame.width + block - 1) / block;
+    thumb.height = (frame.height + block - 1) / block;
+    thumb.levels.resize(pixelCount(thumb.width, thumb.height));
+    for (int y = 0; y < thumb.height; ++y) {
+        const std::uint8_t* row = frame.levels.data() + pixelCount(frame.width, y * block);
+        std::uint8_t* out = thumb.levels.data() + pixelCount(thumb.width, y);
+        for (int x = 0; x < thumb.width; ++x) {
+            out[x] = row[static_cast<std::size_t>(x) * block];
+        }
+    }
+    return thumb;
+}
+
+void StretchToLevels(Frame& frame) {
+    if (frame.samples.empty()) {
+        return;
+    }
+    stretchRows(frame, frame.height);
+}
+
+void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* report) {
+    DecodeReport facts;
+    facts.huffman = false;
+    facts.labelEnded = d.label.endFound;
+    facts.expectedLines = d.lines;
+    facts.expectedSamples = d.samples;
+    frame.reset(d.samples, d.lines);
+    frame.bits = d.sample.bits;
+    frame.isSigned = d.sample.isSigned;
+    const int bytes = d.sample.bytes();
+    const bool apart = bytes == 2 || d.sample.isSigned;
+    if (apart) {
+        frame.samples.assign(pixelCount(d.samples, d.lines), 0);
+    }
+
+    std::FILE* file = std::fopen(d.dataFile.c_str(), "rb");
+    if (file != nullptr) {
+        facts.opened = true;
+        const std::size_t lineBytes = static_cast<std::size_t>(d.samples) * bytes;
+        const std::size_t stride =
+            static_cast<std::size_t>(d.prefixBytes) + lineBytes + static_cast<std::size_t>(d.suffixBytes);
+        // The lines are read in chunks of whole strides, with one seek, so a
+        // frame costs a few reads whatever its shape.
+        const int chunkLines =
+            static_cast<int>(std::max<std::size_t>(1, kReadChunkBytes / std::max<std::size_t>(stride, 1)));
+        std::vector<std::uint8_t> chunk(std::min<std::size_t>(stride * chunkLines,
+                                                              stride * static_cast<std::size_t>(d.lines)));
+        bool ended = fseeko(file, static_cast<off_t>(d.imageOffset), SEEK_SET) != 0;
+        for (int first = 0; first < d.lines && !ended; first += chunkLines) {
+            const int count = std::min(chunkLines, d.lines - first);
+            const std::size_t got = std::fread(chunk.data(), 1, stride * count, file);
+            for (int i = 0; i < count; ++i) {
+                const int y = first + i;
+                const std::size_t lineStart = stride * i + d.prefixBytes;
+                const std::size_t available = got > lineStart ? std::min(got - lineStart, lineBytes) : 0;
+                const std::size_t whole = available / static_cast<std::size_t>(bytes);
+                if (whole == 0) {
+                    facts.truncated = available > 0;
+                    ended = true;
+                    break;
+                }
+                const std::uint8_t* line = chunk.data() + lineStart;
+                const std::size_t row = static_cast<std::size_t>(y) * d.samples;
+                if (!apart) {
+                    std::copy_n(line, whole, frame.levels.data() + row);
+                } else if (bytes == 1) {
+                    for (std::size_t x = 0; x < whole; ++x) {
+                        frame.samples[row + x] = static_cast<std::uint16_t>(
+                            static_cast<std::int16_t>(static_cast<std::int8_t>(line[x])));
+                    }
+                } else {
+                    const int hi = d.sample.bigEndian ? 0 : 1;
+                    for (std::size_t x = 0; x < whole; ++x) {
+                        frame.samples[row + x] = static_cast<std::uint16_t>(
+                            line[2 * x + hi] << 8 | line[2 * x + (1 - hi)]);
+                    }
+                }
+                ++facts.lines;
+                if (available < lineBytes) {
+                    facts.truncated = true;
+                    facts.shortLines = 1;
+                    facts.firstShortLine = y;
+                    ended = true;
+                    break;
+                }
+            }
+        }
+        std::fclose(file);
+    }
+    findRange(frame, facts.lines);
+    if (apart) {
+        stretchRows(frame, facts.lines);
+    }
+    if (report != nullptr) {
+        *report = std::move(facts);
+    }
+}
+
+FileDescription FrameLoader::Describe(const std::filesystem::path& path) {
+    return DescribeFile(path, decoder_);
+}
+
+LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
+    LoadResult result;
+    result.description = DescribeFile(path, decoder_);
+    FileDescription& d = result.description;
+    frame.reset(0, 0);
+    switch (d.kind) {
+        case FileKind::Refused:
+        case FileKind::Unreadable:
+            return result;
+        case FileKind::Uncompressed:
+            ReadUncompressed(d, frame, &result.report);
+            break;
+        case FileKind::Compressed: {
+            FileSource source;
+            if (!source.open(d.dataFile)) {
+                d.kind = FileKind::Unreadable;
+                d.reason = "the file cannot be opened";
+                return result;
+            }
+            decoder_.decode(
+                source,
+                [&frame](const CompressedLayout& layout) {
+                    if (!layout.refusal.empty()) {
+                        return RowTarget{};
+                    }
+                    frame.reset(layout.samples, layout.lines);
+                    return RowTarget{frame.levels.data(), layout.samples, layout.lines,
+                                     layout.samples};
+                },
+                &result.report);
+            if (!result.report.refusal.empty()) {
+                d.kind = FileKind::Refused;
+                d.reason = result.report.refusal;
+                frame.reset(0, 0);
+                return result;
+            }
+            d.labelText = decoder_.LabelText();
+            findRange(frame, frame.height);
+            break;
+        }
+    }
+    result.damage = DamageSummary(result.report);
+    return result;
+}

@@ -1,0 +1,185 @@
+// orn-convert on the files real volumes hold: frames of every size the label
+// states, uncompressed frames of 8 and 16 bits, lookalikes it refuses, and
+// --info and --print-label for each kind.
+#include <QFile>
+
+#include "converttesting.h"
+#include "pdslayouts.h"
+
+namespace {
+
+using namespace converttest;
+
+std::string text(const QByteArray& bytes) { return bytes.toStdString(); }
+
+pdsenc::Bytes textBytes(const std::string& s) { return pdsenc::Bytes(s.begin(), s.end()); }
+
+// A PGM file's header fields and its sample bytes.
+struct Pgm {
+    int width = 0;
+    int height = 0;
+    int maxval = 0;
+    std::vector<std::uint8_t> samples;
+};
+
+Pgm readPgm(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = testutils::readFile(path.string());
+    Pgm pgm;
+    std::size_t at = 0;
+    int fields[3] = {};
+    const std::string magic(bytes.begin(), bytes.begin() + 2);
+    if (magic != "P5") {
+        return pgm;
+    }
+    at = 2;
+    for (int& field : fields) {
+        while (at < bytes.size() && std::isspace(bytes[at])) {
+            ++at;
+        }
+        while (at < bytes.size() && std::isdigit(bytes[at])) {
+            field = field * 10 + (bytes[at++] - '0');
+        }
+    }
+    ++at;  // the single blank after maxval
+    pgm.width = fields[0];
+    pgm.height = fields[1];
+    pgm.maxval = fields[2];
+    pgm.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return pgm;
+}
+
+TEST(Volumes, EveryKindConvertsAtItsOwnSizeAndRefusedFilesFail) {
+    testutils::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    const pdsenc::Image mars = pdsenc::PlanetImageSized(11, 1204, 1056);
+    WriteBytes(in / "F123A45.IMQ",
+               pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFrameSpec(mars))));
+    const pdsenc::Image browse = pdsenc::PlanetImageSized(3, 300, 264);
+    WriteBytes(in / "F123A46.IBG", pdsenc::BrowseImageFile(browse));
+    pdsenc::RawFrameSpec wide;
+    wide.width = 40;
+    wide.height = 30;
+    wide.bits = 16;
+    wide.bigEndian = false;
+    wide.prefixBytes = 6;
+    wide.values = pdsenc::PlanetValues(8, 40, 30, 100, 40000);
+    wide.dataName = "WIDE.IMG";
+    WriteBytes(in / "WIDE.IMG", pdsenc::RawSamples(wide));
+    WriteBytes(in / "WIDE.LBL", textBytes(pdsenc::DetachedLabel(wide)));
+    WriteBytes(in / "OTHER.IMQ", pdsenc::OtherCompressionFile("PREDICTIVE-7"));
+
+    const fs::path out = dir.path() / "out";
+    const RunResult run = runConvert({"-f", "pgm", "-o", qs(out), qs(in)});
+    EXPECT_EQ(run.exitCode, kExitFailed);
+    const std::string err = text(run.err);
+    EXPECT_NE(err.find("OTHER.IMQ: not read: encoded as \"PREDICTIVE-7\", which ORN does not read"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("3 converted, 0 skipped, 1 failed"), std::string::npos) << err;
+    // The detached label is listed with its data file, not on its own.
+    EXPECT_EQ(FilesBelow(out),
+              (std::vector<std::string>{"F123A45.pgm", "F123A46.pgm", "WIDE.pgm"}));
+    const Pgm marsOut = readPgm(out / "F123A45.pgm");
+    EXPECT_EQ(marsOut.width, 1204);
+    EXPECT_EQ(marsOut.height, 1056);
+    EXPECT_EQ(marsOut.samples, mars.pixels);
+    const Pgm browseOut = readPgm(out / "F123A46.pgm");
+    EXPECT_EQ(browseOut.samples, browse.pixels);
+    EXPECT_EQ(readPgm(out / "WIDE.pgm").maxval, 65535);
+}
+
+TEST(Volumes, SixteenBitFramesKeepEveryValue) {
+    testutils::TempDir dir;
+    pdsenc::RawFrameSpec spec;
+    spec.width = 33;
+    spec.height = 17;
+    spec.bits = 16;
+    spec.values = pdsenc::PlanetValues(4, 33, 17, 7, 65000);
+    spec.dataName = "CAL.IMG";
+    WriteBytes(dir.path() / "CAL.IMG", pdsenc::RawSamples(spec));
+    WriteBytes(dir.path() / "CAL.LBL", textBytes(pdsenc::DetachedLabel(spec)));
+
+    ASSERT_EQ(runConvert({"-f", "pgm", "CAL.IMG"}, dir.path()).exitCode, kExitOk);
+    const Pgm pgm = readPgm(dir.path() / "CAL.pgm");
+    ASSERT_EQ(pgm.width, 33);
+    ASSERT_EQ(pgm.height, 17);
+    ASSERT_EQ(pgm.maxval, 65535);
+    ASSERT_EQ(pgm.samples.size(), std::size_t(33 * 17 * 2));
+    for (std::size_t i = 0; i < spec.values.size(); ++i) {
+        ASSERT_EQ(pgm.samples[2 * i] << 8 | pgm.samples[2 * i + 1], spec.values[i]) << i;
+    }
+
+    ASSERT_EQ(runConvert({"-f", "png", "CAL.IMG"}, dir.path()).exitCode, kExitOk);
+    const QImage png(qs(dir.path() / "CAL.png"));
+    ASSERT_EQ(png.format(), QImage::Format_Grayscale16);
+    for (int y = 0; y < 17; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(png.constScanLine(y));
+        for (int x = 0; x < 33; ++x) {
+            ASSERT_EQ(row[x], spec.values[static_cast<std::size_t>(y * 33 + x)]) << x << "," << y;
+        }
+    }
+
+    // BMP holds the levels shown: the range stretched over 0 to 255.
+    ASSERT_EQ(runConvert({"-f", "bmp", "CAL.IMG"}, dir.path()).exitCode, kExitOk);
+    const QImage bmp(qs(dir.path() / "CAL.bmp"));
+    ASSERT_EQ(bmp.size(), QSize(33, 17));
+    EXPECT_EQ(qGray(bmp.pixel(0, 0)), 0);
+    EXPECT_EQ(qGray(bmp.pixel(32, 16)), 255);
+}
+
+TEST(Volumes, SignedFramesAreShiftedAndSaySo) {
+    testutils::TempDir dir;
+    pdsenc::RawFrameSpec spec;
+    spec.width = 8;
+    spec.height = 2;
+    spec.bits = 16;
+    spec.isSigned = true;
+    spec.values = {-32768, -1, 0, 1, 2, 3, 4, 32767, -5, -6, -7, -8, 9, 10, 11, 12};
+    WriteBytes(dir.path() / "S.IMG", pdsenc::AttachedRawFile(spec));
+    const RunResult run = runConvert({"-f", "pgm", "S.IMG"}, dir.path());
+    ASSERT_EQ(run.exitCode, kExitOk);
+    EXPECT_NE(text(run.err).find("S.IMG: signed samples written with 32768 added"),
+              std::string::npos)
+        << text(run.err);
+    const Pgm pgm = readPgm(dir.path() / "S.pgm");
+    ASSERT_EQ(pgm.maxval, 65535);
+    for (std::size_t i = 0; i < spec.values.size(); ++i) {
+        ASSERT_EQ(pgm.samples[2 * i] << 8 | pgm.samples[2 * i + 1], spec.values[i] + 32768) << i;
+    }
+}
+
+TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
+    testutils::TempDir dir;
+    WriteBytes(dir.path() / "B.IBG", pdsenc::BrowseImageFile(pdsenc::PlanetImageSized(3, 300, 264)));
+    WriteBytes(dir.path() / "O.IMQ", pdsenc::OtherCompressionFile("PREDICTIVE-7"));
+    WriteBytes(dir.path() / "M.IMQ",
+               pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
+                   pdsenc::MarsFrameSpec(pdsenc::PlanetImageSized(1, 1204, 1056)))));
+
+    RunResult run = runConvert({"--info", "."}, dir.path());
+    EXPECT_EQ(run.exitCode, kExitFailed);  // one of them is not read
+    const std::string out = text(run.out);
+    EXPECT_NE(out.find("==> B.IBG <==\nkind: uncompressed\nlabel: at the start of the file\n"
+                       "frame: 300 samples x 264 lines, 8-bit unsigned (UNSIGNED_INTEGER)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("image: line 1 at byte 3300 of B.IBG"), std::string::npos) << out;
+    EXPECT_NE(out.find("layout: placed by the label's pointers"), std::string::npos) << out;
+    EXPECT_NE(out.find("  IMAGE at record 1121\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("refused: encoded as \"PREDICTIVE-7\", which ORN does not read"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(text(run.err).find("2 described, 1 not readable"), std::string::npos) << text(run.err);
+    EXPECT_TRUE(fs::exists(dir.path() / "B.IBG"));
+    EXPECT_EQ(FilesBelow(dir.path()).size(), 3u) << "--info writes nothing";
+
+    run = runConvert({"--print-label", "B.IBG", "O.IMQ"}, dir.path());
+    EXPECT_NE(text(run.out).find("==> B.IBG <==\nCCSD3ZF0000100000001NJPL3IF0PDS200000001 = "
+                                 "SFDU_LABEL\r\n"),
+              std::string::npos)
+        << text(run.out);
+    // A refused file's label is printed all the same: it says why.
+    EXPECT_NE(text(run.out).find("ENCODING_TYPE = \"PREDICTIVE-7\""), std::string::npos);
+}
+
+}  // namespace

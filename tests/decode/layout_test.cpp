@@ -1,0 +1,574 @@
+// Files in the layouts real volumes hold: compressed frames placed by their
+// labels, uncompressed frames with attached and detached labels, lookalikes
+// that are refused, and labels that lie.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "damage.h"
+#include "decodefixtures.h"
+#include "pdsframe.h"
+#include "pdslayouts.h"
+#include "testimages.h"
+
+namespace {
+
+using fixtures::DecodeBytes;
+using pdsenc::Bytes;
+using pdsenc::Sfdu;
+
+Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string write(const testutils::TempDir& dir, const std::string& name, const Bytes& bytes) {
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(testutils::writeFile(path, bytes));
+    return path;
+}
+
+bool hasNote(const std::vector<std::string>& notes, const std::string& words) {
+    for (const std::string& n : notes) {
+        if (n.find(words) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- compressed frames placed by their labels ------------------------------
+
+class StandardLayout : public testing::TestWithParam<Sfdu> {};
+
+TEST_P(StandardLayout, PointersGiveExactlyWhatTheFixedSequenceGives) {
+    const pdsenc::Image image = pdsenc::PlanetImage(7);
+    std::vector<std::string> label;
+    const pdsenc::FileParts parts =
+        pdsenc::EncodeLabelledFrame(pdsenc::StandardFrameSpec(image, GetParam()), &label);
+
+    fixtures::Frame placed(0xAA);
+    PdsDecoder decoder;
+    const auto byPointers = DecodeBytes(pdsenc::Serialize(parts), placed, decoder);
+    EXPECT_TRUE(byPointers.report.byPointers);
+    EXPECT_TRUE(byPointers.report.notes.empty());
+    EXPECT_EQ(placed.pixels, image.pixels);
+    EXPECT_EQ(DamageSummary(byPointers.report), "");
+
+    // The same records with a label that places nothing.
+    pdsenc::FileParts plain = parts;
+    plain.label.clear();
+    for (const std::string& line : label) {
+        if (line[0] != '^') {
+            plain.label.push_back(line);
+        }
+    }
+    fixtures::Frame fixed(0xAA);
+    const auto bySequence = DecodeBytes(pdsenc::Serialize(plain), fixed, decoder);
+    EXPECT_FALSE(bySequence.report.byPointers);
+    EXPECT_EQ(fixed.pixels, placed.pixels);
+    EXPECT_EQ(bySequence.report.leaves, byPointers.report.leaves);
+    EXPECT_EQ(bySequence.report.lines, 800);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstLines, StandardLayout,
+                         testing::Values(Sfdu::None, Sfdu::Older, Sfdu::Later),
+                         [](const testing::TestParamInfo<Sfdu>& info) {
+                             switch (info.param) {
+                                 case Sfdu::Older: return std::string("OlderSfdu");
+                                 case Sfdu::Later: return std::string("LaterSfdu");
+                                 case Sfdu::None: break;
+                             }
+                             return std::string("VersionId");
+                         });
+
+class MarsFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        image = pdsenc::PlanetImageSized(11, 1204, 1056);
+        path = write(dir, "F123A45.IMQ",
+                     pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFrameSpec(image))));
+    }
+    testutils::TempDir dir;
+    pdsenc::Image image;
+    std::string path;
+};
+
+TEST_F(MarsFrame, DecodesAtItsOwnSizeThroughItsPointers) {
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(path, frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed) << result.reason();
+    EXPECT_EQ(frame.width, 1204);
+    EXPECT_EQ(frame.height, 1056);
+    EXPECT_EQ(frame.levels, image.pixels);
+    EXPECT_EQ(result.damage, "");
+    EXPECT_TRUE(result.report.byPointers);
+    EXPECT_EQ(result.report.lines, 1056);
+
+    const FileDescription& d = result.description;
+    EXPECT_EQ(d.labelPlace, LabelPlace::Records);
+    EXPECT_EQ(d.labelRecords, 60);
+    EXPECT_EQ(d.recordBytes, 1204);
+    EXPECT_EQ(d.lines, 1056);
+    EXPECT_EQ(d.samples, 1204);
+    EXPECT_EQ(d.encoding, "HUFFMAN_FIRST_DIFFERENCE");
+    std::vector<std::pair<std::string, std::int64_t>> objects;
+    for (const ObjectPlace& o : d.objects) {
+        objects.emplace_back(o.name, o.location);
+    }
+    EXPECT_EQ(objects, (std::vector<std::pair<std::string, std::int64_t>>{
+                           {"IMAGE_HISTOGRAM", 61},
+                           {"ENCODING_HISTOGRAM", 62},
+                           {"ENGINEERING_TABLE", 64},
+                           {"LINE_HEADER_TABLE", 65},
+                           {"IMAGE", 1121}}));
+    EXPECT_EQ(d.label.findIn("IMAGE", "SAMPLE_BIT_MASK")->value.integer, 254);
+    // The END record closed the label records: it reads as a whole label.
+    EXPECT_TRUE(d.label.endFound);
+    EXPECT_TRUE(d.label.problems.empty()) << d.label.problems.front().message;
+}
+
+TEST_F(MarsFrame, TheFixedBitmapGetsItsTopLeftCorner) {
+    // Through the 800 x 800 bitmap every decode of the browser used to go
+    // into: the frame's own lines and samples, cut at the bitmap's edges.
+    fixtures::Frame frame(0xAA);
+    PdsDecoder decoder;
+    DecodeReport report;
+    ASSERT_EQ(decoder.LoadPdsImage(path, frame.target(), &report), "");
+    for (int y = 0; y < kImageHeight; ++y) {
+        ASSERT_TRUE(std::equal(frame.pixels.begin() + y * kImageWidth,
+                               frame.pixels.begin() + (y + 1) * kImageWidth, image.row(y)))
+            << "row " << y;
+    }
+    EXPECT_EQ(report.lines, 1056);
+}
+
+// ---- uncompressed frames ---------------------------------------------------
+
+TEST(Uncompressed, BrowseImageInFixedLengthRecords) {
+    testutils::TempDir dir;
+    const pdsenc::Image image = pdsenc::PlanetImageSized(3, 300, 264);
+    const std::string path = write(dir, "F123A45.IBG", pdsenc::BrowseImageFile(image));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(path, frame);
+    ASSERT_EQ(result.description.kind, FileKind::Uncompressed) << result.reason();
+    EXPECT_EQ(result.description.labelPlace, LabelPlace::Attached);
+    EXPECT_EQ(result.description.imageOffset, 11 * 300);
+    EXPECT_EQ(frame.width, 300);
+    EXPECT_EQ(frame.height, 264);
+    EXPECT_FALSE(frame.hasSamples());
+    EXPECT_EQ(frame.levels, image.pixels);
+    EXPECT_EQ(result.damage, "");
+    // The label as shown ends with its END line; the padding is not part of it.
+    const std::string& label = result.label();
+    EXPECT_EQ(label.substr(label.size() - 5), "END\r\n");
+}
+
+struct RawCase {
+    const char* name;
+    int bits;
+    bool isSigned;
+    bool bigEndian;
+    int prefix;
+    int suffix;
+    std::int32_t lo;
+    std::int32_t hi;
+};
+
+class RawFrames : public testing::TestWithParam<RawCase> {
+protected:
+    pdsenc::RawFrameSpec spec() const {
+        const RawCase& c = GetParam();
+        pdsenc::RawFrameSpec s;
+        s.width = 37;
+        s.height = 23;
+        s.bits = c.bits;
+        s.isSigned = c.isSigned;
+        s.bigEndian = c.bigEndian;
+        s.prefixBytes = c.prefix;
+        s.suffixBytes = c.suffix;
+        s.values = pdsenc::PlanetValues(5, s.width, s.height, c.lo, c.hi);
+        return s;
+    }
+
+    void expectValues(const Frame& frame, const pdsenc::RawFrameSpec& s) {
+        ASSERT_EQ(frame.width, s.width);
+        ASSERT_EQ(frame.height, s.height);
+        EXPECT_EQ(frame.bits, s.bits);
+        EXPECT_EQ(frame.isSigned, s.isSigned);
+        for (int y = 0; y < s.height; ++y) {
+            for (int x = 0; x < s.width; ++x) {
+                ASSERT_EQ(frame.value(x, y), s.values[static_cast<std::size_t>(y * s.width + x)])
+                    << x << "," << y;
+            }
+        }
+        EXPECT_EQ(frame.minValue, GetParam().lo);
+        EXPECT_EQ(frame.maxValue, GetParam().hi);
+        if (frame.hasSamples()) {
+            // Stretched: the smallest value black, the largest white.
+            EXPECT_EQ(frame.levels.front(), 0);
+            EXPECT_EQ(frame.levels.back(), 255);
+        } else {
+            EXPECT_EQ(frame.levels.front(), GetParam().lo);
+        }
+    }
+};
+
+TEST_P(RawFrames, DetachedLabelBesideTheData) {
+    testutils::TempDir dir;
+    const pdsenc::RawFrameSpec s = spec();
+    write(dir, "FRAME.IMG", pdsenc::RawSamples(s));
+    const std::string label = write(dir, "FRAME.LBL", textBytes(pdsenc::DetachedLabel(s)));
+    // Listed by its data file, or opened through the label: the same frame.
+    for (const std::string& path : {dir.file("FRAME.IMG"), label}) {
+        FrameLoader loader;
+        Frame frame;
+        const LoadResult result = loader.Load(path, frame);
+        ASSERT_EQ(result.description.kind, FileKind::Uncompressed) << path << ": " << result.reason();
+        EXPECT_EQ(result.description.labelPlace, LabelPlace::Detached);
+        EXPECT_EQ(result.description.dataFile, std::filesystem::path(dir.file("FRAME.IMG")));
+        EXPECT_EQ(result.damage, "");
+        expectValues(frame, s);
+    }
+}
+
+TEST_P(RawFrames, AttachedLabel) {
+    testutils::TempDir dir;
+    const pdsenc::RawFrameSpec s = spec();
+    const std::string path = write(dir, "ATTACHED.IMG", pdsenc::AttachedRawFile(s));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(path, frame);
+    ASSERT_EQ(result.description.kind, FileKind::Uncompressed) << result.reason();
+    EXPECT_EQ(result.description.labelPlace, LabelPlace::Attached);
+    expectValues(frame, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, RawFrames,
+    testing::Values(RawCase{"U8", 8, false, true, 0, 0, 0, 255},
+                    RawCase{"U8Prefix", 8, false, true, 12, 3, 10, 200},
+                    RawCase{"S8", 8, true, true, 0, 0, -128, 127},
+                    RawCase{"U16Msb", 16, false, true, 0, 0, 0, 4095},
+                    RawCase{"U16Lsb", 16, false, false, 0, 0, 3, 65535},
+                    RawCase{"S16Msb", 16, true, true, 7, 0, -2000, 30000},
+                    RawCase{"S16LsbPrefixSuffix", 16, true, false, 32, 5, -32768, 32767}),
+    [](const testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+
+TEST(Uncompressed, DetachedDataFoundWithoutRegardToCaseAndThroughTheVolumeTree) {
+    testutils::TempDir dir;
+    pdsenc::RawFrameSpec s;
+    s.width = 5;
+    s.height = 4;
+    s.values = pdsenc::PlanetValues(2, 5, 4, 0, 255);
+    // The label writes upper case; the disk holds lower case.
+    std::filesystem::create_directories(dir.path() / "data" / "c12xx");
+    write(dir, "data/c12xx/f12.img", pdsenc::RawSamples(s));
+    std::filesystem::create_directories(dir.path() / "label");
+    s.dataName = "[DATA.C12XX]F12.IMG";
+    const std::string label = write(dir, "label/F12.LBL", textBytes(pdsenc::DetachedLabel(s)));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(label, frame);
+    ASSERT_EQ(result.description.kind, FileKind::Uncompressed) << result.reason();
+    EXPECT_EQ(result.description.dataFile,
+              std::filesystem::path(dir.file("data/c12xx/f12.img")));
+    EXPECT_EQ(frame.value(4, 3), s.values.back());
+}
+
+TEST(Uncompressed, ShortDataFileIsDamagedAndTheRestBlack) {
+    testutils::TempDir dir;
+    pdsenc::RawFrameSpec s;
+    s.width = 10;
+    s.height = 6;
+    s.values.assign(60, 200);
+    Bytes samples = pdsenc::RawSamples(s);
+    samples.resize(35);  // three whole lines and half of the fourth
+    write(dir, "CUT.IMG", samples);
+    write(dir, "CUT.LBL", textBytes(pdsenc::DetachedLabel([&] {
+              auto named = s;
+              named.dataName = "CUT.IMG";
+              return named;
+          }())));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(dir.file("CUT.IMG"), frame);
+    ASSERT_EQ(result.description.kind, FileKind::Uncompressed);
+    EXPECT_EQ(result.report.lines, 4);
+    EXPECT_TRUE(result.report.truncated);
+    EXPECT_EQ(result.damage,
+              "only 4 of 6 lines; 1 line yielding fewer than 10 pixels (the first is line 4); "
+              "the file ends inside a record");
+    EXPECT_EQ(frame.value(4, 3), 200);
+    EXPECT_EQ(frame.value(5, 3), 0);
+    EXPECT_EQ(frame.value(0, 5), 0);
+}
+
+// ---- refused and unreadable --------------------------------------------------
+
+struct RefusalCase {
+    const char* name;
+    std::string file;            // written under this name
+    std::function<Bytes()> bytes;
+    std::string besideName;      // a second file, e.g. a detached label; "" for none
+    std::string besideText;
+    std::string reason;          // the whole reason
+};
+
+class Refused : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refused, WithAReasonThatQuotesTheLabel) {
+    const RefusalCase& c = GetParam();
+    testutils::TempDir dir;
+    const std::string path = write(dir, c.file, c.bytes());
+    if (!c.besideName.empty()) {
+        write(dir, c.besideName, textBytes(c.besideText));
+    }
+    FrameLoader loader;
+    Frame frame;
+    frame.reset(3, 3);
+    const LoadResult result = loader.Load(path, frame);
+    EXPECT_EQ(result.description.kind, FileKind::Refused);
+    EXPECT_EQ(result.reason(), c.reason);
+    EXPECT_FALSE(result.readable());
+    EXPECT_EQ(frame.width, 0);
+    EXPECT_TRUE(frame.levels.empty());
+}
+
+std::string rawLabel(const std::vector<std::string>& image, const std::string& pointer = "^IMAGE = 2") {
+    std::vector<std::string> lines = {"PDS_VERSION_ID = PDS3", "RECORD_TYPE = FIXED_LENGTH",
+                                      "RECORD_BYTES = 512", "LABEL_RECORDS = 1", pointer};
+    lines.insert(lines.end(), image.begin(), image.end());
+    std::string text = pdsenc::LabelText(lines);
+    text.resize(512, ' ');
+    return text + std::string(512 * 4, '\x10');
+}
+
+Bytes randomBytes(std::uint64_t seed, int n) {
+    pdsenc::Random rng(seed);
+    Bytes out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back(static_cast<std::uint8_t>(rng.next() >> 56));
+    }
+    out[0] = 0xFF;  // never a small record length
+    out[1] = 0xFF;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookalikes, Refused,
+    testing::Values(
+        RefusalCase{"OtherCompressionAtByteZero", "F001.IMQ",
+                    [] { return pdsenc::OtherCompressionFile("PREDICTIVE-7"); }, "", "",
+                    "encoded as \"PREDICTIVE-7\", which ORN does not read"},
+        RefusalCase{"DetachedLabelNamingOtherCompression", "C0042.IMQ",
+                    [] { return randomBytes(4, 3000); }, "c0042.lbl",
+                    pdsenc::LabelText({"PDS_VERSION_ID = PDS3", "RECORD_TYPE = FIXED_LENGTH",
+                                       "RECORD_BYTES = 100", "^IMAGE = (\"C0042.IMQ\", 1)",
+                                       "OBJECT = IMAGE", "LINES = 30", "LINE_SAMPLES = 100",
+                                       "ENCODING_TYPE = 'PREVIOUS PIXEL'", "END_OBJECT = IMAGE"}),
+                    "encoded as \"PREVIOUS PIXEL\", which ORN does not read"},
+        RefusalCase{"RealSamples", "REAL.IMG",
+                    [] {
+                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 2", "LINE_SAMPLES = 4",
+                                                   "SAMPLE_TYPE = IEEE_REAL", "SAMPLE_BITS = 32",
+                                                   "END_OBJECT = IMAGE"}));
+                    },
+                    "", "", "samples are \"IEEE_REAL\" of 32 bits, which ORN does not read"},
+        RefusalCase{"ThirtyTwoBitIntegers", "WIDE.IMG",
+                    [] {
+                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 2", "LINE_SAMPLES = 4",
+                                                   "SAMPLE_TYPE = MSB_INTEGER", "SAMPLE_BITS = 32",
+                                                   "END_OBJECT = IMAGE"}));
+                    },
+                    "", "", "samples are \"MSB_INTEGER\" of 32 bits, which ORN does not read"},
+        RefusalCase{"FrameTooLarge", "HUGE.IMG",
+                    [] {
+                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 10000",
+                                                   "LINE_SAMPLES = 300", "SAMPLE_BITS = 8",
+                                                   "END_OBJECT = IMAGE"}));
+                    },
+                    "", "",
+                    "the frame is 300 x 10000 samples, larger than ORN reads (8192 x 8192)"},
+        RefusalCase{"NoImageInTheLabel", "TABLE.IMG",
+                    [] {
+                        return textBytes(rawLabel({"OBJECT = TABLE", "ROWS = 3", "END_OBJECT = TABLE"},
+                                                  "^TABLE = 2"));
+                    },
+                    "", "", "the label describes no image"},
+        RefusalCase{"ImgWithoutAnyLabel", "BARE.IMG", [] { return randomBytes(9, 4096); }, "", "",
+                    "no label: neither at the start of the file nor in a .LBL file beside it"},
+        RefusalCase{"CompressedFrameNamingAnotherEncoding", "DCT.IMQ",
+                    [] {
+                        std::vector<std::string> label = pdsenc::SampleLabel("DCT", 20);
+                        for (std::string& line : label) {
+                            if (line.find("ENCODING_TYPE") != std::string::npos) {
+                                line = "  ENCODING_TYPE = \"DCT-8X8\"";
+                            }
+                        }
+                        return pdsenc::EncodeFile(pdsenc::PlanetImage(1), label);
+                    },
+                    "", "", "encoded as \"DCT-8X8\", which ORN does not read"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(Refused, DetachedLabelWhoseDataFileIsMissing) {
+    testutils::TempDir dir;
+    pdsenc::RawFrameSpec s;
+    s.width = 4;
+    s.height = 2;
+    s.values.assign(8, 1);
+    s.dataName = "GONE.IMG";
+    const std::string label = write(dir, "GONE.LBL", textBytes(pdsenc::DetachedLabel(s)));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(label, frame);
+    EXPECT_EQ(result.description.kind, FileKind::Refused);
+    EXPECT_EQ(result.reason(), "the image's data file \"GONE.IMG\" is missing");
+    // The label itself was read and is there to show.
+    EXPECT_NE(result.label().find("GONE.IMG"), std::string::npos);
+}
+
+TEST(Unreadable, MissingFilesAndFoldersSayWhy) {
+    testutils::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder.imq");
+    FrameLoader loader;
+    Frame frame;
+    EXPECT_EQ(loader.Load(dir.file("missing.imq"), frame).reason(), "no such file");
+    const LoadResult folder = loader.Load(dir.file("folder.imq"), frame);
+    EXPECT_EQ(folder.description.kind, FileKind::Unreadable);
+    EXPECT_EQ(folder.reason(), "not a regular file");
+}
+
+// ---- labels that lie -------------------------------------------------------
+
+pdsenc::FileParts standardParts(std::vector<std::string>* label) {
+    return pdsenc::EncodeLabelledFrame(pdsenc::StandardFrameSpec(pdsenc::PlanetImage(2)), label);
+}
+
+void replaceLine(pdsenc::FileParts& parts, const std::string& start, const std::string& line) {
+    for (std::string& l : parts.label) {
+        if (l.rfind(start, 0) == 0) {
+            l = line;
+        }
+    }
+}
+
+TEST(LyingLabel, ImagePointerPastTheEndDecodesNothingAndSaysSo) {
+    std::vector<std::string> label;
+    pdsenc::FileParts parts = standardParts(&label);
+    replaceLine(parts, "^IMAGE ", "^IMAGE = 99999");
+    fixtures::Frame frame(0xAA);
+    PdsDecoder decoder;
+    const auto d = DecodeBytes(pdsenc::Serialize(parts), frame, decoder);
+    EXPECT_EQ(d.report.lines, 0);
+    EXPECT_TRUE(hasNote(d.report.notes, "^IMAGE points past the end of the file"));
+    EXPECT_EQ(DescribeDamage(d.report).front(), "only 0 of 800 lines");
+    EXPECT_TRUE(NothingDecoded(d.report));
+}
+
+TEST(LyingLabel, MoreLinesThanRecordsIsDamage) {
+    testutils::TempDir dir;
+    std::vector<std::string> label;
+    pdsenc::FileParts parts = standardParts(&label);
+    replaceLine(parts, "  LINES", "  LINES = 900");
+    const std::string path = write(dir, "LONG.IMQ", pdsenc::Serialize(parts));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(path, frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed);
+    EXPECT_EQ(frame.height, 900);
+    EXPECT_EQ(result.damage, "only 800 of 900 lines");
+    const pdsenc::Image image = pdsenc::PlanetImage(2);
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), frame.levels.begin()));
+    EXPECT_EQ(frame.levels.back(), 0);  // the missing lines are black
+}
+
+TEST(LyingLabel, PointerIntoTheLabelFallsBackToTheFixedSequence) {
+    std::vector<std::string> label;
+    pdsenc::FileParts parts = standardParts(&label);
+    replaceLine(parts, "^ENCODING_HISTOGRAM", "^ENCODING_HISTOGRAM = 3");
+    fixtures::Frame frame(0xAA);
+    PdsDecoder decoder;
+    const auto d = DecodeBytes(pdsenc::Serialize(parts), frame, decoder);
+    EXPECT_TRUE(hasNote(d.report.notes, "^ENCODING_HISTOGRAM points into the label"));
+    EXPECT_EQ(frame.pixels, pdsenc::PlanetImage(2).pixels);
+}
+
+// ---- the record reader at the end of a file ----------------------------------
+
+TEST(RecordReader, ALengthCutShortStillCountsAsItsHeaderSays) {
+    // A record announced as 10 bytes of which only "END" arrived is label
+    // text, not the end of the label; the end of the file then adds its empty
+    // line.
+    Bytes bytes;
+    pdsenc::AppendRecord(bytes, std::string("A = 1"));
+    pdsenc::AppendLength(bytes, 10);
+    bytes.insert(bytes.end(), {'E', 'N', 'D'});
+    fixtures::Frame frame(0xAA);
+    PdsDecoder decoder;
+    auto d = DecodeBytes(bytes, frame, decoder);
+    EXPECT_EQ(d.label, "A = 1\r\nEND\r\n\r\n");
+    EXPECT_FALSE(d.report.labelEnded);
+    EXPECT_TRUE(d.report.truncated);
+
+    // Cut right after a label record's header: the label keeps its closing
+    // empty line.
+    Bytes header;
+    pdsenc::AppendRecord(header, std::string("A = 1"));
+    pdsenc::AppendLength(header, 10);
+    d = DecodeBytes(header, frame, decoder);
+    EXPECT_EQ(d.label, "A = 1\r\n\r\n\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- thumbnails of every frame size -------------------------------------------
+
+struct ThumbCase {
+    int width;
+    int height;
+    int block;
+    int thumbWidth;
+    int thumbHeight;
+};
+
+class Thumbnails : public testing::TestWithParam<ThumbCase> {};
+
+TEST_P(Thumbnails, TakeTheTopLeftPixelOfBlocksSizedSoTheLargerSideFits) {
+    const ThumbCase& c = GetParam();
+    Frame frame;
+    frame.reset(c.width, c.height);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            frame.levels[static_cast<std::size_t>(y) * c.width + x] =
+                static_cast<std::uint8_t>((x * 7 + y * 13) & 0xFF);
+        }
+    }
+    EXPECT_EQ(ThumbnailBlock(c.width, c.height), c.block);
+    const Thumbnail thumb = ShrinkToThumbnail(frame);
+    ASSERT_EQ(thumb.width, c.thumbWidth);
+    ASSERT_EQ(thumb.height, c.thumbHeight);
+    EXPECT_LE(thumb.width, kThumbSide);
+    EXPECT_LE(thumb.height, kThumbSide);
+    for (int y = 0; y < thumb.height; ++y) {
+        for (int x = 0; x < thumb.width; ++x) {
+            ASSERT_EQ(thumb.levels[static_cast<std::size_t>(y) * thumb.width + x],
+                      frame.levels[static_cast<std::size_t>(y * c.block) * c.width + x * c.block])
+                << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Thumbnails,
+                         testing::Values(ThumbCase{800, 800, 8, 100, 100},
+                                         ThumbCase{1204, 1056, 13, 93, 82},
+                                         ThumbCase{300, 264, 3, 100, 88},
+                                         ThumbCase{100, 100, 1, 100, 100},
+                                         ThumbCase{101, 3, 2, 51, 2},
+                                         ThumbCase{1, 1, 1, 1, 1},
+                                         ThumbCase{8192, 1, 82, 100, 1}));
+
+}  // namespace
