@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "pdsframe.h"
+
 namespace pdsexport {
 namespace {
 
@@ -15,6 +17,28 @@ constexpr unsigned char kLatin1Last = 0xFF;
 constexpr unsigned char kAsciiLast = 0x7F;
 
 }  // namespace
+
+ExportFrame ExportFrameOf(const Frame& frame, std::vector<std::uint8_t>& scratch) {
+    ExportFrame out;
+    out.width = frame.width;
+    out.height = frame.height;
+    out.isSigned = frame.isSigned;
+    if (!frame.hasSamples()) {
+        out.bits = 8;  // the levels are the stored values
+        out.samples = frame.levels.data();
+    } else if (frame.bits > 8) {
+        out.bits = 16;
+        out.samples = frame.samples.data();
+    } else {
+        out.bits = 8;
+        scratch.resize(frame.samples.size());
+        for (std::size_t i = 0; i < scratch.size(); ++i) {
+            scratch[i] = static_cast<std::uint8_t>(frame.samples[i] & 0xFF);
+        }
+        out.samples = scratch.data();
+    }
+    return out;
+}
 
 bool CheckFrame(const ExportFrame& frame, std::string* error) {
     auto fail = [error](const char* reason) {

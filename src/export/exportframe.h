@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+struct Frame;
+
 namespace pdsexport {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -61,6 +63,13 @@ struct ExportFrame {
     std::optional<std::time_t> time;  // when the file is made (for TIFF and FITS dates);
                                       // the writing moment when unset
 };
+
+// A frame loaded by FrameLoader (pdsframe.h) as the writers take it: its
+// stored values, not its display levels. `frame` must outlive the result.
+// Signed 8-bit values, which the loader keeps sign-extended to 16 bits, are
+// narrowed into `scratch`, which must outlive the result too. The caller adds
+// the label, the source name and the software.
+ExportFrame ExportFrameOf(const Frame& frame, std::vector<std::uint8_t>& scratch);
 
 // Whether the writers take `frame`; otherwise false with the reason in `error`.
 bool CheckFrame(const ExportFrame& frame, std::string* error);

@@ -4,12 +4,14 @@
 
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "exporttesting.h"
 #include "fitswriter.h"
+#include "pdsframe.h"
 #include "pgmwriter.h"
 #include "pngwriter.h"
 #include "tiffwriter.h"
@@ -69,6 +71,67 @@ TEST(Accepted, SidesOf8192) {
     EXPECT_FALSE(pdsexport::EncodePng(t.frame, &error).empty()) << error;
     EXPECT_FALSE(pdsexport::EncodeFits(t.frame, &error).empty()) << error;
 }
+
+struct LoadedCase {
+    const char* name;
+    int bits;
+    bool isSigned;
+    bool apart;                        // values kept apart from the levels
+    std::vector<std::int32_t> values;  // stored values, 3 x 2
+};
+
+void PrintTo(const LoadedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FromLoadedFrame : public testing::TestWithParam<LoadedCase> {};
+
+// A frame as the loader holds it reaches the writers with its stored values
+// (not its display levels), in their own depth and signedness.
+TEST_P(FromLoadedFrame, StoredValuesInTheirOwnType) {
+    const LoadedCase& c = GetParam();
+    Frame loaded;
+    loaded.reset(3, 2);
+    loaded.bits = c.bits;
+    loaded.isSigned = c.isSigned;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        loaded.levels[i] = std::uint8_t(i * 40);  // display levels, never the stored values here
+        if (c.apart) {
+            loaded.samples.push_back(std::uint16_t(c.values[i]));  // sign-extended patterns
+        } else {
+            loaded.levels[i] = std::uint8_t(c.values[i]);
+        }
+    }
+    std::vector<std::uint8_t> scratch;
+    const pdsexport::ExportFrame f = pdsexport::ExportFrameOf(loaded, scratch);
+    ASSERT_TRUE(pdsexport::CheckFrame(f, nullptr));
+    EXPECT_EQ(f.width, 3);
+    EXPECT_EQ(f.height, 2);
+    EXPECT_EQ(f.bits, c.bits);
+    EXPECT_EQ(f.isSigned, c.isSigned);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const std::uint8_t* row = pdsexport::RowStart(f, y);
+            long v = 0;
+            if (f.bits == 8) {
+                v = f.isSigned ? long(std::int8_t(row[x])) : long(row[x]);
+            } else {
+                std::uint16_t u;
+                std::memcpy(&u, row + 2 * x, 2);
+                v = f.isSigned ? long(std::int16_t(u)) : long(u);
+            }
+            EXPECT_EQ(v, c.values[std::size_t(y * 3 + x)]) << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FromLoadedFrame,
+    testing::Values(LoadedCase{"Unsigned8", 8, false, false, {0, 1, 127, 128, 254, 255}},
+                    LoadedCase{"Signed8", 8, true, true, {-128, -1, 0, 1, 100, 127}},
+                    LoadedCase{"Unsigned16", 16, false, true, {0, 1, 255, 256, 32768, 65535}},
+                    LoadedCase{"Signed16", 16, true, true, {-32768, -1, 0, 1, 256, 32767}}),
+    [](const testing::TestParamInfo<LoadedCase>& info) { return info.param.name; });
 
 // Latin-1 to UTF-8 gives what Qt gives, for every byte but NUL.
 TEST(Text, Latin1ToUtf8AgreesWithQt) {
