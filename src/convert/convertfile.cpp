@@ -1,10 +1,8 @@
 // Converting one file.
 #include "convertfile.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,99 +11,19 @@
 #include "bmpfile.h"
 #include "damage.h"
 #include "greypalette.h"
+#include "fitswriter.h"
 #include "pdsimage.h"
+#include "pgmwriter.h"
+#include "tiffwriter.h"
 
 namespace {
 
-constexpr int kMaxGrey = 255;
-constexpr int kMaxGrey16 = 65535;
+// What PNG and PGM add to signed samples, which they cannot hold.
 constexpr int kSignedShift16 = 32768;
 constexpr int kSignedShift8 = 128;
-const char* const kPngFormat = "png";
-// zlib level 4 in Qt's scale: on planetary frames as small as the default
-// level or smaller, and three to five times as fast.
-constexpr int kPngQuality = 50;
 
-// Whether a frame is written with 16-bit samples: its values do not fit 8 bits.
-bool wideSamples(const Frame& frame) {
-    return frame.hasSamples() && frame.bits > 8;
-}
-
-// The stored value at index i as an unsigned sample of the output.
-std::uint16_t outputSample(const Frame& frame, std::size_t i) {
-    if (!frame.hasSamples()) {
-        return frame.levels[i];
-    }
-    const std::uint16_t raw = frame.samples[i];
-    if (!frame.isSigned) {
-        return raw;
-    }
-    const auto v = static_cast<std::int16_t>(raw);
-    return static_cast<std::uint16_t>(v + (frame.bits > 8 ? kSignedShift16 : kSignedShift8));
-}
-
-QImage greyImage(const Frame& frame) {
-    if (!wideSamples(frame)) {
-        QImage grey(frame.width, frame.height, QImage::Format_Grayscale8);
-        for (int y = 0; y < frame.height; ++y) {
-            std::uint8_t* row = grey.scanLine(y);
-            const std::size_t first = static_cast<std::size_t>(y) * frame.width;
-            for (int x = 0; x < frame.width; ++x) {
-                row[x] = static_cast<std::uint8_t>(outputSample(frame, first + x));
-            }
-        }
-        return grey;
-    }
-    QImage grey(frame.width, frame.height, QImage::Format_Grayscale16);
-    for (int y = 0; y < frame.height; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(grey.scanLine(y));
-        const std::size_t first = static_cast<std::size_t>(y) * frame.width;
-        for (int x = 0; x < frame.width; ++x) {
-            row[x] = outputSample(frame, first + x);
-        }
-    }
-    return grey;
-}
-
-QByteArray encodePgm(const Frame& frame) {
-    const bool wide = wideSamples(frame);
-    QByteArray bytes = QStringLiteral("P5\n%1 %2\n%3\n")
-                           .arg(frame.width)
-                           .arg(frame.height)
-                           .arg(wide ? kMaxGrey16 : kMaxGrey)
-                           .toLatin1();
-    const qsizetype headerSize = bytes.size();
-    const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
-    bytes.resize(headerSize + qsizetype(count) * (wide ? 2 : 1));
-    auto* out = reinterpret_cast<std::uint8_t*>(bytes.data() + headerSize);
-    if (!frame.hasSamples()) {
-        std::copy_n(frame.levels.data(), count, out);
-    } else if (!wide) {
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<std::uint8_t>(outputSample(frame, i));
-        }
-    } else {
-        // 16-bit PGM samples are most significant byte first.
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint16_t v = outputSample(frame, i);
-            out[2 * i] = static_cast<std::uint8_t>(v >> 8);
-            out[2 * i + 1] = static_cast<std::uint8_t>(v);
-        }
-    }
-    return bytes;
-}
-
-QByteArray encodePng(const QImage& grey, QString* error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, kPngFormat);
-    writer.setQuality(kPngQuality);
-    if (!writer.write(grey)) {
-        *error = writer.errorString();
-        return {};
-    }
-    return bytes;
+QByteArray bytesOf(const pdsexport::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // The directory an output goes to, created when missing (outputs below -o DIR).
@@ -169,7 +87,7 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
         result.label = label;
     } else {
         QString error;
-        const QByteArray image = EncodeFrame(frame_, options_.format, &error);
+        const QByteArray image = encode(label, job.input, &error);
         if (image.isEmpty()) {
             result.error = QStringLiteral("cannot encode %1: %2").arg(job.output, error);
             return converted;
@@ -202,20 +120,42 @@ FileResult WriteOutputs(ConvertedFile converted) {
     return std::move(converted.result);
 }
 
-QByteArray EncodeFrame(const Frame& frame, OutputFormat format, QString* error) {
-    switch (format) {
-        case OutputFormat::Bmp:
-            return EncodeIndexedBmp(FrameBitmap(frame), error);
-        case OutputFormat::Pgm:
-            return encodePgm(frame);
+QByteArray FileConverter::encode(const std::string& label, const QString& input, QString* error) {
+    if (options_.format == OutputFormat::Bmp) {
+        // The viewer's bitmap: the levels shown, through the grey table.
+        return EncodeIndexedBmp(FrameBitmap(frame_), error);
+    }
+    pdsexport::ExportFrame frame = pdsexport::ExportFrameOf(frame_, scratch_);
+    frame.label = label;
+    frame.sourceName = QFileInfo(input).fileName().toStdString();
+    frame.software = options_.software.toStdString();
+    frame.time = options_.written;
+    std::string reason;
+    pdsexport::Bytes bytes;
+    switch (options_.format) {
         case OutputFormat::Png:
+            bytes = png_.encode(frame, &reason);
+            break;
+        case OutputFormat::Tiff:
+            bytes = pdsexport::EncodeTiff(frame, {}, &reason);
+            break;
+        case OutputFormat::Fits:
+            bytes = pdsexport::EncodeFits(frame, &reason);
+            break;
+        case OutputFormat::Pgm:
+            bytes = pdsexport::EncodePgm(frame, options_.labelInPgm, &reason);
+            break;
+        case OutputFormat::Bmp:
             break;
     }
-    return encodePng(greyImage(frame), error);
+    if (bytes.empty()) {
+        *error = QString::fromStdString(reason);
+    }
+    return bytesOf(bytes);
 }
 
 QString ShiftNote(const Frame& frame, OutputFormat format) {
-    if (format == OutputFormat::Bmp || !frame.isSigned) {
+    if ((format != OutputFormat::Png && format != OutputFormat::Pgm) || !frame.isSigned) {
         return {};
     }
     return QStringLiteral("signed samples written with %1 added")

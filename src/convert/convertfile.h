@@ -13,6 +13,7 @@
 #include "convertoptions.h"
 #include "inputscan.h"
 #include "pdsframe.h"
+#include "pngwriter.h"
 
 enum class Outcome { Converted, Skipped, Failed };
 
@@ -45,22 +46,22 @@ public:
     ConvertedFile convert(const ConvertJob& job);
 
 private:
+    // The frame as a file in the options' format, the label carried inside
+    // where the format holds text. Empty, with the reason, on failure.
+    QByteArray encode(const std::string& label, const QString& input, QString* error);
+
     const ConvertOptions& options_;
     FrameLoader loader_;
     Frame frame_;
+    pdsexport::PngEncoder png_;         // kept from file to file: its buffers are reused
+    std::vector<std::uint8_t> scratch_;
 };
 
 // Writes the outputs in order (creating missing directories); the first that
 // cannot be written fails the file. Returns the file's final result.
 FileResult WriteOutputs(ConvertedFile converted);
 
-// A frame as a file in `format`: PNG and PGM keep the stored values (8-bit
-// grey, or 16-bit grey with maxval 65535 for frames of wider or signed
-// values, signed ones shifted by half the range), BMP holds the grey levels
-// shown as the viewer saves them. Empty, with the reason in `error`, on failure.
-QByteArray EncodeFrame(const Frame& frame, OutputFormat format, QString* error);
-
-// What a frame's stored values become in a 16-bit or 8-bit unsigned file:
-// signed values are shifted up by half their range (32768 or 128). Empty when
-// nothing is shifted.
+// What a frame's stored values become in a PNG or PGM file, which hold no
+// signed samples: signed values are shifted up by half their range (32768 or
+// 128). Empty when nothing is shifted.
 QString ShiftNote(const Frame& frame, OutputFormat format);

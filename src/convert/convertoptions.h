@@ -3,9 +3,10 @@
 
 #include <QString>
 
+#include <ctime>
 #include <optional>
 
-enum class OutputFormat { Png, Bmp, Pgm };
+enum class OutputFormat { Png, Bmp, Pgm, Tiff, Fits };
 
 struct ConvertOptions {
     OutputFormat format = OutputFormat::Png;
@@ -14,6 +15,9 @@ struct ConvertOptions {
     bool writeLabel = false;    // also write NAME.txt beside each image
     bool printLabel = false;    // print labels to standard output instead of converting
     bool info = false;          // print what each file is instead of converting
+    bool labelInPgm = false;    // the label as comment lines in PGM files
+    QString software;           // the writing program and its version, for the files' text
+    std::time_t written = 0;    // the moment the files say they were made: one for the whole run
     bool keepExisting = false;  // skip inputs whose output already exists
     bool strict = false;        // count damaged files as failed
     bool quiet = false;         // only errors on standard error
@@ -25,5 +29,5 @@ struct ConvertOptions {
 // The extension of an output file, dot included.
 QString FormatExtension(OutputFormat format);
 
-// The format a name such as "png" or "PGM" stands for.
+// The format a name such as "png", "PGM", "tiff" or "fits" stands for.
 std::optional<OutputFormat> ParseFormat(const QString& name);

@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
                                              QStringLiteral("Descend into sub-directories."));
     const QCommandLineOption formatOption(
         {QStringLiteral("f"), QStringLiteral("format")},
-        QStringLiteral("Output format: png (default), bmp or pgm."), QStringLiteral("format"),
+        QStringLiteral("Output format: png (default), tiff, fits, pgm or bmp. PNG, TIFF and FITS "
+                       "carry the label inside; PNG, TIFF, FITS and PGM keep 16-bit values."),
+        QStringLiteral("format"),
         QStringLiteral("png"));
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
         QStringLiteral("info"),
         QStringLiteral("Print what each file is (kind, frame size, sample type, where each part "
                        "of it lies, or why it is not read) instead of converting."));
+    const QCommandLineOption labelInPgmOption(
+        QStringLiteral("label-in-pgm"),
+        QStringLiteral("Write the label into PGM files as comment lines."));
     const QCommandLineOption jobsOption(
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral(
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Write nothing but errors."));
     parser.addOptions({recursiveOption, formatOption, outputOption, labelOption, printLabelOption,
-                       infoOption, jobsOption, keepOption, strictOption, quietOption});
+                       infoOption, labelInPgmOption, jobsOption, keepOption, strictOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Image files and directories to convert."),
                                  QStringLiteral("PATH..."));
@@ -106,7 +111,7 @@ int main(int argc, char** argv) {
     ConvertOptions options;
     const auto format = ParseFormat(parser.value(formatOption));
     if (!format) {
-        return usageError(QStringLiteral("unknown format '%1' (png, bmp or pgm)")
+        return usageError(QStringLiteral("unknown format '%1' (png, tiff, fits, pgm or bmp)")
                               .arg(parser.value(formatOption)));
     }
     options.format = *format;
@@ -121,6 +126,12 @@ int main(int argc, char** argv) {
     options.writeLabel = parser.isSet(labelOption);
     options.printLabel = parser.isSet(printLabelOption);
     options.info = parser.isSet(infoOption);
+    options.labelInPgm = parser.isSet(labelInPgmOption);
+    options.software = QStringLiteral("ORN %1").arg(QStringLiteral(ORN_VERSION));
+    // SOURCE_DATE_EPOCH, where set, makes the outputs of two runs identical.
+    bool epochOk = false;
+    const qlonglong epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
+    options.written = epochOk ? static_cast<std::time_t>(epoch) : std::time(nullptr);
     options.keepExisting = parser.isSet(keepOption);
     options.strict = parser.isSet(strictOption);
     options.quiet = parser.isSet(quietOption);
@@ -130,7 +141,7 @@ int main(int argc, char** argv) {
     if (!options.writesFiles()) {
         const QString what = options.info ? QStringLiteral("--info") : QStringLiteral("--print-label");
         for (const QCommandLineOption& writing :
-             {formatOption, outputOption, labelOption, keepOption}) {
+             {formatOption, outputOption, labelOption, keepOption, labelInPgmOption}) {
             if (parser.isSet(writing)) {
                 return usageError(QStringLiteral("%1 writes no files: it cannot be used with --%2")
                                       .arg(what, writing.names().constLast()));

@@ -125,7 +125,9 @@ TEST(Jobs, OneAndFourWorkersWriteIdenticalFiles) {
         WritePlanet(in / ("F" + std::to_string(i) + ".imq"), 20 + std::uint64_t(i));
     }
     WriteBytes(in / "F9.imq", truncatedFile(29, 123));
-    for (const char* format : {"png", "bmp"}) {
+    // The files say when they were made: the same moment for both runs.
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
+    for (const char* format : {"png", "bmp", "tiff", "fits", "pgm"}) {
         const fs::path one = dir.path() / (std::string(format) + "1");
         const fs::path four = dir.path() / (std::string(format) + "4");
         ASSERT_EQ(runConvert({"-j", "1", "-l", "-f", format, "-o", qs(one), qs(in)}).exitCode,
@@ -141,6 +143,7 @@ TEST(Jobs, OneAndFourWorkersWriteIdenticalFiles) {
                 << format << " " << f;
         }
     }
+    qunsetenv("SOURCE_DATE_EPOCH");
 }
 
 // Directory scan, recursion and the layout below -o.
@@ -402,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoPath", {}, "no PATH given"},
         UsageCase{"OnlyOptions", {"-r", "-q"}, "no PATH given"},
         UsageCase{"UnknownOption", {"--frobnicate", "a.imq"}, "frobnicate"},
-        UsageCase{"UnknownFormat", {"-f", "tiff", "a.imq"}, "unknown format 'tiff'"},
+        UsageCase{"UnknownFormat", {"-f", "jpeg", "a.imq"}, "unknown format 'jpeg'"},
         UsageCase{"MissingFormatValue", {"a.imq", "-f"}, "-f"},
         UsageCase{"ZeroJobs", {"-j", "0", "a.imq"}, "--jobs needs a whole number"},
         UsageCase{"WordJobs", {"--jobs", "many", "a.imq"}, "--jobs needs a whole number"},

@@ -33,7 +33,13 @@ Pgm readPgm(const fs::path& path) {
     }
     at = 2;
     for (int& field : fields) {
-        while (at < bytes.size() && std::isspace(bytes[at])) {
+        // Blanks and comment lines between the fields.
+        while (at < bytes.size() && (std::isspace(bytes[at]) || bytes[at] == '#')) {
+            if (bytes[at] == '#') {
+                while (at < bytes.size() && bytes[at] != '\n') {
+                    ++at;
+                }
+            }
             ++at;
         }
         while (at < bytes.size() && std::isdigit(bytes[at])) {
@@ -180,6 +186,120 @@ TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
         << text(run.out);
     // A refused file's label is printed all the same: it says why.
     EXPECT_NE(text(run.out).find("ENCODING_TYPE = \"PREDICTIVE-7\""), std::string::npos);
+}
+
+}  // namespace
+
+#include <fitsio.h>
+#include <tiffio.h>
+
+namespace {
+
+using namespace converttest;
+
+// The text chunks of a PNG file: keyword and the rest of the chunk's data.
+std::vector<std::pair<std::string, std::string>> pngTextChunks(const std::vector<std::uint8_t>& png) {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    std::size_t at = 8;  // the signature
+    while (at + 12 <= png.size()) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                                   std::size_t(png[at + 2]) << 8 | png[at + 3];
+        const std::string type(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                               png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        if (at + 12 + length > png.size()) {
+            break;
+        }
+        if (type == "tEXt" || type == "iTXt") {
+            const std::string data(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                                   png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+            const auto nul = data.find('\0');
+            chunks.emplace_back(type + ":" + data.substr(0, nul), data.substr(nul + 1));
+        }
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+std::string findChunk(const std::vector<std::pair<std::string, std::string>>& chunks,
+                      const std::string& key) {
+    for (const auto& [k, v] : chunks) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return "<missing>";
+}
+
+TEST(Formats, TheLabelTravelsInsidePngTiffAndFitsWithEveryValue) {
+    testutils::TempDir dir;
+    WritePlanet(dir.path() / "P.IMQ", 12);
+    std::string label;
+    const Pixels pixels = DecodeFresh(dir.path() / "P.IMQ", &label);
+    for (const char* format : {"png", "tiff", "fits"}) {
+        ASSERT_EQ(runConvert({"-f", format, "P.IMQ"}, dir.path()).exitCode, kExitOk) << format;
+    }
+
+    // PNG: the whole label in an uncompressed iTXt chunk, the source and the
+    // writing program in tEXt chunks.
+    const auto chunks = pngTextChunks(testutils::readFile((dir.path() / "P.png").string()));
+    // iTXt data after the keyword: compression flag, method, language, translated keyword.
+    EXPECT_EQ(findChunk(chunks, "iTXt:PDS3 label"), std::string("\0\0\0\0", 4) + label);
+    EXPECT_EQ(findChunk(chunks, "tEXt:Source"), "P.IMQ");
+    EXPECT_EQ(findChunk(chunks, "tEXt:Software").rfind("ORN ", 0), 0u);
+    EXPECT_TRUE(ReadGrey(dir.path() / "P.png") == pixels);
+
+    // TIFF: the label as the image's description, the values as they are.
+    TIFF* tiff = TIFFOpen((dir.path() / "P.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    char* description = nullptr;
+    ASSERT_EQ(TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description), 1);
+    EXPECT_EQ(std::string(description), label);
+    std::vector<std::uint8_t> row(kImageWidth);
+    for (int y = 0; y < kImageHeight; ++y) {
+        ASSERT_EQ(TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(y)), 1);
+        ASSERT_TRUE(std::equal(row.begin(), row.end(), pixels.begin() + y * kImageWidth)) << y;
+    }
+    TIFFClose(tiff);
+
+    // FITS: 8-bit values, the first line of the frame written last (FITS rows
+    // count from the bottom), and the label's keywords as cards.
+    fitsfile* fits = nullptr;
+    int status = 0;
+    ASSERT_EQ(fits_open_file(&fits, (dir.path() / "P.fits").c_str(), READONLY, &status), 0);
+    int bitpix = 0;
+    fits_get_img_type(fits, &bitpix, &status);
+    EXPECT_EQ(bitpix, BYTE_IMG);
+    std::vector<unsigned char> all(pixels.size());
+    long first[2] = {1, 1};
+    ASSERT_EQ(fits_read_pix(fits, TBYTE, first, static_cast<LONGLONG>(all.size()), nullptr,
+                            all.data(), nullptr, &status),
+              0);
+    for (int y = 0; y < kImageHeight; ++y) {
+        ASSERT_TRUE(std::equal(all.begin() + (kImageHeight - 1 - y) * kImageWidth,
+                               all.begin() + (kImageHeight - y) * kImageWidth,
+                               pixels.begin() + y * kImageWidth))
+            << y;
+    }
+    char target[FLEN_VALUE] = {};
+    fits_read_key(fits, TSTRING, "HIERARCH TARGET_NAME", target, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(target), "TEST_PLANET");
+    fits_close_file(fits, &status);
+}
+
+TEST(Formats, PgmCarriesTheLabelOnlyWhenAsked) {
+    testutils::TempDir dir;
+    WritePlanet(dir.path() / "Q.IMQ", 13);
+    ASSERT_EQ(runConvert({"-f", "pgm", "Q.IMQ"}, dir.path()).exitCode, kExitOk);
+    std::vector<std::uint8_t> plain = testutils::readFile((dir.path() / "Q.pgm").string());
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 15), "P5\n800 800\n255\n");
+    ASSERT_EQ(runConvert({"-f", "pgm", "--label-in-pgm", "Q.IMQ"}, dir.path()).exitCode, kExitOk);
+    const std::vector<std::uint8_t> commented = testutils::readFile((dir.path() / "Q.pgm").string());
+    const std::string head(commented.begin(), commented.begin() + 40);
+    EXPECT_EQ(head.rfind("P5\n# PDS_VERSION_ID = PDS3\n", 0), 0u) << head;
+    // The same samples behind the comments.
+    EXPECT_TRUE(std::equal(plain.end() - kImageWidth * kImageHeight, plain.end(),
+                           commented.end() - kImageWidth * kImageHeight));
 }
 
 }  // namespace
