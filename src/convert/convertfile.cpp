@@ -87,6 +87,12 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
         return converted;
     }
     result.damage = QString::fromStdString(DamageSummary(report));
+    // No line decoded, or no code table to decode one with: there is no
+    // picture to convert, with --strict or without.
+    if (!options_.printLabel && NothingDecoded(report)) {
+        result.error = QStringLiteral("nothing decoded: ") + result.damage;
+        return converted;
+    }
 
     const std::string& label = decoder_.LabelText();
     if (options_.printLabel) {
