@@ -7,12 +7,25 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSettings>
 
 #include <utility>
 
 namespace {
 
 constexpr char kMissingFolder[] = "The folder %1 does not exist.\nCheck the name and try again.";
+
+// Where QFileDialog's own history would be kept: a folder that cannot be
+// made, so that it is never written (ORN writes only its own settings).
+constexpr char kNoDialogHistory[] = "/dev/null/orn";
+
+QString withoutTrailingDots(QString name) {
+    while (name.endsWith(u'.')) {
+        name.chop(1);
+    }
+    return name;
+}
 
 SaveDialogHook& saveDialogHook() {
     static SaveDialogHook hook;
@@ -27,6 +40,14 @@ public:
         : QFileDialog(owner, title), FPathMustExist(pathMustExist) {}
 
     void accept() override {
+        // "name." means "name" with the default extension, not a name that
+        // ends in a dot; the overwrite question then asks about that file.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            const QString typed = edit->text();
+            if (typed.endsWith(u'.') && !defaultSuffix().isEmpty()) {
+                edit->setText(withoutTrailingDots(typed) + u'.' + defaultSuffix());
+            }
+        }
         const QStringList files = selectedFiles();
         if (FPathMustExist && !files.isEmpty()) {
             const QFileInfo chosen(files.first());
@@ -44,7 +65,18 @@ private:
     bool FPathMustExist;
 };
 
+// QFileDialog keeps a history of its own in the user's settings folder, in a
+// file of Qt's, unless told to keep it nowhere.
+void keepNoDialogHistory() {
+#ifndef Q_OS_WIN
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QLatin1String(kNoDialogHistory));
+    }
+#endif
+}
+
 std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& request) {
+    keepNoDialogHistory();
     ExistingFolderFileDialog dialog(owner, request.title, request.pathMustExist);
     // Our own widget dialog: the folder check above is part of it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -54,21 +86,25 @@ std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& re
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setSizeGripEnabled(request.enableSizing);
+    // The whole proposed path: in a folder that does not exist the name
+    // keeps its folder (and is refused on confirming), rather than the
+    // dialog falling back to some other folder.
     const QFileInfo proposed(request.fileName);
     dialog.setDirectory(proposed.absolutePath());
-    dialog.selectFile(proposed.fileName());
+    dialog.selectFile(proposed.absoluteFilePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().first();
 }
 
-// The dialog adds the default extension to a name that has none.
+// The dialog adds the default extension to a name that has none; a name
+// that ends in a dot has none either.
 QString withDefaultSuffix(const QString& name, const QString& suffix) {
     if (suffix.isEmpty() || !QFileInfo(name).suffix().isEmpty()) {
         return name;
     }
-    return name + u'.' + suffix;
+    return withoutTrailingDots(name) + u'.' + suffix;
 }
 
 }  // namespace
