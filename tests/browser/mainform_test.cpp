@@ -284,7 +284,8 @@ TEST_F(BrowserTest, ContentsOpensTheHelpFileBesideTheProgram) {
 
 TEST(Guard, AnErrorThatEscapesStartUpIsShownAndTheExitCodeIsZero) {
     MessageBoxRecorder boxes;
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    // Not Qt's display name, which the platform would add to every caption.
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName() != QLatin1String(kApplicationTitle));
     const int code = RunGuarded([] { throw std::runtime_error("Cannot create the window"); });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(boxes.requests().size(), 1u);
