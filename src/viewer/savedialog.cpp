@@ -20,11 +20,25 @@ constexpr char kMissingFolder[] = "The folder %1 does not exist.\nCheck the name
 // made, so that it is never written (ORN writes only its own settings).
 constexpr char kNoDialogHistory[] = "/dev/null/orn";
 
+// The object name of QFileDialog's own file name box.
+constexpr char kFileNameEdit[] = "fileNameEdit";
+
 QString withoutTrailingDots(QString name) {
     while (name.endsWith(u'.')) {
         name.chop(1);
     }
     return name;
+}
+
+QString nearestExistingFolder(QString path) {
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    return path;
 }
 
 SaveDialogHook& saveDialogHook() {
@@ -42,7 +56,7 @@ public:
     void accept() override {
         // "name." means "name" with the default extension, not a name that
         // ends in a dot; the overwrite question then asks about that file.
-        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        if (auto* edit = findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
             const QString typed = edit->text();
             if (typed.endsWith(u'.') && !defaultSuffix().isEmpty()) {
                 edit->setText(withoutTrailingDots(typed) + u'.' + defaultSuffix());
@@ -86,12 +100,19 @@ std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& re
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setSizeGripEnabled(request.enableSizing);
-    // The whole proposed path: in a folder that does not exist the name
-    // keeps its folder (and is refused on confirming), rather than the
-    // dialog falling back to some other folder.
     const QFileInfo proposed(request.fileName);
-    dialog.setDirectory(proposed.absolutePath());
-    dialog.selectFile(proposed.absoluteFilePath());
+    if (proposed.absoluteDir().exists()) {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    } else {
+        // The name keeps its missing folder, whole, and is refused on
+        // confirming; the dialog shows the nearest folder that exists
+        // rather than falling back to some other one.
+        dialog.setDirectory(nearestExistingFolder(proposed.absolutePath()));
+        if (auto* edit = dialog.findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
+            edit->setText(QDir::toNativeSeparators(proposed.absoluteFilePath()));
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

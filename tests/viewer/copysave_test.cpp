@@ -387,24 +387,28 @@ TEST_F(CopySaveTest, RealDialogKeepsAMissingOutputDirAndRefusesIt) {
     const QString missing = folder() + QStringLiteral("/missing");
     RegIni->WriteString(QStringLiteral("General"), QStringLiteral("OutputDir"), missing);
     MessageBoxRecorder boxes;
-    QString proposed;
+    QString shownName;
+    QString shownFolder;
     bool stayedOpen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
-        proposed = dialog->directory().absoluteFilePath(name->text());
+        shownName = name->text();
+        shownFolder = dialog->directory().absolutePath();
         QTest::keyClick(name, Qt::Key_Return);
         stayedOpen = dialog->isVisible();
         dialog->reject();
     });
     FView->SaveFileClick();
 
-    EXPECT_EQ(proposed, missing + QStringLiteral("/PIC00042"));
+    EXPECT_EQ(shownName, missing + QStringLiteral("/PIC00042"));
+    EXPECT_EQ(shownFolder, folder()) << "the nearest folder that exists";
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(boxes.requests().size(), 1u);
-    EXPECT_TRUE(boxes.requests()[0].text.contains(missing)) << boxes.requests()[0].text.toStdString();
+    EXPECT_EQ(boxes.requests()[0].text,
+              "The folder " + missing + " does not exist.\nCheck the name and try again.");
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"PIC00042.IMQ"});
     EXPECT_TRUE(QDir::current().entryList({QStringLiteral("*.bmp")}, QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(missing));
