@@ -15,7 +15,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    ShowError(QString::fromLocal8Bit(error.what()), QApplication::applicationDisplayName());
+    ShowError(QString::fromLocal8Bit(error.what()), QLatin1String(kApplicationTitle));
 }
 
 int RunGuarded(const std::function<void()>& body) {

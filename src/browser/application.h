@@ -8,7 +8,9 @@
 #include <exception>
 #include <functional>
 
-// The application's title, shown beside every window's own caption.
+// The application's title: the caption of the errors it shows. It is not
+// Qt's application display name, which the platform would append to every
+// window's caption.
 constexpr char kApplicationTitle[] = "ORN";
 
 class TApplication : public QApplication {

@@ -1,6 +1,9 @@
 // The directory list.
 #include "directorylistbox.h"
 
+#include "application.h"
+#include "messages.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -13,6 +16,7 @@ constexpr int kItemHeight = 16;
 constexpr int kIndent = 8;  // per level of the tree
 constexpr int kLevelRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
+constexpr char kGone[] = "The directory %1 does not exist any more.";
 
 // Draws each entry indented by its depth, at the list's item height.
 class LevelDelegate : public QStyledItemDelegate {
@@ -60,7 +64,33 @@ void TDirectoryListBox::setDirectory(const QString& dir) {
 }
 
 void TDirectoryListBox::itemChosen(QListWidgetItem* item) {
-    setDirectory(item->data(kPathRole).toString());
+    const QString path = item->data(kPathRole).toString();
+    if (QFileInfo(path).isDir()) {
+        setDirectory(path);
+        return;
+    }
+    // Gone (or no longer a directory) since the list was filled: say so, as
+    // the application shows errors, and show what is there now.
+    ShowError(QString::fromLatin1(kGone).arg(QDir::toNativeSeparators(path)),
+              QLatin1String(kApplicationTitle));
+    const QString existing = nearestExisting();
+    if (existing != FDirectory) {
+        setDirectory(existing);
+    } else {
+        fill();
+    }
+}
+
+QString TDirectoryListBox::nearestExisting() const {
+    QString path = FDirectory;
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    return path;
 }
 
 void TDirectoryListBox::fill() {

@@ -1,6 +1,8 @@
 // The directory list of the browser: the current directory's ancestors from
 // the root down, the directory itself, then its sub-directories by name.
-// Activating an entry (double-click or Enter) moves there.
+// Activating an entry (double-click or Enter) moves there; an entry whose
+// directory is gone since the list was filled is reported in a message box
+// and the list is filled afresh.
 #pragma once
 
 #include <QListWidget>
@@ -24,6 +26,8 @@ signals:
 private:
     void fill();
     void itemChosen(QListWidgetItem* item);
+    // The current directory, or its nearest ancestor that still exists.
+    QString nearestExisting() const;
 
     QString FDirectory;
 };

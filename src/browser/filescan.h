@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 
 #include "pdsimage.h"  // IsImageFileName, ExtractFileExt: which names are images
@@ -11,8 +12,12 @@
 // dir with exactly one separator at its end ("/" stays "/").
 QString IncludeTrailingSeparator(const QString& dir);
 
-// Calls visit with the name of each ordinary file of dir, in directory
-// order, unsorted. Directories, FIFOs, sockets, devices and broken links are
-// passed over; names that start with a dot are listed. A directory that
-// cannot be read lists nothing.
-void ForEachOrdinaryFile(const QString& dir, const std::function<void(const QString& name)>& visit);
+// Calls visit with each ordinary file of dir, in directory order, unsorted:
+// its name as text (as well as the locale allows) and its full path as the
+// file system holds it, byte for byte, for opening it. Directories, FIFOs,
+// sockets, devices and broken links are passed over; names that start with a
+// dot are listed, and so are names that are not valid in the locale's
+// encoding. A directory that cannot be read lists nothing.
+void ForEachOrdinaryFile(
+    const QString& dir,
+    const std::function<void(const QString& name, const std::filesystem::path& path)>& visit);

@@ -6,7 +6,6 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     return RunGuarded([] {
-        QApplication::setApplicationDisplayName(QLatin1String(kApplicationTitle));
         QApplication::setWindowIcon(OrnAppIcon());
         TOrvanelPreview form;
         QApplication::exec();

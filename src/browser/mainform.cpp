@@ -62,6 +62,8 @@ constexpr QRect kPreviewDetailsBounds(8, 8, 177, 161);
 constexpr QRect kFullViewBounds(8, 174, 65, 25);
 constexpr char kFullViewHint[] = "View Full Resolution Image";
 
+constexpr int kReasonMargin = 2;  // around the text of the reason line
+
 // The left column's margins kept by FormResize.
 constexpr int kButtonGap = 4;      // below and above the View button
 constexpr int kDirListBottom = 8;  // below the directory list
@@ -100,7 +102,7 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running) {
 TOrvanelPreview::TOrvanelPreview(QWidget* owner) : QMainWindow(owner) {
     createControls();
     createMenu();
-    FSelectedFile.clear();
+    FSelectedFile = ImagePath();
     AppDir = IncludeTrailingSeparator(QCoreApplication::applicationDirPath());
     FThumbs.clear();
     OpenSettings(QLatin1String(kSettingsKey));
@@ -155,6 +157,9 @@ void TOrvanelPreview::createControls() {
     ThumbScroll->setValue(0);
     ThumbScroll->setSingleStep(1);
     ThumbScroll->setPageStep(1);
+    // Reached by Tab like the other controls, so the grid can be paged from
+    // the keyboard: arrows, Page Up and Down, Home and End.
+    ThumbScroll->setFocusPolicy(Qt::StrongFocus);
     ThumbPanel->AddAligned(ThumbScroll, TAlign::Right);
 
     DirPanel = new TPanel(Panel2);
@@ -200,6 +205,15 @@ void TOrvanelPreview::createControls() {
     PreviewDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PreviewDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PreviewDetails->setFont(designFont(kPreviewFont, QFont::TypeWriter));
+
+    // Text from the decoder about a file: always plain text.
+    PreviewReason = new QLabel(PreviewPanel);
+    PreviewReason->setObjectName(QStringLiteral("PreviewReason"));
+    PreviewReason->setTextFormat(Qt::PlainText);
+    PreviewReason->setWordWrap(true);
+    PreviewReason->setAutoFillBackground(true);
+    PreviewReason->setMargin(kReasonMargin);
+    PreviewReason->hide();
 
     FullView = new QPushButton(QStringLiteral("&View"), PreviewPanel);
     FullView->setObjectName(QStringLiteral("FullView"));
@@ -264,6 +278,7 @@ void TOrvanelPreview::FormResize() {
     DirList->resize(DirList->width(), (DirPanel->height() - kDirListBottom) - DirList->y());
     DirList->resize(PreviewDetails->width(), DirList->height());
     DriveList->resize(PreviewDetails->width(), DriveList->height());
+    LayOutPreview();
     DrawThumbs();
 }
 
@@ -313,14 +328,16 @@ void TOrvanelPreview::ScanDirectory() {
     ClearThumbs();
     QString dir = DirList->directory();
     FFirstThumb = 0;
-    FSelectedFile.clear();
+    FSelectedFile = ImagePath();
     PreviewDetails->clear();
     PreviewDetails->setEnabled(false);
+    ShowPreviewReason(FileState{});
     FullView->setEnabled(false);
     dir = IncludeTrailingSeparator(dir);
-    ForEachOrdinaryFile(dir, [this, &dir](const QString& name) {
+    ForEachOrdinaryFile(dir, [this, &dir](const QString& name, const std::filesystem::path& path) {
         if (IsImageFileName(name)) {
-            FThumbs.push_back(std::make_unique<ThumbEntry>(ThumbEntry{dir + name}));
+            FThumbs.push_back(std::make_unique<ThumbEntry>(
+                ThumbEntry{dir + name, nullptr, ImagePath::FromNative(path)}));
         }
     });
     ThumbScroll->setValue(0);
@@ -348,11 +365,13 @@ void TOrvanelPreview::DrawThumbs() {
     while (rowTop < ThumbPanel->height() && index < count) {
         for (int column = 0; column < FColumns && index < count; ++column, ++index) {
             ThumbEntry* entry = ThumbAt(index);
-            if (entry->Thumb == nullptr && LoadPdsImage(entry->Path, &FDecodeBitmap).isEmpty()) {
-                MakeThumb(index);
+            // A file that could not be read is tried again at every redraw.
+            if (entry->Thumb == nullptr ||
+                entry->Thumb->State().condition == FileCondition::Unreadable) {
+                MakeThumb(index, DecodeOnBlack(entry->File, &FDecodeBitmap).state);
             }
             if (TThumbImage* thumb = entry->Thumb) {
-                if (entry->Path == FSelectedFile) {
+                if (entry->File == FSelectedFile) {
                     ThumbHighlight->move(column * pitchX, rowTop);
                     ThumbHighlight->show();
                 }
@@ -371,19 +390,28 @@ void TOrvanelPreview::DrawThumbs() {
     }
 }
 
-void TOrvanelPreview::MakeThumb(int index) {
+// Makes the entry's cell, or brings an unreadable one up to date: its picture
+// from the image bitmap (just decoded, on black) unless the file cannot be
+// read, and its frame in the colour of what the file is.
+void TOrvanelPreview::MakeThumb(int index, const FileState& state) {
     ThumbEntry* entry = ThumbAt(index);
-    auto* thumb = new TThumbImage(ThumbPanel);
-    entry->Thumb = thumb;
-    thumb->resize(FThumbWidth, FThumbHeight);
-    // The scroll bar stays above every picture.
-    thumb->stackUnder(ThumbScroll);
-    connect(thumb, &TThumbImage::clicked, this, &TOrvanelPreview::PreviewClick);
-    connect(thumb, &TThumbImage::doubleClicked, this, &TOrvanelPreview::PreviewDblClick);
-    thumb->setTag(index);
-    thumb->setHint(entry->Path);
-    thumb->CopyRect(FDecodeBitmap);
-    thumb->FrameRect(Qt::blue);
+    TThumbImage* thumb = entry->Thumb;
+    if (thumb == nullptr) {
+        thumb = new TThumbImage(ThumbPanel);
+        entry->Thumb = thumb;
+        thumb->resize(FThumbWidth, FThumbHeight);
+        // The scroll bar stays above every picture.
+        thumb->stackUnder(ThumbScroll);
+        connect(thumb, &TThumbImage::clicked, this, &TOrvanelPreview::PreviewClick);
+        connect(thumb, &TThumbImage::doubleClicked, this, &TOrvanelPreview::PreviewDblClick);
+        thumb->setTag(index);
+        thumb->setHint(entry->Path);
+    }
+    if (state.condition != FileCondition::Unreadable) {
+        thumb->CopyRect(FDecodeBitmap);
+    }
+    thumb->setState(state);
+    thumb->FrameRect(FrameColour(state.condition));
 }
 
 void TOrvanelPreview::ThumbScrollChange() {
@@ -405,15 +433,48 @@ bool TOrvanelPreview::SelectThumb(QObject* sender) {
     }
     const ThumbEntry* entry = ThumbAt(thumb->Tag());
     // Selected whether or not it decodes.
-    FSelectedFile = entry->Path;
-    if (!LoadPdsImage(entry->Path, &FDecodeBitmap).isEmpty()) {
+    FSelectedFile = entry->File;
+    const DecodedFile decoded = DecodeOnBlack(entry->File, &FDecodeBitmap);
+    ShowPreviewReason(decoded.state);
+    if (decoded.state.condition == FileCondition::Unreadable) {
+        // Nothing of the previous selection stays beside this one: no label
+        // to show, and the mark moves to its cell.
+        PreviewDetails->clear();
+        DrawThumbs();
         return false;
     }
-    PreviewDetails->setPlainText(LabelTextString());
+    PreviewDetails->setPlainText(decoded.label);
     PreviewDetails->setEnabled(true);
     FullView->setEnabled(true);
     DrawThumbs();
     return true;
+}
+
+// The reason line above the label: shown for a damaged or unreadable file,
+// hidden for a sound one. The label itself stays exactly the label.
+void TOrvanelPreview::ShowPreviewReason(const FileState& state) {
+    const QString reason = state.Describe();
+    PreviewReason->setText(reason);
+    QPalette colours = PreviewReason->palette();
+    colours.setColor(QPalette::Window, ReasonColour(state.condition));
+    colours.setColor(QPalette::WindowText, Qt::black);
+    PreviewReason->setPalette(colours);
+    PreviewReason->setVisible(!reason.isEmpty());
+    LayOutPreview();
+}
+
+// With a reason shown, the label starts below it and keeps its bottom edge;
+// without one, the label is where FormResize put it.
+void TOrvanelPreview::LayOutPreview() {
+    int top = kPreviewDetailsBounds.y();
+    if (!PreviewReason->isHidden()) {
+        const int width = PreviewDetails->width();
+        const int height = PreviewReason->heightForWidth(width);
+        PreviewReason->setGeometry(PreviewDetails->x(), top, width, height);
+        top += height + kButtonGap;
+    }
+    const int bottom = FullView->y() - kButtonGap;
+    PreviewDetails->setGeometry(PreviewDetails->x(), top, PreviewDetails->width(), bottom - top);
 }
 
 void TOrvanelPreview::PreviewClick(QObject* Sender) {

@@ -4,6 +4,8 @@
 // directory's .imq and .ibg files, decoded as they first come into view.
 #pragma once
 
+#include "imagefile.h"
+
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
@@ -35,8 +37,9 @@ constexpr int kThumbGap = 16;    // between cells; half of it around each thumbn
 
 // One image file of the browsed directory.
 struct ThumbEntry {
-    QString Path;                  // the directory, a separator, the name as listed
-    TThumbImage* Thumb = nullptr;  // made the first time its cell is drawn and it decodes
+    QString Path;                  // the directory, a separator, the name as listed (as text)
+    TThumbImage* Thumb = nullptr;  // made the first time its cell is drawn
+    ImagePath File;                // Path as the file system holds it: the file is opened by it
 };
 
 // Shows the version notice when running sorts before the version stored by
@@ -63,6 +66,7 @@ public:
     TSplitter* DirSplitter;
     TPanel* PreviewPanel;
     QPlainTextEdit* PreviewDetails;
+    QLabel* PreviewReason;  // above the label: why the selected file is damaged or unreadable
     QPushButton* FullView;
     QMenu* Tools1;
     QAction* Options1;
@@ -76,7 +80,7 @@ public:
 
     int FirstThumb() const { return FFirstThumb; }
     int Columns() const { return FColumns; }
-    const QString& SelectedFile() const { return FSelectedFile; }
+    const QString& SelectedFile() const { return FSelectedFile.text(); }
     QImage* DecodeBitmap() { return &FDecodeBitmap; }
 
 public slots:
@@ -105,15 +109,17 @@ protected:
 private:
     void createControls();
     void createMenu();
-    void MakeThumb(int index);
+    void MakeThumb(int index, const FileState& state);
     bool SelectThumb(QObject* sender);
+    void ShowPreviewReason(const FileState& state);
+    void LayOutPreview();
 
     std::vector<std::unique_ptr<ThumbEntry>> FThumbs;
     int FFirstThumb = 0;
     int FThumbWidth = 0;
     int FThumbHeight = 0;
     int FColumns = 0;
-    QString FSelectedFile;
+    ImagePath FSelectedFile;
     QImage FDecodeBitmap;
     int FWheelRemainder = 0;  // wheel turn not yet worth a row
 };

@@ -35,6 +35,19 @@ void TThumbImage::CopyRect(const QImage& source) {
     }
 }
 
+void TThumbImage::setState(const FileState& state) {
+    FState = state;
+    if (state.condition == FileCondition::Unreadable) {
+        FPicture = QImage();
+    }
+    update();
+}
+
+QString TThumbImage::ShownHint() const {
+    const QString reason = FState.Describe();
+    return reason.isEmpty() ? FHint : FHint + u'\n' + reason;
+}
+
 void TThumbImage::FrameRect(const QColor& pen) {
     FFrame = pen;
     update();
@@ -45,7 +58,7 @@ bool TThumbImage::event(QEvent* event) {
         // A path may hold markup characters: show it as the text it is, on
         // one line.
         const auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(), PlainTextHint(FHint), this);
+        QToolTip::showText(help->globalPos(), PlainTextHint(ShownHint()), this);
         return true;
     }
     return QWidget::event(event);
@@ -53,7 +66,11 @@ bool TThumbImage::event(QEvent* event) {
 
 void TThumbImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, FPicture);
+    if (FPicture.isNull()) {
+        painter.fillRect(rect(), palette().window());
+    } else {
+        painter.drawImage(0, 0, FPicture);
+    }
     if (FFrame.isValid()) {
         painter.setPen(FFrame);
         painter.setBrush(Qt::NoBrush);

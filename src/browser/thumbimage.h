@@ -1,6 +1,7 @@
 // One thumbnail of the browser's grid: a small painted picture that knows
-// its entry (Tag), shows its file's path as a plain-text hint and reports
-// clicks and double-clicks.
+// its entry (Tag), shows its file's path (and, for a damaged or unreadable
+// file, the reason on a line below) as a plain-text hint and reports clicks
+// and double-clicks. An unreadable file's cell has no picture, only its frame.
 //
 // The picture is kept as 8-bit indices with the colour table of the image it
 // was sampled from (about 10 KB for 100 x 100, the table shared between all
@@ -8,13 +9,15 @@
 // directory of thousands of thumbnails stays small in memory.
 #pragma once
 
+#include "imagefile.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-// text as a tool tip shows it: as plain text (markup characters escaped), on
-// one line however long.
+// text as a tool tip shows it: as plain text (markup characters escaped),
+// each of its lines on one line however long.
 QString PlainTextHint(const QString& text);
 
 class TThumbImage : public QWidget {
@@ -28,6 +31,13 @@ public:
     // Shown as plain text when the mouse rests on the thumbnail.
     const QString& Hint() const { return FHint; }
     void setHint(const QString& hint) { FHint = hint; }
+
+    // What the file is. A damaged or unreadable file's reason is shown on a
+    // line of its own below the hint; an unreadable file has no picture.
+    const FileState& State() const { return FState; }
+    void setState(const FileState& state);
+    // The hint as shown: the path, then the reason if any.
+    QString ShownHint() const;
 
     // Shrinks the whole of source (an 8-bit indexed image) onto the picture,
     // which is as large as the control: each picture pixel takes one source
@@ -53,6 +63,7 @@ protected:
 private:
     int FTag = 0;
     QString FHint;
+    FileState FState;
     QImage FPicture;
     QColor FFrame;          // invalid: no frame
     bool FPressed = false;  // a single press is down, so its release clicks

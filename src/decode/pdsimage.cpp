@@ -2,9 +2,11 @@
 #include "pdsimage.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -84,23 +86,32 @@ QString ReasonText(const LoadResult& result) {
     return QString::fromStdString(result.reason());
 }
 
+QString LoadPdsImage(const std::filesystem::path& file, QImage* bitmap, DecodeReport* report) {
+    return QString::fromStdString(DefaultDecoder().LoadPdsImage(file, rowsOf(bitmap), report));
+}
+
 QString LabelString(const std::string& label) {
     return QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
 }
 
 QString LabelTextString() { return LabelString(LabelText()); }
 
-QString ReadFailureReason(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
+QString ReadFailureReason(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) {
         return QStringLiteral("no such file");
     }
-    if (!info.isFile()) {
+    if (!std::filesystem::is_regular_file(status)) {
         return QStringLiteral("not a regular file");
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.errorString();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return QString::fromLocal8Bit(std::strerror(errno));
     }
     return QStringLiteral("the file cannot be opened");
+}
+
+QString ReadFailureReason(const QString& path) {
+    return ReadFailureReason(NativePath(path));
 }

@@ -13,6 +13,11 @@
 // opened; then neither the label nor the bitmap changes.
 QString LoadPdsImage(const QString& fileName, QImage* bitmap, DecodeReport* report = nullptr);
 
+// The same for a path as the file system holds it (its exact bytes, which
+// need not be valid text).
+QString LoadPdsImage(const std::filesystem::path& file, QImage* bitmap,
+                     DecodeReport* report = nullptr);
+
 // The same with a decoder of the caller's own (one per worker thread).
 QString LoadPdsImage(PdsDecoder& decoder, const QString& fileName, QImage* bitmap,
                      DecodeReport* report = nullptr);
@@ -45,6 +50,7 @@ bool IsImageFileName(const QString& name);
 // Why a file cannot be opened for reading, in words ("no such file", "not a
 // regular file", the system's reason).
 QString ReadFailureReason(const QString& path);
+QString ReadFailureReason(const std::filesystem::path& file);
 
 // Where a path given as text lies on disk.
 std::filesystem::path NativePath(const QString& fileName);

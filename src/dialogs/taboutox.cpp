@@ -6,6 +6,7 @@
 #include "linklabel.h"
 #include "utils.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -130,6 +131,15 @@ TAboutOX::TAboutOX(QWidget* Owner) : QDialog(Owner) {
     for (TLinkLabel* link : {Label6, Label8, Label11}) {
         connect(link, &TLinkLabel::clicked, this, [this, link] { Label6Click(link); });
     }
+}
+
+// QDialog takes Esc for its cancel action; this dialog has none.
+void TAboutOX::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TAboutOX::Label6Click(QObject* Sender) {

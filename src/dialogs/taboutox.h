@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QKeyEvent;
 class QLabel;
 class TLinkLabel;
 
@@ -27,6 +28,10 @@ public:
     QLabel* Label2;
     QLabel* Label10;
     TLinkLabel* Label11;
+
+protected:
+    // Only the close box and the system menu close the dialog: Esc does not.
+    void keyPressEvent(QKeyEvent* event) override;
 
 public slots:
     // The click of every link: opens the sender's caption, without its

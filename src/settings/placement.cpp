@@ -5,10 +5,12 @@
 
 #include <QEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -63,20 +65,65 @@ QSize screenSize(const QWidget* form) {
 }
 
 // The outer size less the client size: empty while the window system has not
-// told the frame yet (before the window is first shown).
+// told the frame yet (before the window is first shown, or with no window
+// manager to draw one).
 QSize frameExtra(const QWidget* form) {
     return form->frameGeometry().size() - form->size();
 }
 
-// Gives a window the outer bounds that were restored before its frame was
-// known, once the window is shown in the normal state and the window system
-// knows the frame; a maximized window gets them when it is made normal.
-// Gives up when something else resizes the window first.
-class PendingOuterBounds : public QObject {
+// How long the geometry must stay still after a change of state before it
+// counts as the window's normal bounds. A window manager restoring a window
+// reports the new state, the new size and the new position one at a time,
+// within a few milliseconds, and in no fixed order.
+constexpr int kSettleMs = 150;
+
+// Keeps the outer bounds a window last had in the normal state, which are
+// what SaveFormPlacement stores and what RestoreFormPlacement gives back.
+//
+// Only geometry seen in the normal state counts. After the window leaves the
+// maximized or minimized state, its geometry passes through mixtures (the
+// normal size at the maximized position, or the reverse, with the frame of
+// either state) before it settles; until it is back at the remembered bounds,
+// or has been still for kSettleMs, it is not taken.
+//
+// Bounds restored before the frame was known wait here too: they are given
+// to the window, less its frame, once it is shown in the normal state and
+// the frame is known. A window restored maximized gets them when the window
+// manager first makes it normal. The caller resizing the window before it is
+// shown cancels them.
+class NormalBoundsTracker : public QObject {
 public:
-    PendingOuterBounds(QWidget* form, const QRect& outer)
-        : QObject(form), FForm(form), FOuter(outer), FClient(form->size()) {
+    explicit NormalBoundsTracker(QWidget* form) : QObject(form), FForm(form) {
+        FNormal = form->frameGeometry();
+        FLastStates = form->windowState();
+        FSettle.setSingleShot(true);
+        FSettle.setInterval(kSettleMs);
+        connect(&FSettle, &QTimer::timeout, this, &NormalBoundsTracker::settle);
         form->installEventFilter(this);
+    }
+
+    static NormalBoundsTracker* of(const QWidget* form) {
+        // Not a Q_OBJECT class: qobject_cast would take any child for one.
+        for (QObject* child : form->children()) {
+            if (auto* tracker = dynamic_cast<NormalBoundsTracker*>(child)) {
+                return tracker;
+            }
+        }
+        return nullptr;
+    }
+
+    static NormalBoundsTracker* attach(QWidget* form) {
+        NormalBoundsTracker* tracker = of(form);
+        return tracker ? tracker : new NormalBoundsTracker(form);
+    }
+
+    QRect normalBounds() const { return FNormal; }
+
+    // Bounds just given to the window, or to be given to it once its frame
+    // is known (then the client size was set to `client`).
+    void restored(const QRect& outer, std::optional<QSize> pendingClient) {
+        FNormal = outer;
+        FPendingClient = pendingClient;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -85,7 +132,9 @@ public:
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::WindowStateChange:
-                settle();
+                if (watched == FForm) {
+                    geometryEvent();
+                }
                 break;
             default:
                 break;
@@ -94,27 +143,63 @@ public:
     }
 
 private:
-    void settle() {
-        if (FForm->windowState() & kPlacementStates) {
+    bool isNormal() const { return !(FForm->windowState() & kPlacementStates); }
+
+    void geometryEvent() {
+        const bool normal = isNormal();
+        const bool wasNormal = !(FLastStates & kPlacementStates);
+        FLastStates = FForm->windowState();
+        if (!normal) {
+            FSettle.stop();
             return;
         }
-        if (FForm->size() != FClient) {
-            finish();
-        } else if (FForm->isVisible() && !frameExtra(FForm).isNull()) {
-            finish();
-            FForm->move(FOuter.topLeft());
-            FForm->resize(FOuter.size() - frameExtra(FForm));
+        if (!wasNormal) {
+            FSettle.start();  // back from maximized or minimized: wait for it to settle
+        }
+        if (FSettle.isActive()) {
+            if (FForm->frameGeometry() != FNormal) {
+                FSettle.start();
+                return;
+            }
+            FSettle.stop();  // back where it was
+        }
+        take();
+    }
+
+    // The window is at rest in the normal state.
+    void take() {
+        if (FPendingClient) {
+            if (FForm->size() != *FPendingClient) {
+                // Sized by someone else: the caller before it was shown, or the
+                // window manager. That size stands.
+                FPendingClient.reset();
+            } else if (!FForm->isVisible() || frameExtra(FForm).isNull()) {
+                return;  // not shown yet, or its frame not told yet
+            } else {
+                FPendingClient.reset();
+                // The events of these calls come back here and are taken.
+                const QRect outer = FNormal;
+                FForm->move(outer.topLeft());
+                FForm->resize(outer.size() - frameExtra(FForm));
+                return;
+            }
+        }
+        if (FForm->isVisible()) {
+            FNormal = FForm->frameGeometry();
         }
     }
 
-    void finish() {
-        FForm->removeEventFilter(this);
-        deleteLater();
+    void settle() {
+        if (isNormal()) {
+            take();
+        }
     }
 
     QWidget* FForm;
-    QRect FOuter;
-    QSize FClient;
+    QRect FNormal;
+    Qt::WindowStates FLastStates;
+    std::optional<QSize> FPendingClient;
+    QTimer FSettle;
 };
 
 // One stored value, read with the given default and clamped.
@@ -175,7 +260,10 @@ int ClampInt(const QString& text, int lo, int hi) {
 void SaveFormPlacement(QWidget* form, TRegIniFile* ini, const QString& section) {
     const int state = stateOrdinal(form->windowState());
     if (state == kNormal) {
-        const QRect outer = form->frameGeometry();
+        // What the window manager is passing through while it restores a
+        // window is not stored: only settled normal bounds are.
+        const NormalBoundsTracker* tracker = NormalBoundsTracker::of(form);
+        const QRect outer = tracker ? tracker->normalBounds() : form->frameGeometry();
         ini->WriteInteger(section, QLatin1String(kTop), outer.top());
         ini->WriteInteger(section, QLatin1String(kLeft), outer.left());
         ini->WriteInteger(section, QLatin1String(kWidth), outer.width());
@@ -199,9 +287,9 @@ void RestoreFormPlacement(QWidget* form, TRegIniFile* ini, const QString& sectio
     const int height = restoredBound(ini, section, kHeight, form->frameGeometry().height(), kSizeLo,
                                      screenSize(form).height() + kScreenGrip);
     form->resize(form->width(), height - frameExtra(form).height());
-    if (!frameKnown) {
-        new PendingOuterBounds(form, QRect(form->pos(), QSize(width, height)));
-    }
+    NormalBoundsTracker* tracker = NormalBoundsTracker::attach(form);
+    tracker->restored(QRect(form->pos(), QSize(width, height)),
+                      frameKnown ? std::nullopt : std::optional<QSize>(form->size()));
 
     // Restored straight from minimized to normal: a restored form is never minimized.
     // The state's default is normal, not the form's current state.

@@ -9,14 +9,18 @@ class TRegIniFile;
 
 // Writes "Top", "Left", "Width", "Height" (only when the form is in the
 // normal state) and then "WindowState" (0 normal, 1 minimized, 2 maximized).
-// The bounds are the outer (frame) bounds of the window.
+// The bounds are the outer (frame) bounds of the window: for a restored form,
+// the last bounds it settled at in the normal state, never the geometry a
+// window manager passes through while it maximizes or restores the window.
 void SaveFormPlacement(QWidget* form, TRegIniFile* ini, const QString& section);
 
 // Restores the values that SaveFormPlacement writes, each clamped to the
 // form's screen; a restored form is never minimized. Call it after the
 // form's designed bounds are set and before it is first shown. While the
 // window system does not know the frame yet, the outer size is applied once
-// the frame is known, so that what is saved and restored round-trips.
+// the frame is known (for a form restored maximized: once the window manager
+// first makes it normal), so that what is saved and restored round-trips
+// exactly, cycle after cycle.
 void RestoreFormPlacement(QWidget* form, TRegIniFile* ini, const QString& section);
 
 // text as an integer clamped to [lo, hi]: hexadecimal after "0x"/"0X"

@@ -2,6 +2,8 @@
 // folder, or the registry on Windows.
 #include "reginifile.h"
 
+#include "messages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,10 @@ constexpr char kIniSuffix[] = ".ini";
 // group of that name as [%General]); the section "General" is kept in the root
 // group, so that the file shows it as [General].
 constexpr char kIniRootSection[] = "General";
+constexpr char kUnwritable[] =
+    "The settings cannot be saved in %1.\nORN goes on, but will not remember its windows "
+    "and options after this run.";
+constexpr char kUnwritableCaption[] = "Settings";
 constexpr char kTrue[] = "1";
 constexpr char kFalse[] = "0";
 
@@ -95,6 +101,16 @@ bool TRegIniFile::ReadBool(const QString& section, const QString& ident, bool de
 void TRegIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
     FSettings.setValue(keyFor(section, ident), value);
     FSettings.sync();
+    checkWritten();
+}
+
+void TRegIniFile::checkWritten() {
+    if (FSettings.status() != QSettings::AccessError || FToldUnwritable) {
+        return;
+    }
+    FToldUnwritable = true;
+    ShowError(QString::fromLatin1(kUnwritable).arg(QDir::toNativeSeparators(FileName())),
+              QLatin1String(kUnwritableCaption));
 }
 
 void TRegIniFile::WriteInteger(const QString& section, const QString& ident, int value) {

@@ -32,14 +32,19 @@ public:
 
     // Every value is written as a string (integers in signed decimal,
     // booleans as "1" and "0") and reaches the disk before the call returns.
+    // A store that cannot be written (a read-only file or folder, a
+    // directory in the file's place) says so once, in a message box naming
+    // where the settings live; the program goes on without them.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
     void WriteBool(const QString& section, const QString& ident, bool value);
 
 private:
     QString keyFor(const QString& section, const QString& ident) const;
+    void checkWritten();
 
     QSettings FSettings;
+    bool FToldUnwritable = false;
 };
 
 // The settings object of the run: null until OpenSettings, then never released.

@@ -7,12 +7,39 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSettings>
 
 #include <utility>
 
 namespace {
 
 constexpr char kMissingFolder[] = "The folder %1 does not exist.\nCheck the name and try again.";
+
+// Where QFileDialog's own history would be kept: a folder that cannot be
+// made, so that it is never written (ORN writes only its own settings).
+constexpr char kNoDialogHistory[] = "/dev/null/orn";
+
+// The object name of QFileDialog's own file name box.
+constexpr char kFileNameEdit[] = "fileNameEdit";
+
+QString withoutTrailingDots(QString name) {
+    while (name.endsWith(u'.')) {
+        name.chop(1);
+    }
+    return name;
+}
+
+QString nearestExistingFolder(QString path) {
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    return path;
+}
 
 SaveDialogHook& saveDialogHook() {
     static SaveDialogHook hook;
@@ -27,6 +54,14 @@ public:
         : QFileDialog(owner, title), FPathMustExist(pathMustExist) {}
 
     void accept() override {
+        // "name." means "name" with the default extension, not a name that
+        // ends in a dot; the overwrite question then asks about that file.
+        if (auto* edit = findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
+            const QString typed = edit->text();
+            if (typed.endsWith(u'.') && !defaultSuffix().isEmpty()) {
+                edit->setText(withoutTrailingDots(typed) + u'.' + defaultSuffix());
+            }
+        }
         const QStringList files = selectedFiles();
         if (FPathMustExist && !files.isEmpty()) {
             const QFileInfo chosen(files.first());
@@ -44,7 +79,18 @@ private:
     bool FPathMustExist;
 };
 
+// QFileDialog keeps a history of its own in the user's settings folder, in a
+// file of Qt's, unless told to keep it nowhere.
+void keepNoDialogHistory() {
+#ifndef Q_OS_WIN
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QLatin1String(kNoDialogHistory));
+    }
+#endif
+}
+
 std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& request) {
+    keepNoDialogHistory();
     ExistingFolderFileDialog dialog(owner, request.title, request.pathMustExist);
     // Our own widget dialog: the folder check above is part of it.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -55,20 +101,31 @@ std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& re
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setSizeGripEnabled(request.enableSizing);
     const QFileInfo proposed(request.fileName);
-    dialog.setDirectory(proposed.absolutePath());
-    dialog.selectFile(proposed.fileName());
+    if (proposed.absoluteDir().exists()) {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    } else {
+        // The name keeps its missing folder, whole, and is refused on
+        // confirming; the dialog shows the nearest folder that exists
+        // rather than falling back to some other one.
+        dialog.setDirectory(nearestExistingFolder(proposed.absolutePath()));
+        if (auto* edit = dialog.findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
+            edit->setText(QDir::toNativeSeparators(proposed.absoluteFilePath()));
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().first();
 }
 
-// The dialog adds the default extension to a name that has none.
+// The dialog adds the default extension to a name that has none; a name
+// that ends in a dot has none either.
 QString withDefaultSuffix(const QString& name, const QString& suffix) {
     if (suffix.isEmpty() || !QFileInfo(name).suffix().isEmpty()) {
         return name;
     }
-    return name + u'.' + suffix;
+    return withoutTrailingDots(name) + u'.' + suffix;
 }
 
 }  // namespace

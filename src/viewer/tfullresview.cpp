@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -64,6 +65,8 @@ constexpr int kZoomPosition = 20;
 constexpr int kZoomTickFrequency = 10;
 
 constexpr int kTabsHeight = 25;
+constexpr Qt::KeyboardModifiers kCommandModifiers =
+    Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
 enum TabIndex : int { kImageTab = 0, kLabelTab = 1 };
 
 constexpr char kLabelFont[] = "Courier New";
@@ -90,6 +93,9 @@ constexpr char kOutputDir[] = "OutputDir";
 // The shown files end in ".imq" or ".ibg": the extension with its dot.
 constexpr int kExtensionLength = 4;
 constexpr char kSaveFailed[] = "The image could not be saved as %1.\n%2";
+
+constexpr char kModifiedMark[] = "[*]";
+constexpr int kReasonMargin = 4;  // around the banner's text
 
 // Line ends of the label as the decoder gives it and as the clipboard gets it.
 constexpr char kCrLf[] = "\r\n";
@@ -132,6 +138,15 @@ QString extractFileName(const QString& path) {
     return path.mid(path.lastIndexOf(QDir::separator()) + 1);
 }
 
+// A window title marks where "modified" goes with "[*]", and shows "[*]"
+// itself only when it is written twice: a caption made from a path shows the
+// path literally.
+QString literalCaption(const QString& caption) {
+    QString escaped = caption;
+    return escaped.replace(QLatin1String(kModifiedMark),
+                           QLatin1String(kModifiedMark) + QLatin1String(kModifiedMark));
+}
+
 }  // namespace
 
 // The glyphs live in a static library: register them before the first use.
@@ -140,8 +155,8 @@ static void initResources() {
     Q_INIT_RESOURCE(viewer);
 }
 
-TFullResView::TFullResView(QWidget* Owner, const QString& FileName, QImage* Bitmap)
-    : QDialog(Owner) {
+TFullResView::TFullResView(QWidget* Owner, const ImagePath& File, QImage* Bitmap)
+    : QDialog(Owner), FFile(File) {
     initResources();
     createControls();
     connectHandlers();
@@ -153,10 +168,14 @@ TFullResView::TFullResView(QWidget* Owner, const QString& FileName, QImage* Bitm
     display = QImage(kImageSize, kImageSize, QImage::Format_Indexed8);
     display.setColorTable(MakeGreyPalette());
 
-    setWindowTitle(FileName);
+    setWindowTitle(literalCaption(FFile.text()));
     FSourceBitmap = Bitmap;
-    LoadPdsImage(FileName, FSourceBitmap);
-    LabelView->setPlainText(LabelTextString().replace(text(kCrLf), QStringLiteral("\n")));
+    // On black: nothing of the file decoded before shows where this one
+    // supplies nothing, and a file that cannot be read shows no label.
+    const DecodedFile decoded = DecodeOnBlack(FFile, FSourceBitmap);
+    FState = decoded.state;
+    LabelView->setPlainText(QString(decoded.label).replace(text(kCrLf), QStringLiteral("\n")));
+    showReason();
 
     // Both bitmaps hold pixel values with the same grey table: the values are
     // copied as they are.
@@ -169,6 +188,9 @@ TFullResView::TFullResView(QWidget* Owner, const QString& FileName, QImage* Bitm
 
     FCreatedMarker = kCreatedMarker;
 }
+
+TFullResView::TFullResView(QWidget* Owner, const QString& FileName, QImage* Bitmap)
+    : TFullResView(Owner, ImagePath(FileName), Bitmap) {}
 
 TFullResView::~TFullResView() {
     qApp->removeEventFilter(this);
@@ -227,11 +249,20 @@ void TFullResView::createControls() {
     Tabs->addTab(QStringLiteral("Label"));
     Tabs->setCurrentIndex(kImageTab);
 
+    // Text from the decoder about the file: always plain text.
+    ReasonBanner = new QLabel(this);
+    ReasonBanner->setTextFormat(Qt::PlainText);
+    ReasonBanner->setWordWrap(true);
+    ReasonBanner->setAutoFillBackground(true);
+    ReasonBanner->setMargin(kReasonMargin);
+    ReasonBanner->hide();
+
     layout->addWidget(ToolBar1, 0, 0);
-    layout->addWidget(LabelView, 1, 0);
-    layout->addWidget(ImageView, 1, 0);
-    layout->addWidget(Tabs, 2, 0);
-    layout->setRowStretch(1, 1);
+    layout->addWidget(ReasonBanner, 1, 0);
+    layout->addWidget(LabelView, 2, 0);
+    layout->addWidget(ImageView, 2, 0);
+    layout->addWidget(Tabs, 3, 0);
+    layout->setRowStretch(2, 1);
 
     QWidget::setTabOrder(ZoomFactor, ImageView);
     QWidget::setTabOrder(ImageView, LabelView);
@@ -353,6 +384,17 @@ void TFullResView::connectHandlers() {
 
 // ---- Views and placement -------------------------------------------------
 
+// Above both tabs, so that it is seen with the image and with the label.
+void TFullResView::showReason() {
+    const QString reason = FState.Describe();
+    ReasonBanner->setText(reason);
+    QPalette colours = ReasonBanner->palette();
+    colours.setColor(QPalette::Window, ReasonColour(FState.condition));
+    colours.setColor(QPalette::WindowText, Qt::black);
+    ReasonBanner->setPalette(colours);
+    ReasonBanner->setVisible(!reason.isEmpty());
+}
+
 void TFullResView::TabsClick() {
     switch (Tabs->currentIndex()) {
         case kImageTab:
@@ -398,6 +440,15 @@ void TFullResView::changeEvent(QEvent* event) {
 void TFullResView::closeEvent(QCloseEvent* event) {
     FormClose(event);
     QDialog::closeEvent(event);
+}
+
+// QDialog takes Esc for its cancel action; the viewer has none.
+void TFullResView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // ---- Magnifier and keys --------------------------------------------------
@@ -468,8 +519,12 @@ void TFullResView::FormKeyPress(QChar Key) {
 bool TFullResView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const QWidget* receiver = focusWidget() != nullptr ? focusWidget() : this;
-        if (watched == receiver) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Only plain character keys (Shift allowed, for "+"): Alt+Z and the
+        // like are commands of their own.
+        const bool plain = !(key->modifiers() & kCommandModifiers);
+        if (watched == receiver && plain) {
+            const QString typed = key->text();
             if (typed.size() == 1) {
                 FormKeyPress(typed.front());
             }
@@ -568,12 +623,22 @@ void TFullResView::StopCycleClick() {
 void TFullResView::CopyClick() {
     StopCycleClick();
     switch (Tabs->currentIndex()) {
-        case kImageTab:
-            // The file's plain grey pixels, whatever the screen shows.
-            LoadPdsImage(windowTitle(), FSourceBitmap);
-            QGuiApplication::clipboard()->setImage(FSourceBitmap->copy());
+        case kImageTab: {
+            // The file's plain grey pixels, whatever the screen shows,
+            // decoded afresh on black.
+            QImage copied;
+            if (DecodeOnBlack(FFile, FSourceBitmap).state.condition !=
+                FileCondition::Unreadable) {
+                copied = FSourceBitmap->copy();
+            } else {
+                // Gone since the viewer opened: its pixels as shown, in grey.
+                copied = Image->Picture().copy();
+                copied.setColorTable(MakeGreyPalette());
+            }
+            QGuiApplication::clipboard()->setImage(copied);
             ShowInfo(kImageCopied, kCopyCaption);
             break;
+        }
         case kLabelTab: {
             const QTextCursor cursor = LabelView->textCursor();
             const bool selected = cursor.hasSelection();
@@ -590,7 +655,7 @@ void TFullResView::CopyClick() {
 
 void TFullResView::SaveFileClick() {
     StopCycleClick();
-    const QString caption = windowTitle();
+    const QString& caption = FFile.text();
     QString folder = RegIni->ReadString(text(kSettingsGeneral), text(kOutputDir), QString());
     if (folder.isEmpty()) {
         folder = extractFilePath(caption);

@@ -4,7 +4,7 @@
 //
 // The browser lends it the image bitmap it decodes into:
 //
-//     TFullResView* view = new TFullResView(this, path, &FDecodeBitmap);
+//     TFullResView* view = new TFullResView(this, entry->File, &FDecodeBitmap);
 //     view->exec();
 //     delete view;
 //
@@ -14,6 +14,7 @@
 #pragma once
 
 #include "colourtable.h"
+#include "imagefile.h"
 
 #include <QDialog>
 #include <QImage>
@@ -26,6 +27,7 @@ class QAction;
 class QCloseEvent;
 class QEvent;
 class QFrame;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
@@ -41,17 +43,25 @@ class TFullResView : public QDialog {
     Q_OBJECT
 
 public:
-    // Owner: the window the viewer is modal to (may be null). FileName: the
-    // file's full path. Bitmap: the browser's 800 x 800 indexed image bitmap,
-    // lent for the viewer's lifetime.
+    // Owner: the window the viewer is modal to (may be null). File: the
+    // file's full path, as the browser listed it. Bitmap: the browser's
+    // 800 x 800 indexed image bitmap, lent for the viewer's lifetime.
+    TFullResView(QWidget* Owner, const ImagePath& File, QImage* Bitmap);
+    // The same for a path given as text.
     TFullResView(QWidget* Owner, const QString& FileName, QImage* Bitmap);
     ~TFullResView() override;
+
+    // The shown file's path; the caption shows it literally.
+    const QString& FileName() const { return FFile.text(); }
+    // What the file is, as the banner shows it.
+    const FileState& State() const { return FState; }
 
     // The picture of Image: the pixels of the file, the colours of the tools.
     const QImage& DisplayBitmap() const;
 
     // The controls, in the order of the form's design.
     QToolBar* ToolBar1;
+    QLabel* ReasonBanner;  // below the tool bar, on both tabs: why the file is damaged or unreadable
     ToolSeparator* ToolButton1;
     QToolButton* DoZoom;
     QFrame* ZoomPanel;
@@ -117,6 +127,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Only the close box and the system menu close the viewer: Esc does not.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What a tick of the Cycler does.
@@ -127,6 +139,7 @@ private:
     void createZoomPanel();
     void createProcessingMenu();
     void connectHandlers();
+    void showReason();
     void startCycle(CycleMode mode);
     void applyGreyLevels(const GreyLevels& levels);
 
@@ -135,4 +148,6 @@ private:
     std::int32_t FCyclePos = 0;
     CycleMode FCycleMode = CycleMode::Rotate;
     QImage* FSourceBitmap = nullptr;
+    ImagePath FFile;
+    FileState FState;
 };

@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -74,6 +75,53 @@ TEST(DirectoryList, ActivatingAnEntryMovesThereAndReportsOnce) {
     list.setDirectory("/");
     EXPECT_EQ(list.directory(), "/");
     EXPECT_EQ(itemTexts(list).front(), "/");
+}
+
+// An entry whose directory went away after the list was filled: the user is
+// told, as the application tells errors, and the list shows what is there.
+TEST(DirectoryList, AVanishedEntryIsReportedAndTheListRefreshed) {
+    BrowseFolder folder;
+    folder.mkdir("sub");
+    folder.mkdir("keep");
+    TDirectoryListBox list;
+    QSignalSpy changes(&list, &TDirectoryListBox::directoryChanged);
+    QListWidgetItem* sub = list.findItems("sub", Qt::MatchExactly).value(0);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(QDir(folder.path()).rmdir("sub"));
+
+    MessageBoxRecorder boxes;
+    list.setCurrentItem(sub);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Return);
+
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].caption, "ORN");
+    EXPECT_EQ(boxes.requests()[0].icon, MessageIcon::Error);
+    EXPECT_EQ(boxes.requests()[0].text,
+              "The directory " + folder.file("sub") + " does not exist any more.");
+    EXPECT_EQ(list.directory(), folder.path());
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(list.findItems("sub", Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(list.findItems("keep", Qt::MatchExactly).isEmpty());
+}
+
+// The directory shown is gone itself: the list moves to the nearest one left.
+TEST(DirectoryList, AVanishedCurrentDirectoryMovesToItsNearestAncestor) {
+    BrowseFolder folder;
+    folder.mkdir("a/b");
+    TDirectoryListBox list;
+    list.setDirectory(folder.file("a/b"));
+    QListWidgetItem* child = list.findItems("b", Qt::MatchExactly).value(0);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(QDir(folder.path()).rmdir("a/b"));
+    ASSERT_TRUE(QDir(folder.path()).rmdir("a"));
+
+    MessageBoxRecorder boxes;
+    QSignalSpy changes(&list, &TDirectoryListBox::directoryChanged);
+    emit list.itemActivated(child);
+    EXPECT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(list.directory(), folder.path());
+    ASSERT_EQ(changes.count(), 1);
 }
 
 TEST(DriveList, ListsTheRootAndMovesTheDirectoryListThere) {
@@ -179,6 +227,38 @@ TEST_F(BrowserTest, ASplitterKeepsBothSidesAtLeastThirtyWide) {
     QTest::mouseMove(form.Splitter1, grip + QPoint(1000, 0));
     QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip + QPoint(1000, 0));
     EXPECT_EQ(form.ThumbPanel->width(), TSplitter::kMinSize);
+}
+
+// The grid's scroll bar is reached by Tab like the other controls and pages
+// the grid from the keyboard: arrows and Page Up/Down by one entry (its
+// small and large changes), Home and End to either end.
+TEST_F(BrowserTest, TheScrollBarTakesTheFocusAndAnswersTheKeys) {
+    for (int i = 0; i < 30; ++i) {
+        folder.image(QStringLiteral("%1.imq").arg(i, 2, 10, QChar(u'0')));
+    }
+    TOrvanelPreview& form = open();
+    form.activateWindow();
+    form.DirList->setFocus();
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == form.ThumbScroll;
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the scroll bar";
+
+    struct Step {
+        Qt::Key key;
+        int position;
+        int firstThumb;
+    };
+    for (const Step& step : {Step{Qt::Key_Down, 1, 0}, Step{Qt::Key_PageDown, 2, 0},
+                             Step{Qt::Key_Down, 3, 0}, Step{Qt::Key_PageDown, 4, 4},
+                             Step{Qt::Key_End, 29, 28}, Step{Qt::Key_Up, 28, 28},
+                             Step{Qt::Key_PageUp, 27, 24}, Step{Qt::Key_Home, 0, 0}}) {
+        QTest::keyClick(form.ThumbScroll, step.key);
+        EXPECT_EQ(form.ThumbScroll->value(), step.position) << step.key;
+        EXPECT_EQ(form.FirstThumb(), step.firstThumb) << step.key;
+    }
 }
 
 TEST(Modal, TheHookSeesTheBuiltWindowAndAnswersForIt) {

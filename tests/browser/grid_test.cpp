@@ -146,6 +146,7 @@ TEST_F(GridTest, RedrawingDecodesNothingThatHasAThumbnail) {
     }
 }
 
+// Its cell is empty but for a red frame, and says why in its hint.
 TEST_F(GridTest, AFileMissingAtItsFirstDrawLeavesAnEmptyCellAndIsTriedAgain) {
     images(28);
     open();
@@ -155,14 +156,22 @@ TEST_F(GridTest, AFileMissingAtItsFirstDrawLeavesAnEmptyCellAndIsTriedAgain) {
     ASSERT_TRUE(QFile::remove(late));
     FForm->ThumbScroll->setValue(4);
     ASSERT_EQ(FForm->FirstThumb(), 4);
-    EXPECT_EQ(FForm->ThumbAt(21)->Thumb, nullptr);
+    TThumbImage* empty = FForm->ThumbAt(21)->Thumb;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->State(), FileState::Unreadable("no such file"));
+    EXPECT_TRUE(empty->Picture().isNull());
+    EXPECT_EQ(empty->ShownHint(), late + "\ncannot be read: no such file");
+    EXPECT_EQ(empty->pos(), cell(21));
     ASSERT_NE(FForm->ThumbAt(22)->Thumb, nullptr);
     EXPECT_EQ(FForm->ThumbAt(22)->Thumb->pos(), cell(22));  // keeps its own cell
 
     ASSERT_TRUE(testutils::writeFile(late.toStdString(), bytes));
     FForm->DrawThumbs();
-    ASSERT_NE(FForm->ThumbAt(21)->Thumb, nullptr);
-    EXPECT_EQ(FForm->ThumbAt(21)->Thumb->pos(), cell(21));
+    ASSERT_EQ(FForm->ThumbAt(21)->Thumb, empty);
+    EXPECT_EQ(empty->State(), FileState{});
+    const int number = QFileInfo(late).baseName().toInt();
+    EXPECT_EQ(empty->Picture().pixelIndex(50, 50), (number * 9) & 0xFF);
+    EXPECT_EQ(empty->pos(), cell(21));
 }
 
 TEST_F(GridTest, AFileDeletedAfterItsThumbnailKeepsIt) {

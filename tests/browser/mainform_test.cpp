@@ -249,7 +249,15 @@ TEST_F(BrowserTest, ClosingMaximizedKeepsTheLastNormalBounds) {
     EXPECT_EQ(RegIni->ReadInteger("MDIWindow", "WindowState", -1), 2);
     EXPECT_EQ(RegIni->ReadString("MDIWindow", "Width", "absent"), "absent");
     // Closed once in the normal state, then maximized: the normal bounds stay.
+    // (It starts maximized; bounds given to it make it normal, and count once
+    // they have settled.)
     open().setGeometry(QRect(QPoint(100, 90), QSize(600, 400)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            FForm->FormDestroy();
+            return RegIni->ReadInteger("MDIWindow", "Width", 0) == normal.width();
+        },
+        5000));
     close();
     open().showMaximized();
     close();
@@ -257,7 +265,8 @@ TEST_F(BrowserTest, ClosingMaximizedKeepsTheLastNormalBounds) {
     TOrvanelPreview again;
     EXPECT_TRUE(again.isMaximized());
     again.showNormal();
-    EXPECT_EQ(again.frameGeometry(), normal);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.frameGeometry() == normal; }, 5000))
+        << again.frameGeometry().width() << "x" << again.frameGeometry().height();
 }
 
 TEST_F(BrowserTest, ContentsOpensTheHelpFileBesideTheProgram) {
@@ -275,7 +284,8 @@ TEST_F(BrowserTest, ContentsOpensTheHelpFileBesideTheProgram) {
 
 TEST(Guard, AnErrorThatEscapesStartUpIsShownAndTheExitCodeIsZero) {
     MessageBoxRecorder boxes;
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    // Not Qt's display name, which the platform would add to every caption.
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName() != QLatin1String(kApplicationTitle));
     const int code = RunGuarded([] { throw std::runtime_error("Cannot create the window"); });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(boxes.requests().size(), 1u);

@@ -7,6 +7,7 @@
 #include "thumbimage.h"
 #include "toptions.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -65,17 +66,16 @@ TEST_F(SelectionTest, TheMouseClickReachesTheHandler) {
     EXPECT_TRUE(FForm->FullView->isEnabled());
 }
 
-TEST_F(SelectionTest, AFailedDecodeChangesOnlyTheSelection) {
+// A file that cannot be read any more is selected, its cell marked, and
+// nothing of the file selected before stays beside it.
+TEST_F(SelectionTest, AFailedDecodeSelectsTheFileWithoutAnotherFilesLabel) {
     FForm->PreviewClick(thumb("a.imq"));
-    const QPoint highlight = FForm->ThumbHighlight->pos();
     folder.remove("c.ibg");
     FForm->PreviewClick(thumb("c.ibg"));
     EXPECT_EQ(FForm->SelectedFile(), folder.file("c.ibg"));
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT10\r\n"));
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "");
+    EXPECT_EQ(FForm->PreviewReason->text(), "cannot be read: no such file");
     EXPECT_TRUE(FForm->FullView->isEnabled());
-    EXPECT_EQ(FForm->ThumbHighlight->pos(), highlight);
-    // The next redraw marks the clicked thumbnail.
-    FForm->DrawThumbs();
     EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("c.ibg")->pos() - QPoint(8, 8));
 }
 
@@ -85,7 +85,8 @@ TEST_F(SelectionTest, AFailedFirstClickLeavesViewDisabled) {
     EXPECT_EQ(FForm->SelectedFile(), folder.file("a.imq"));
     EXPECT_FALSE(FForm->FullView->isEnabled());
     EXPECT_FALSE(FForm->PreviewDetails->isEnabled());
-    EXPECT_FALSE(FForm->ThumbHighlight->isVisible());
+    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("a.imq")->pos() - QPoint(8, 8));
 }
 
 TEST_F(SelectionTest, ClickingTheSelectedThumbnailDecodesItAgain) {
@@ -160,7 +161,7 @@ TEST_F(SelectionTest, ADoubleClickThatFailsToDecodeOpensNothing) {
     EXPECT_EQ(FForm->SelectedFile(), folder.file("b.imq"));
 }
 
-TEST_F(SelectionTest, ViewAfterAFailedClickOpensTheClickedFileWithThePreviousPicture) {
+TEST_F(SelectionTest, ViewAfterAFailedClickOpensTheClickedFileOnBlack) {
     FForm->PreviewClick(thumb("a.imq"));
     folder.remove("b.imq");
     FForm->PreviewClick(thumb("b.imq"));
@@ -168,10 +169,10 @@ TEST_F(SelectionTest, ViewAfterAFailedClickOpensTheClickedFileWithThePreviousPic
     QTest::mouseClick(FForm->FullView, Qt::LeftButton);
     ASSERT_EQ(modal.seen.size(), 1u);
     EXPECT_EQ(modal.seen[0].title, folder.file("b.imq"));
-    EXPECT_EQ(modal.seen[0].centrePixel, 10);
-    EXPECT_EQ(modal.seen[0].label, shownLabel("PRODUCT_ID = FLAT10\r\n"));
+    EXPECT_EQ(modal.seen[0].centrePixel, 0) << "not the picture of a.imq";
+    EXPECT_EQ(modal.seen[0].label, "");
     EXPECT_TRUE(boxes.requests().empty());
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT10\r\n"));
+    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "");
 }
 
 TEST_F(SelectionTest, OptionsAndAboutAreMadeForOneUse) {

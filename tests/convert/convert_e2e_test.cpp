@@ -2,6 +2,8 @@
 // the test encoder makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 
 #include "converttesting.h"
@@ -270,6 +272,7 @@ TEST_F(Permissions, DamagedAndUnreadableFilesAreNamedAndTheRestConverted) {
     EXPECT_NE(err.find("locked.imq: cannot read: Permission denied"), std::string::npos) << err;
     EXPECT_NE(err.find("missing.imq: cannot read: no such file"), std::string::npos) << err;
     EXPECT_NE(err.find("cut.imq: damaged: only 300 of 800 lines"), std::string::npos) << err;
+    // Without its END the whole file is label: no code table, no line.
     EXPECT_NE(err.find("noend.imq: nothing decoded: no END in the label; no code table"),
               std::string::npos)
         << err;
@@ -295,6 +298,67 @@ TEST(Errors, StrictCountsDamagedFilesAsFailed) {
     EXPECT_EQ(text(run.err).find("converted"), std::string::npos);
     EXPECT_NE(text(run.err).find("cut.imq: damaged"), std::string::npos);
 }
+
+// Files from which no line could be decoded, each with what the converter
+// says of it.
+struct NothingCase {
+    const char* name;
+    pdsenc::Bytes (*make)();
+    const char* reason;
+};
+
+void PrintTo(const NothingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+pdsenc::Bytes noCodeTable() {
+    pdsenc::FileParts parts = pdsenc::EncodeImage(pdsenc::PlanetImage(6), Label("NOTABLE"));
+    for (pdsenc::Bytes& record : parts.encodingHistogram) {
+        std::fill(record.begin(), record.end(), 0);
+    }
+    return pdsenc::Serialize(parts);
+}
+
+pdsenc::Bytes noLine() {
+    return truncatedFile(7, 0);
+}
+
+pdsenc::Bytes emptyFile() {
+    return {};
+}
+
+class NothingDecoded : public testing::TestWithParam<NothingCase> {};
+
+// No picture came from the file: it is not "converted", with --strict or
+// without; it fails with its reason, leaves no output, and the run exits 1.
+TEST_P(NothingDecoded, FailsWithItsReasonWithOrWithoutStrict) {
+    for (const bool strict : {false, true}) {
+        testutils::TempDir dir;
+        WriteBytes(dir.path() / "none.imq", GetParam().make());
+        WritePlanet(dir.path() / "good.imq", 8);
+        QStringList args{"none.imq", "good.imq"};
+        if (strict) {
+            args.prepend("--strict");
+        }
+        const RunResult run = runConvert(args, dir.path());
+        const std::string err = text(run.err);
+        EXPECT_EQ(run.exitCode, kExitFailed) << err;
+        EXPECT_NE(err.find(std::string("none.imq: nothing decoded: ") + GetParam().reason),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("1 converted, 0 skipped, 1 failed"), std::string::npos) << err;
+        EXPECT_EQ(FilesBelow(dir.path()),
+                  (std::vector<std::string>{"good.imq", "good.png", "none.imq"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NothingDecoded,
+    testing::Values(NothingCase{"NoCodeTable", noCodeTable, "no code table"},
+                    NothingCase{"NoLine", noLine, "only 0 of 800 lines"},
+                    NothingCase{"Empty", emptyFile,
+                                "no END in the label; no code table; only 0 of 800 lines"}),
+    [](const testing::TestParamInfo<NothingCase>& info) { return std::string(info.param.name); });
 
 // Nothing can be written into a read-only directory: every output is named
 // with the reason, no partial or temporary file is left, and an earlier

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include "dialogs_testing.h"
 
@@ -179,6 +180,22 @@ TEST_F(AboutTest, KeepsItsDesignedFormWithoutButtons) {
     EXPECT_EQ(dialog.Label1->font().family(), "Arial");
     EXPECT_EQ(dialog.Label4->text(), "You can visit the following web sites for more information:");
     EXPECT_EQ(dialog.Label9->text(), "(i.e. source for raw data)");
+}
+
+// It has no cancel action: only the close box and the system menu close it.
+TEST_F(AboutTest, EscDoesNotCloseIt) {
+    TAboutOX dialog(nullptr);
+    bool stillOpen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.Label6->setFocus();
+        QTest::keyClick(dialog.Label6, Qt::Key_Escape);
+        stillOpen = dialog.isVisible();
+        dialog.close();
+    });
+    dialog.exec();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(FBoxes.requests().empty());
 }
 
 // Every text shows whole, inside the dialog, without running into the next

@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include <ostream>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,6 +90,13 @@ Placement placementOf(const QWidget& form) {
     return {outer.left(), outer.top(), outer.width(), outer.height(), stateOf(form)};
 }
 
+// A window made normal again settles before its bounds count: wait for it.
+constexpr int kSettleTimeoutMs = 5000;
+
+bool settlesAt(const QWidget& form, const Placement& expected) {
+    return QTest::qWaitFor([&] { return placementOf(form) == expected; }, kSettleTimeoutMs);
+}
+
 // A form at its designed bounds, not shown yet.
 void design(QWidget& form, const QRect& bounds = kDesigned) {
     form.move(bounds.topLeft());
@@ -117,8 +127,8 @@ TEST_P(RestoreTest, ClampsEachValueToTheScreenItIsOn) {
     // The bounds are those of the window shown in the normal state.
     form.show();
     form.setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(placementOf(form),
-              (Placement{expected.left, expected.top, expected.width, expected.height, 0}));
+    const Placement normal{expected.left, expected.top, expected.width, expected.height, 0};
+    EXPECT_TRUE(settlesAt(form, normal)) << placementOf(form);
 }
 
 // The left screen is 1024 x 768, the right one 1600 x 1200.
@@ -254,7 +264,81 @@ TEST_F(PlacementTest, AMaximizedWindowComesBackMaximizedOverItsLastNormalBounds)
     EXPECT_EQ(stateOf(next), 2);
     EXPECT_NE(next.frameGeometry(), QRect(300, 200, 640, 480));
     next.setWindowState(Qt::WindowNoState);
-    EXPECT_EQ(placementOf(next), (Placement{300, 200, 640, 480, 0}));
+    EXPECT_TRUE(settlesAt(next, {300, 200, 640, 480, 0})) << placementOf(next);
+    SaveFormPlacement(&next, &ini(), kSection);
+    EXPECT_EQ(stored(), (Placement{300, 200, 640, 480, 0}));
+}
+
+// Runs `during` inside the window's change of state, before the window sees it.
+class OnStateChange : public QObject {
+public:
+    OnStateChange(QWidget& form, std::function<void()> during)
+        : FForm(form), FDuring(std::move(during)) {
+        form.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &FForm && event->type() == QEvent::WindowStateChange && FDuring) {
+            std::exchange(FDuring, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    QWidget& FForm;
+    std::function<void()> FDuring;
+};
+
+// A window manager restoring a maximized window reports the normal state
+// first and the geometry after it, size and position one at a time: a save in
+// between (the viewer saves on every resize) must not store the mixture.
+TEST_F(PlacementTest, ASaveWhileTheWindowManagerRestoresStoresTheLastNormalBounds) {
+    const Placement normal{300, 200, 640, 480, 0};
+    store(normal);
+    QWidget form;
+    design(form);
+    RestoreFormPlacement(&form, &ini(), kSection);
+    form.show();
+    ASSERT_TRUE(settlesAt(form, normal));
+    const QSize normalClient = form.size();
+    form.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() != normalClient; }, kSettleTimeoutMs));
+    const QRect maximized = form.geometry();
+
+    // The normal size at the maximized position, as the window manager first
+    // reports it.
+    OnStateChange restoring(form, [&] {
+        form.setGeometry(QRect(maximized.topLeft(), QSize(600, 400)));
+        SaveFormPlacement(&form, &ini(), kSection);
+    });
+    form.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(stored(), normal);
+}
+
+// Where the window manager puts a restored window is where it is, once it has
+// stayed there: the next save stores that.
+TEST_F(PlacementTest, AWindowRestoredElsewhereKeepsThoseBoundsOnceSettled) {
+    store({300, 200, 640, 480, 0});
+    QWidget form;
+    design(form);
+    RestoreFormPlacement(&form, &ini(), kSection);
+    form.show();
+    ASSERT_TRUE(settlesAt(form, {300, 200, 640, 480, 0}));
+    const QSize normalClient = form.size();
+    form.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() != normalClient; }, kSettleTimeoutMs));
+    OnStateChange restoring(form, [&] { form.setGeometry(QRect(QPoint(50, 60), QSize(500, 300))); });
+    form.setWindowState(Qt::WindowNoState);
+    const QRect elsewhere = form.frameGeometry();
+    ASSERT_EQ(form.geometry(), QRect(QPoint(50, 60), QSize(500, 300)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            SaveFormPlacement(&form, &ini(), kSection);
+            return stored() == placementOf(form);
+        },
+        kSettleTimeoutMs))
+        << stored();
+    EXPECT_EQ(stored(),
+              (Placement{elsewhere.left(), elsewhere.top(), elsewhere.width(), elsewhere.height(), 0}));
 }
 
 TEST_F(PlacementTest, ASizeSetAfterRestoringIsKeptWhenTheWindowIsShown) {

@@ -2,7 +2,9 @@
 // missing, unreadable or full of garbage.
 #include "reginifile.h"
 
+#include "messages.h"
 #include "settings_testing.h"
+#include "testutils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,10 @@
 #include <ostream>
 
 #include <climits>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -171,14 +177,141 @@ TEST_F(RegIniFileTest, AStoreThatCannotBeReadOrWrittenGivesTheDefaults) {
     ASSERT_TRUE(QDir().mkdir(file));
     FIni = reopen();
 
+    MessageBoxRecorder boxes;
     EXPECT_EQ(ini().ReadInteger(kSection, "Left", 247), 247);
     EXPECT_EQ(ini().ReadString("General", "OutputDir", "dflt"), "dflt");
     ini().WriteInteger(kSection, "Left", 300);
     EXPECT_TRUE(QFileInfo(file).isDir());
+    EXPECT_EQ(boxes.requests().size(), 1u) << "told that nothing can be saved";
 
     FIni.reset();
     ASSERT_TRUE(QDir().rmdir(file));
     FIni = reopen();
+}
+
+// Permission bits do not bind root: the store is used as an ordinary user.
+class AsNobody {
+public:
+    AsNobody() : FWasRoot(geteuid() == 0) {
+        if (FWasRoot) {
+            EXPECT_EQ(setegid(kNobody), 0);
+            EXPECT_EQ(seteuid(kNobody), 0);
+        }
+    }
+    ~AsNobody() {
+        if (FWasRoot) {
+            EXPECT_EQ(seteuid(0), 0);
+            EXPECT_EQ(setegid(0), 0);
+        }
+    }
+    AsNobody(const AsNobody&) = delete;
+    AsNobody& operator=(const AsNobody&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool FWasRoot;
+};
+
+// The settings folder for one test: XDG_CONFIG_HOME points at a folder of its
+// own while it lives.
+class ConfigHome {
+public:
+    ConfigHome() : FPrevious(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FDir.path().string()));
+    }
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", FPrevious); }
+    ConfigHome(const ConfigHome&) = delete;
+    ConfigHome& operator=(const ConfigHome&) = delete;
+
+    std::filesystem::path file() const { return FDir.path() / "OrvanelView.ini"; }
+    const std::filesystem::path& folder() const { return FDir.path(); }
+
+private:
+    testutils::TempDir FDir;
+    QByteArray FPrevious;
+};
+
+namespace fs = std::filesystem;
+
+// How the settings cannot be written.
+struct UnwritableCase {
+    const char* name;
+    bool fileExists;
+    fs::perms filePerms;
+    fs::perms folderPerms;
+    bool directoryInPlace;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnwritableStore : public ::testing::TestWithParam<UnwritableCase> {};
+
+// Nothing is saved, the program goes on with the defaults, and the user is
+// told once, by a message box naming the file, however many writes fail.
+TEST_P(UnwritableStore, SavesNothingAndSaysSoOnce) {
+    const UnwritableCase& c = GetParam();
+    ConfigHome home;
+    if (c.directoryInPlace) {
+        fs::create_directory(home.file());
+    } else if (c.fileExists) {
+        ASSERT_TRUE(testutils::writeFile(home.file().string(), {'\n'}));
+        fs::permissions(home.file(), c.filePerms);
+    }
+    fs::permissions(home.folder(), c.folderPerms);
+
+    MessageBoxRecorder boxes;
+    {
+        AsNobody user;
+        TRegIniFile store("SOFTWARE\\OrvanelView");
+        EXPECT_EQ(store.ReadString("General", "LastVersion", "0.0.0.0"), "0.0.0.0");
+        store.WriteString("General", "LastVersion", "1.0.0.104");
+        store.WriteInteger(kSection, "Left", 300);
+        store.WriteInteger(kSection, "Top", 200);
+    }
+    fs::permissions(home.folder(), fs::perms::owner_all);
+
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    const MessageBoxRequest& told = boxes.requests()[0];
+    EXPECT_EQ(told.icon, MessageIcon::Error);
+    EXPECT_EQ(told.caption, "Settings");
+    EXPECT_TRUE(told.text.contains(QString::fromStdString(home.file().string()))) << told.text.toStdString();
+    EXPECT_TRUE(told.text.startsWith("The settings cannot be saved")) << told.text.toStdString();
+    // Nothing reached the disk: the file is as it was, or still absent.
+    if (c.directoryInPlace) {
+        EXPECT_TRUE(fs::is_directory(home.file()));
+    } else if (c.fileExists) {
+        EXPECT_EQ(testutils::readFile(home.file().string()), std::vector<std::uint8_t>{'\n'});
+    } else {
+        EXPECT_FALSE(fs::exists(home.file()));
+    }
+}
+
+constexpr fs::perms kReadOnly =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kReadOnlyFolder = kReadOnly | fs::perms::owner_exec |
+                                      fs::perms::group_exec | fs::perms::others_exec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableStore,
+    ::testing::Values(UnwritableCase{"ReadOnlyFile", true, kReadOnly, fs::perms::all, false},
+                      UnwritableCase{"ReadOnlyFolder", false, kReadOnly, kReadOnlyFolder, false},
+                      UnwritableCase{"WritableFileInReadOnlyFolder", true, fs::perms::all,
+                                     kReadOnlyFolder, false},
+                      UnwritableCase{"DirectoryInItsPlace", false, kReadOnly, fs::perms::all,
+                                     true}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(WritableStore, SaysNothing) {
+    ConfigHome home;
+    MessageBoxRecorder boxes;
+    TRegIniFile store("SOFTWARE\\OrvanelView");
+    store.WriteInteger(kSection, "Left", 300);
+    EXPECT_EQ(TRegIniFile("SOFTWARE\\OrvanelView").ReadInteger(kSection, "Left", 0), 300);
+    EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST(OpenSettingsTest, OpensTheProgramsKeyInTheConfigurationFolder) {

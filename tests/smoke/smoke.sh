@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Smoke test of the real program: starts orn under a virtual X server in a
-# freshly generated sample folder, waits for its window, checks on a
-# screenshot that thumbnails were drawn, closes the window as a person would
-# and checks what the settings file then holds.
+# freshly generated sample folder (with two oddly named copies: one whose name
+# holds "[*]", one whose name is not valid UTF-8), waits for its window,
+# checks on a screenshot that thumbnails were drawn, opens every file in the
+# viewer and checks each caption is exactly its path, closes the window as a
+# person would and checks what the settings file then holds.
 #
 #   smoke.sh BIN_DIR WORK_DIR
 # (it runs itself again with --inside-x under the virtual X server)
@@ -35,7 +37,7 @@ inside_x() {
            -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:)
     # The panel alone has a colour or two; decoded thumbnails have many grey levels.
     colours=$(convert "$work/browser.png" -crop "$grid" -format "%k" info:)
-    if [ "$blue" -ge $((12 * 396)) ] && [ "$colours" -ge 64 ]; then
+    if [ "$blue" -ge $((count * 396)) ] && [ "$colours" -ge 64 ]; then
       drawn=yes
       break
     fi
@@ -43,6 +45,37 @@ inside_x() {
   done
   [ -n "$drawn" ] || fail "no thumbnails in the grid (blue frame pixels: $blue, colours: $colours)"
   echo "smoke: thumbnails drawn ($blue frame pixels, $colours colours in the grid)"
+
+  # Captions are exactly the windows' own: nothing appended.
+  title=$(xprop -id "$wid" -notype _NET_WM_NAME | sed 's/^[^=]*= "\(.*\)"$/\1/')
+  [ "$title" = "Orvanel Image Viewer" ] || fail "the browser's caption is '$title'"
+
+  # Every file opens by its own bytes, and the viewer's caption is its path,
+  # literally. The grid's cells, left to right, top to bottom (4 columns).
+  : >"$work/captions.txt"
+  for cell in $(seq 0 $((count - 1))); do
+    xdotool mousemove --window "$wid" $((195 + 58 + 116 * (cell % 4))) $((20 + 58 + 116 * (cell / 4))) \
+      click --repeat 2 --delay 80 1
+    vid=""
+    for _ in $(seq 1 50); do
+      vid=$(xdotool search --name "/samples/" 2>/dev/null | head -1 || true)
+      [ -n "$vid" ] && break
+      sleep 0.2
+    done
+    [ -n "$vid" ] || fail "cell $cell opened no viewer"
+    xprop -id "$vid" -notype _NET_WM_NAME | sed 's/^[^=]*= "\(.*\)"$/\1/' >>"$work/captions.txt"
+    "$bin/orn-test-xclose" "$vid"
+    for _ in $(seq 1 50); do
+      [ -z "$(xdotool search --name "/samples/" 2>/dev/null || true)" ] && break
+      sleep 0.2
+    done
+  done
+  sort -o "$work/captions.txt" "$work/captions.txt"
+  grep -qxF "$work/samples/T[*]1.IMQ" "$work/captions.txt" || fail "no caption T[*]1.IMQ: $(cat "$work/captions.txt")"
+  grep -qxF "$work/samples/caf$(printf '\xef\xbf\xbd').imq" "$work/captions.txt" ||
+    fail "the file named with a Latin-1 byte did not open: $(cat "$work/captions.txt")"
+  [ "$(wc -l <"$work/captions.txt")" -eq "$count" ] || fail "not every file opened"
+  echo "smoke: $count files opened, each caption its path"
 
   "$bin/orn-test-xclose" "$wid"
   for _ in $(seq 1 100); do
@@ -56,6 +89,7 @@ inside_x() {
 if [ "$1" = "--inside-x" ]; then
   bin="$2"
   work="$3"
+  count=$(find "$work/samples" -maxdepth 1 -type f | wc -l)
   inside_x
   exit 0
 fi
@@ -65,8 +99,11 @@ work="$2"
 rm -rf "$work"
 mkdir -p "$work/config" "$work/samples"
 export XDG_CONFIG_HOME="$work/config"
+export LC_ALL=C.UTF-8  # captions are read back as UTF-8
 unset QT_QPA_PLATFORM  # the real X platform, not offscreen
 "$bin/orn-samplegen" "$work/samples" >/dev/null
+cp "$work/samples/MOON03.IMQ" "$work/samples/T[*]1.IMQ"
+cp "$work/samples/ICE09.IMQ" "$work/samples/caf$(printf '\xe9').imq"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-x "$bin" "$work"
 
 ini="$work/config/OrvanelView.ini"

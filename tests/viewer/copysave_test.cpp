@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTest>
@@ -105,6 +106,28 @@ TEST_F(CopySaveTest, ImageCopyOfARemovedFileCopiesTheLentBitmap) {
     EXPECT_EQ(viewer_testing::Pixels(grey), viewer_testing::PatternImage().pixels);
     ASSERT_EQ(boxes.requests().size(), 1u);
     EXPECT_EQ(boxes.requests()[0].text, "The Image has been placed on the clipboard.");
+}
+
+// Decoded afresh on black: what the file does not supply is black in the
+// copy, whatever the lent bitmap held.
+TEST_F(CopySaveTest, ImageCopyOfADamagedFileIsBlackWhereTheFileEnds) {
+    pdsenc::FileParts parts = pdsenc::EncodeImage(viewer_testing::PatternImage(), kLabel);
+    parts.lines.resize(100);
+    const std::string path = FDir.file("CUT.IMQ");
+    ASSERT_TRUE(testutils::writeFile(path, pdsenc::Serialize(parts)));
+    const auto view = open(QString::fromStdString(path));
+    FBitmap.fill(201);
+    MessageBoxRecorder boxes;
+    view->CopyClick();
+    const QImage grey =
+        QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(grey.size(), QSize(800, 800));
+    const pdsenc::Image pattern = viewer_testing::PatternImage();
+    for (int y = 0; y < 800; y += 9) {
+        for (int x = 0; x < 800; x += 11) {
+            ASSERT_EQ(qGray(grey.pixel(x, y)), y < 100 ? pattern.at(x, y) : 0) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(CopySaveTest, LabelCopyTakesTheSelection) {
@@ -200,6 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"WithoutSeparator", "/srv/out", "/srv/out/PIC00042"},
                       NameCase{"WithSeparator", "/srv/out/", "/srv/out/PIC00042"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopySaveTest, TheProposedNameComesFromThePathNotTheCaption) {
+    const auto view = open(writePattern("T[*]1.IMQ"));
+    ScopedSaveDialogHook hook([&](const SaveDialogRequest& request) {
+        FRequest = request;
+        return std::nullopt;
+    });
+    view->SaveFileClick();
+    EXPECT_EQ(FRequest.fileName, folder() + QStringLiteral("/T[*]1"));
+}
+
+// A name that ends in a dot has no extension: the default one is added,
+// without a second dot.
+TEST_F(CopySaveTest, ANameEndingInADotGetsTheExtensionOnce) {
+    for (const char* typed : {"/trail.", "/trail..", "/plain"}) {
+        save(folder() + QLatin1String(typed));
+    }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files),
+              (QStringList{"PIC00042.IMQ", "plain.bmp", "trail.bmp"}));
+}
 
 std::vector<std::uint8_t> ReadBmp(const QString& path) {
     return testutils::readFile(path.toStdString());
@@ -336,6 +379,60 @@ TEST_F(CopySaveTest, RealDialogRequiresAnExistingFolderAndAddsTheExtension) {
     EXPECT_TRUE(boxes.requests()[0].text.contains(QStringLiteral("does not exist")));
     EXPECT_EQ(ReadBmp(folder() + QStringLiteral("/out.bmp")).size(), kBmpSize);
     EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/missing")));
+}
+
+// "OutputDir" names a folder that is not there: the dialog proposes the name
+// in that folder, refuses it, and saves nowhere else.
+TEST_F(CopySaveTest, RealDialogKeepsAMissingOutputDirAndRefusesIt) {
+    const QString missing = folder() + QStringLiteral("/missing");
+    RegIni->WriteString(QStringLiteral("General"), QStringLiteral("OutputDir"), missing);
+    MessageBoxRecorder boxes;
+    QString shownName;
+    QString shownFolder;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        shownName = name->text();
+        shownFolder = dialog->directory().absolutePath();
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        dialog->reject();
+    });
+    FView->SaveFileClick();
+
+    EXPECT_EQ(shownName, missing + QStringLiteral("/PIC00042"));
+    EXPECT_EQ(shownFolder, folder()) << "the nearest folder that exists";
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.requests().size(), 1u);
+    EXPECT_EQ(boxes.requests()[0].text,
+              "The folder " + missing + " does not exist.\nCheck the name and try again.");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"PIC00042.IMQ"});
+    EXPECT_TRUE(QDir::current().entryList({QStringLiteral("*.bmp")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// Typed in the real dialog, "trail." saves trail.bmp; and the dialog leaves
+// no file of its own in the settings folder.
+TEST_F(CopySaveTest, RealDialogSavesTrailDotAsTrailBmpAndKeepsNoHistory) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QStringList before = QDir(config).entryList(QDir::Files);
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(folder() + QStringLiteral("/trail."));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    FView->SaveFileClick();
+    EXPECT_EQ(ReadBmp(folder() + QStringLiteral("/trail.bmp")).size(), kBmpSize);
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/trail..bmp")));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/trail.")));
+    EXPECT_EQ(QDir(config).entryList(QDir::Files), before);
+    EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/QtProject.conf")));
 }
 
 TEST_F(CopySaveTest, FolderThatIsAFileIsReported) {

@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWindow>
 #include <QFrame>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -120,9 +123,9 @@ TEST_F(FormTest, StartsInTheDesignedState) {
     EXPECT_EQ(cycles, (QStringList{"Straight Cycle", "High Contrast Cycle", "Random Cycle"}));
 }
 
-// A file removed after it was selected: the viewer shows what the lent bitmap
-// and the label hold from the last decode, and says nothing.
-TEST_F(FormTest, MissingFileShowsThePreviousDecode) {
+// A file removed after it was selected: the viewer shows black, no label and
+// why, never what the lent bitmap and the label hold from the last decode.
+TEST_F(FormTest, MissingFileShowsBlackAndItsReason) {
     const pdsenc::Image planet = pdsenc::PlanetImage(3);
     const QString previous = writeImage("PREVIOUS.IMQ", planet, {"PREVIOUS LABEL"});
     ASSERT_EQ(LoadPdsImage(previous, &FBitmap), QString());
@@ -130,10 +133,72 @@ TEST_F(FormTest, MissingFileShowsThePreviousDecode) {
     MessageBoxRecorder boxes;
     const QString gone = folder() + QStringLiteral("/GONE.IMQ");
     const auto view = open(gone);
-    EXPECT_EQ(view->windowTitle(), gone);
-    EXPECT_EQ(view->LabelView->toPlainText(), "PREVIOUS LABEL\n");
-    EXPECT_EQ(Pixels(view->DisplayBitmap()), planet.pixels);
+    EXPECT_EQ(view->FileName(), gone);
+    EXPECT_EQ(view->LabelView->toPlainText(), "");
+    EXPECT_EQ(Pixels(view->DisplayBitmap()), std::vector<std::uint8_t>(800 * 800, 0));
+    EXPECT_EQ(view->State(), FileState::Unreadable("no such file"));
+    EXPECT_FALSE(view->ReasonBanner->isHidden());
+    EXPECT_EQ(view->ReasonBanner->text(), "cannot be read: no such file");
     EXPECT_TRUE(boxes.requests().empty());
+}
+
+// The lent bitmap holds another picture; the file supplies 312 lines.
+TEST_F(FormTest, DamagedFileShowsWhatItHoldsOnBlackAndItsReasonOnBothTabs) {
+    pdsenc::FileParts parts = pdsenc::EncodeImage(viewer_testing::PatternImage(), kLabel);
+    parts.lines.resize(312);
+    const std::string path = FDir.file("CUT.IMQ");
+    ASSERT_TRUE(testutils::writeFile(path, pdsenc::Serialize(parts)));
+    FBitmap.fill(201);
+
+    const auto view = open(QString::fromStdString(path));
+    view->show();
+    const QImage& display = view->DisplayBitmap();
+    const pdsenc::Image pattern = viewer_testing::PatternImage();
+    for (int y = 0; y < 800; y += 7) {
+        for (int x = 0; x < 800; x += 13) {
+            ASSERT_EQ(display.pixelIndex(x, y), y < 312 ? pattern.at(x, y) : 0) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(view->LabelView->toPlainText(),
+              QString::fromLatin1("PDS_VERSION_ID = PDS3\nPRODUCT_ID = \"PIC00042\"\n"
+                                  "NOTE = \"caf\xE9\"\n"));
+    EXPECT_EQ(view->ReasonBanner->text(), "damaged: only 312 of 800 lines");
+    EXPECT_EQ(view->ReasonBanner->textFormat(), Qt::PlainText);
+    const QPoint banner = view->ReasonBanner->geometry().center();
+    for (const int tab : {0, 1, 0}) {
+        view->Tabs->setCurrentIndex(tab);
+        EXPECT_TRUE(ShowsAt(view.get(), view->ReasonBanner, banner)) << "tab " << tab;
+    }
+}
+
+TEST_F(FormTest, SoundFileShowsNoBanner) {
+    const auto view = open(writePattern());
+    view->show();
+    EXPECT_EQ(view->State(), FileState{});
+    EXPECT_FALSE(view->ReasonBanner->isVisible());
+}
+
+// The caption is the path as it is, whatever characters it holds; no
+// application name is added to it.
+TEST_F(FormTest, CaptionShowsThePathLiterally) {
+    for (const char* name : {"T[*]1.IMQ", "A[*][*]B.IMQ", "<i>x<i> & y.IMQ"}) {
+        const QString path = writePattern(name);
+        const auto view = open(path);
+        view->winId();  // the window the platform titles
+        ASSERT_NE(view->windowHandle(), nullptr);
+        EXPECT_EQ(view->windowHandle()->title(), path) << name;
+        EXPECT_EQ(view->FileName(), path);
+    }
+}
+
+TEST_F(FormTest, EscDoesNotCloseTheViewer) {
+    const auto view = open(writePattern());
+    view->show();
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    view->ImageView->setFocus();
+    QTest::keyClick(view->ImageView, Qt::Key_Escape);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->result(), 0);
 }
 
 // ---- Placement -------------------------------------------------------------

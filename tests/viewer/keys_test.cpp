@@ -183,6 +183,25 @@ TEST_F(MagnifierTest, KeyPassedUpTheParentsCountsOnce) {
     EXPECT_EQ(FView->ZoomFactor->value(), 21);
 }
 
+// Only the plain character keys are the viewer's: with Alt, Ctrl or Meta the
+// same letters are other commands.
+TEST_F(MagnifierTest, KeysWithAltCtrlOrMetaDoNothing) {
+    FView->resize(730, 491);
+    FView->ImageView->setFocus();
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::AltModifier, Qt::ControlModifier, Qt::MetaModifier}) {
+        for (const char key : {'z', 'Z', 'l', 'r', '+', '-'}) {
+            QTest::keyClick(FView->ImageView, key, modifier);
+            EXPECT_FALSE(FView->ZoomPanel->isVisibleTo(FView.get())) << key << " " << modifier;
+            EXPECT_EQ(FView->ZoomPanel->x(), 128) << key << " " << modifier;
+            EXPECT_EQ(FView->ZoomFactor->value(), 20) << key << " " << modifier;
+        }
+    }
+    // Shift stays a plain key: it makes the capital and the "+".
+    QTest::keyClick(FView->ImageView, 'Z', Qt::ShiftModifier);
+    EXPECT_TRUE(FView->ZoomPanel->isVisibleTo(FView.get()));
+}
+
 TEST_F(MagnifierTest, ZTwiceLeavesTheMagnifierHiddenAndTheButtonUp) {
     FView->ImageView->setFocus();
     QTest::keyClick(FView->ImageView, 'z');

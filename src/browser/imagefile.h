@@ -1,0 +1,80 @@
+// An image file as the browser lists it and the viewer shows it: its path,
+// and what decoding it for display gave (its picture on black, its label and
+// whether it is sound, damaged or unreadable, with the reason in words).
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+
+// A path as the file system holds it (its exact bytes, which need not be
+// valid text) together with the text that shows it. Files are always opened
+// by the bytes, so a name that is not valid in the locale's encoding still
+// opens; the text shows it as well as the locale allows.
+class ImagePath {
+public:
+    ImagePath() = default;
+    // A path given as text (typed, or built by the program).
+    explicit ImagePath(const QString& text);
+    // A path as the file system gave it.
+    static ImagePath FromNative(const std::filesystem::path& native);
+
+    const QString& text() const { return FText; }
+    const std::filesystem::path& native() const { return FNative; }
+    bool isEmpty() const { return FNative.empty(); }
+
+    // Two paths are the same file name when their bytes are the same, even
+    // if their texts look alike.
+    friend bool operator==(const ImagePath& a, const ImagePath& b) {
+        return a.FNative == b.FNative;
+    }
+    friend bool operator!=(const ImagePath& a, const ImagePath& b) { return !(a == b); }
+
+private:
+    QString FText;
+    std::filesystem::path FNative;
+};
+
+// What a file is, as far as showing it goes.
+enum class FileCondition {
+    Sound,       // decoded whole
+    Damaged,     // decoded in part: what it did not supply is black
+    Unreadable,  // nothing to show: it cannot be opened (or, of another format, is refused)
+};
+
+struct FileState {
+    FileCondition condition = FileCondition::Sound;
+    QString reason;  // in words; empty when sound
+
+    static FileState Damaged(const QString& reason) { return {FileCondition::Damaged, reason}; }
+    static FileState Unreadable(const QString& reason) {
+        return {FileCondition::Unreadable, reason};
+    }
+
+    // The line shown beside the file's picture, label or hint:
+    // "damaged: <reason>", "cannot be read: <reason>", or "" when sound.
+    QString Describe() const;
+
+    friend bool operator==(const FileState& a, const FileState& b) {
+        return a.condition == b.condition && a.reason == b.reason;
+    }
+};
+
+// Where a file is shown, its condition reads at a glance: the frame of its
+// thumbnail, and the background of the line that gives the reason.
+QColor FrameColour(FileCondition condition);   // blue, amber, red
+QColor ReasonColour(FileCondition condition);  // pale amber, pale red
+
+// One decode for display.
+struct DecodedFile {
+    FileState state;
+    QString label;  // the file's own label, one line per record ("\r\n"); empty if unreadable
+};
+
+// Decodes the file onto `bitmap` (the 800 x 800 indexed image) cleared to
+// black first, so that nothing of an earlier file shows where this one
+// supplies nothing, and tells what the file is. The damage words are the
+// decoder's own (DamageSummary), as the converter reports them.
+DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap);
