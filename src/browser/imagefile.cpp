@@ -6,8 +6,11 @@
 
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
+constexpr int kGreyLevels = 256;
 const QColor kSoundFrame(0, 0, 255);
 const QColor kDamagedFrame(255, 160, 0);
 const QColor kUnreadableFrame(255, 0, 0);
@@ -58,12 +61,29 @@ QColor ReasonColour(FileCondition condition) {
     return condition == FileCondition::Unreadable ? kUnreadableBackground : kDamagedBackground;
 }
 
-DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap) {
-    bitmap->fill(0);
-    DecodeReport report;
-    if (!LoadPdsImage(file.native(), bitmap, &report).isEmpty()) {
-        return {FileState::Unreadable(ReadFailureReason(file.native())), QString()};
+DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
+    // The browser and the viewer decode on the GUI thread, one file at a time,
+    // with the default decoder.
+    static FrameLoader loader(DefaultDecoder());
+    Frame own;
+    Frame& loaded = frame != nullptr ? *frame : own;
+    const LoadResult result = loader.Load(file.native(), loaded);
+    const QString label = LabelString(result.label());
+    if (!result.readable()) {
+        return {FileState::Unreadable(ReasonText(result)), label};
     }
-    const QString damage = QString::fromStdString(DamageSummary(report));
-    return {damage.isEmpty() ? FileState{} : FileState::Damaged(damage), LabelTextString()};
+    if (bitmap->width() != loaded.width || bitmap->height() != loaded.height ||
+        bitmap->format() != QImage::Format_Indexed8) {
+        QImage sized(loaded.width, loaded.height, QImage::Format_Indexed8);
+        sized.setColorTable(bitmap->colorTable().size() == kGreyLevels ? bitmap->colorTable()
+                                                                        : FrameBitmap(loaded).colorTable());
+        *bitmap = sized;
+    }
+    const auto rowBytes = static_cast<std::size_t>(loaded.width);
+    for (int y = 0; y < loaded.height; ++y) {
+        std::memcpy(bitmap->scanLine(y), loaded.levels.data() + rowBytes * static_cast<std::size_t>(y),
+                    rowBytes);
+    }
+    const QString damage = QString::fromStdString(result.damage);
+    return {damage.isEmpty() ? FileState{} : FileState::Damaged(damage), label};
 }

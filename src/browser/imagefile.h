@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include "pdsframe.h"
+
 // A path as the file system holds it (its exact bytes, which need not be
 // valid text) together with the text that shows it. Files are always opened
 // by the bytes, so a name that is not valid in the locale's encoding still
@@ -70,11 +72,18 @@ QColor ReasonColour(FileCondition condition);  // pale amber, pale red
 // One decode for display.
 struct DecodedFile {
     FileState state;
-    QString label;  // the file's own label, one line per record ("\r\n"); empty if unreadable
+    // The file's own label as its lines stand (label records end in "\r\n");
+    // empty when none could be read. A file refused for its format keeps the
+    // label that says why.
+    QString label;
 };
 
-// Decodes the file onto `bitmap` (the 800 x 800 indexed image) cleared to
-// black first, so that nothing of an earlier file shows where this one
-// supplies nothing, and tells what the file is. The damage words are the
-// decoder's own (DamageSummary), as the converter reports them.
-DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap);
+// Decodes the file for display onto `bitmap`, an 8-bit indexed image with the
+// grey colour table, which takes the frame's own size (an 800 x 800 frame
+// leaves an 800 x 800 bitmap as it is) and is black wherever the file supplies
+// nothing, so that nothing of an earlier file shows. Files of every kind the
+// frame loader reads are shown; refused and unreadable ones leave the bitmap
+// as it was and say why. The damage words are the decoder's own
+// (DamageSummary), as the converter reports them. When `frame` is given it
+// receives the frame with its stored values.
+DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame = nullptr);

@@ -334,12 +334,18 @@ void TOrvanelPreview::ScanDirectory() {
     ShowPreviewReason(FileState{});
     FullView->setEnabled(false);
     dir = IncludeTrailingSeparator(dir);
-    ForEachOrdinaryFile(dir, [this, &dir](const QString& name, const std::filesystem::path& path) {
-        if (IsImageFileName(name)) {
-            FThumbs.push_back(std::make_unique<ThumbEntry>(
-                ThumbEntry{dir + name, nullptr, ImagePath::FromNative(path)}));
-        }
+    // Which files are images is decided over the whole directory: a detached
+    // label is listed by its data file, unless that is not beside it.
+    std::vector<std::pair<QString, std::filesystem::path>> files;
+    std::vector<std::string> names;
+    ForEachOrdinaryFile(dir, [&files, &names](const QString& name, const std::filesystem::path& path) {
+        files.emplace_back(name, path);
+        names.push_back(path.filename().string());
     });
+    for (const std::size_t i : ImageNamesToList(names)) {
+        FThumbs.push_back(std::make_unique<ThumbEntry>(
+            ThumbEntry{dir + files[i].first, nullptr, ImagePath::FromNative(files[i].second)}));
+    }
     ThumbScroll->setValue(0);
     if (!FThumbs.empty()) {
         ThumbScroll->setMaximum(ThumbCount() - 1);
@@ -437,9 +443,11 @@ bool TOrvanelPreview::SelectThumb(QObject* sender) {
     const DecodedFile decoded = DecodeOnBlack(entry->File, &FDecodeBitmap);
     ShowPreviewReason(decoded.state);
     if (decoded.state.condition == FileCondition::Unreadable) {
-        // Nothing of the previous selection stays beside this one: no label
-        // to show, and the mark moves to its cell.
-        PreviewDetails->clear();
+        // Nothing of the previous selection stays beside this one: only the
+        // file's own label where one could be read (a file refused for its
+        // format says why in it), and the mark moves to its cell.
+        PreviewDetails->setPlainText(decoded.label);
+        PreviewDetails->setEnabled(!decoded.label.isEmpty());
         DrawThumbs();
         return false;
     }
@@ -488,8 +496,8 @@ void TOrvanelPreview::PreviewDblClick(QObject* Sender) {
 }
 
 void TOrvanelPreview::FullViewClick() {
-    // The viewer decodes into the image bitmap and leaves its size, format and
-    // colour table as they are.
+    // The viewer decodes into the image bitmap, which takes each frame's size
+    // and keeps its format and grey colour table.
     TFullResView view(this, FSelectedFile, &FDecodeBitmap);
     ShowModal(view);
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 QString PlainTextHint(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
@@ -16,23 +18,36 @@ TThumbImage::TThumbImage(QWidget* owner) : QWidget(owner) {
 }
 
 void TThumbImage::CopyRect(const QImage& source) {
-    const int w = width();
-    const int h = height();
-    FPicture = QImage(w, h, QImage::Format_Indexed8);
-    FPicture.setColorTable(source.colorTable());
-    if (source.isNull() || w <= 0 || h <= 0) {
+    if (source.isNull() || width() <= 0 || height() <= 0) {
+        FPicture = QImage(width(), height(), QImage::Format_Indexed8);
+        FPicture.setColorTable(source.colorTable());
         FPicture.fill(0);
         return;
     }
     const int sw = source.width();
     const int sh = source.height();
+    // The block that makes the larger side fit: ceil(side / control side).
+    const int block = std::max({1, (sw + width() - 1) / width(), (sh + height() - 1) / height()});
+    const int w = (sw + block - 1) / block;
+    const int h = (sh + block - 1) / block;
+    FPicture = QImage(w, h, QImage::Format_Indexed8);
+    FPicture.setColorTable(source.colorTable());
     for (int y = 0; y < h; ++y) {
-        const uchar* from = source.constScanLine(static_cast<int>(qint64(y) * sh / h));
+        const uchar* from = source.constScanLine(y * block);
         uchar* to = FPicture.scanLine(y);
         for (int x = 0; x < w; ++x) {
-            to[x] = from[qint64(x) * sw / w];
+            to[x] = from[x * block];
         }
     }
+    update();
+}
+
+QRect TThumbImage::PictureRect() const {
+    if (FPicture.isNull()) {
+        return rect();
+    }
+    return QRect((width() - FPicture.width()) / 2, (height() - FPicture.height()) / 2,
+                 FPicture.width(), FPicture.height());
 }
 
 void TThumbImage::setState(const FileState& state) {
@@ -66,15 +81,17 @@ bool TThumbImage::event(QEvent* event) {
 
 void TThumbImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (FPicture.isNull()) {
+    const QRect picture = PictureRect();
+    if (FPicture.isNull() || picture != rect()) {
         painter.fillRect(rect(), palette().window());
-    } else {
-        painter.drawImage(0, 0, FPicture);
+    }
+    if (!FPicture.isNull()) {
+        painter.drawImage(picture.topLeft(), FPicture);
     }
     if (FFrame.isValid()) {
         painter.setPen(FFrame);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(0, 0, width() - 1, height() - 1);
+        painter.drawRect(picture.adjusted(0, 0, -1, -1));
     }
 }
 

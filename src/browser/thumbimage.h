@@ -39,15 +39,20 @@ public:
     // The hint as shown: the path, then the reason if any.
     QString ShownHint() const;
 
-    // Shrinks the whole of source (an 8-bit indexed image) onto the picture,
-    // which is as large as the control: each picture pixel takes one source
-    // pixel, the top-left one of its block, with no averaging.
+    // Shrinks the whole of source (an 8-bit indexed image of any size) onto
+    // the picture: each picture pixel takes one source pixel, the top-left one
+    // of its block, with no averaging. The blocks are square, their side
+    // chosen so that the larger side of the source fits the control (an
+    // 800 x 800 source: 8 x 8 blocks filling a 100 x 100 control); a picture
+    // narrower or shorter than the control is shown in its middle.
     void CopyRect(const QImage& source);
-    // Draws a one-pixel outline on the picture's outermost rows and columns.
+    // Draws a one-pixel outline on the picture's outermost rows and columns
+    // (the control's, while it has no picture).
     void FrameRect(const QColor& pen);
 
-    // The picture without its frame.
+    // The picture without its frame, and where it lies in the control.
     const QImage& Picture() const { return FPicture; }
+    QRect PictureRect() const;
 
 signals:
     void clicked(QObject* sender);

@@ -188,13 +188,17 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
     }
 }
 
+FrameLoader::FrameLoader() : own_(std::make_unique<PdsDecoder>()), decoder_(own_.get()) {}
+
+FrameLoader::FrameLoader(PdsDecoder& decoder) : decoder_(&decoder) {}
+
 FileDescription FrameLoader::Describe(const std::filesystem::path& path) {
-    return DescribeFile(path, decoder_);
+    return DescribeFile(path, *decoder_);
 }
 
 LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
     LoadResult result;
-    result.description = DescribeFile(path, decoder_);
+    result.description = DescribeFile(path, *decoder_);
     FileDescription& d = result.description;
     frame.reset(0, 0);
     switch (d.kind) {
@@ -211,7 +215,7 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
                 d.reason = "the file cannot be opened";
                 return result;
             }
-            decoder_.decode(
+            decoder_->decode(
                 source,
                 [&frame](const CompressedLayout& layout) {
                     if (!layout.refusal.empty()) {
@@ -228,7 +232,7 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
                 frame.reset(0, 0);
                 return result;
             }
-            d.labelText = decoder_.LabelText();
+            d.labelText = decoder_->LabelText();
             findRange(frame, frame.height);
             break;
         }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,11 @@ struct LoadResult {
 // line decoder chosen (the tree walk unless told otherwise).
 class FrameLoader {
 public:
-    FrameLoader() = default;
+    FrameLoader();
+    // A loader that decodes compressed frames with `decoder` (which must
+    // outlive it), e.g. the default decoder, whose LabelText() then holds the
+    // label records of the compressed file loaded last.
+    explicit FrameLoader(PdsDecoder& decoder);
 
     // What the file is, from its label alone.
     FileDescription Describe(const std::filesystem::path& path);
@@ -78,10 +83,11 @@ public:
     // nothing. A refused or unreadable file leaves `frame` empty (0 x 0).
     LoadResult Load(const std::filesystem::path& path, Frame& frame);
 
-    PdsDecoder& decoder() { return decoder_; }
+    PdsDecoder& decoder() { return *decoder_; }
 
 private:
-    PdsDecoder decoder_;
+    std::unique_ptr<PdsDecoder> own_;
+    PdsDecoder* decoder_;
 };
 
 // Reads the samples of an uncompressed frame that `description` describes

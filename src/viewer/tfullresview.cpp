@@ -163,27 +163,30 @@ TFullResView::TFullResView(QWidget* Owner, const ImagePath& File, QImage* Bitmap
 
     RestoreFormPlacement(this, RegIni, text(kPlacementSection));
 
-    Image->setFixedSize(kImageSize, kImageSize);
-    QImage& display = Image->Picture();
-    display = QImage(kImageSize, kImageSize, QImage::Format_Indexed8);
-    display.setColorTable(MakeGreyPalette());
-
     setWindowTitle(literalCaption(FFile.text()));
     FSourceBitmap = Bitmap;
     // On black: nothing of the file decoded before shows where this one
-    // supplies nothing, and a file that cannot be read shows no label.
-    const DecodedFile decoded = DecodeOnBlack(FFile, FSourceBitmap);
+    // supplies nothing, and a file that cannot be read shows no picture.
+    const DecodedFile decoded = DecodeOnBlack(FFile, FSourceBitmap, &FFrame);
     FState = decoded.state;
     LabelView->setPlainText(QString(decoded.label).replace(text(kCrLf), QStringLiteral("\n")));
     showReason();
 
-    // Both bitmaps hold pixel values with the same grey table: the values are
-    // copied as they are.
-    const int rows = std::min(display.height(), FSourceBitmap->height());
-    const auto rowBytes =
-        static_cast<std::size_t>(std::min(display.width(), FSourceBitmap->width()));
-    for (int y = 0; y < rows; ++y) {
-        std::memcpy(display.scanLine(y), FSourceBitmap->constScanLine(y), rowBytes);
+    // The display bitmap has the frame's own size (the designed 800 x 800
+    // when there is no frame to show) and the grey colour table; both bitmaps
+    // hold the same pixel values, copied as they are.
+    const bool shown = FState.condition != FileCondition::Unreadable;
+    const QSize size = shown ? FSourceBitmap->size() : QSize(kImageSize, kImageSize);
+    Image->setFixedSize(size);
+    QImage& display = Image->Picture();
+    display = QImage(size, QImage::Format_Indexed8);
+    display.setColorTable(MakeGreyPalette());
+    display.fill(0);
+    if (shown) {
+        const auto rowBytes = static_cast<std::size_t>(size.width());
+        for (int y = 0; y < size.height(); ++y) {
+            std::memcpy(display.scanLine(y), FSourceBitmap->constScanLine(y), rowBytes);
+        }
     }
 
     FCreatedMarker = kCreatedMarker;

@@ -55,6 +55,8 @@ public:
     const QString& FileName() const { return FFile.text(); }
     // What the file is, as the banner shows it.
     const FileState& State() const { return FState; }
+    // The frame shown: its size, sample type and stored values.
+    const Frame& ShownFrame() const { return FFrame; }
 
     // The picture of Image: the pixels of the file, the colours of the tools.
     const QImage& DisplayBitmap() const;
@@ -150,4 +152,5 @@ private:
     QImage* FSourceBitmap = nullptr;
     ImagePath FFile;
     FileState FState;
+    Frame FFrame;  // the frame shown, with its stored values
 };
