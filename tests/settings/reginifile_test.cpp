@@ -138,8 +138,11 @@ INSTANTIATE_TEST_SUITE_P(StoredTexts, BoolReadTest,
 
 TEST_F(RegIniFileTest, SeesChangesMadeOnDiskSinceItWasOpened) {
     ini().WriteInteger(kSection, "Left", 1);
-    writeFileBytes("[MDIWindow]\nLeft=2\n");
-    EXPECT_EQ(ini().ReadInteger(kSection, "Left", 0), 2);
+    // A file of another length: two writes within one tick of the file
+    // system's clock leave the same modification time, and the store knows a
+    // changed file by its time and its length.
+    writeFileBytes("[MDIWindow]\nLeft=22\n");
+    EXPECT_EQ(ini().ReadInteger(kSection, "Left", 0), 22);
 }
 
 TEST_F(RegIniFileTest, HandEditedValuesReadAsTheirText) {
