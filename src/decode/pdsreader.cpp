@@ -1,6 +1,8 @@
 // Record reader, code tree and line decoder of compressed PDS image files.
 #include "pdsreader.h"
 
+#include "tabledecode.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +233,14 @@ void PdsDecoder::decode_line(const std::uint8_t* data, std::uint8_t* row, const 
     dcmprs(data, row, count, capacity, root_);
 }
 
+int PdsDecoder::decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
+                          std::int32_t capacity) {
+    if (lineDecoder_ == LineDecoderKind::Table) {
+        return table_->decode(input, count, output, capacity);
+    }
+    return dcmprs_count(input, output, count, capacity, root_);
+}
+
 std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, int room) {
     std::uint8_t header[2];
     if (source.read(header, 2) < 2) {
@@ -294,6 +304,12 @@ void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeRepor
     read_record(source, buffer);  // engineering record
 
     build_decoder(table);
+    if (lineDecoder_ == LineDecoderKind::Table) {
+        if (!table_) {
+            table_ = std::make_unique<TableLineDecoder>();
+        }
+        table_->build(root_);
+    }
     facts.leaves = treeLeaves_;
 
     const std::int32_t capacity = std::min(kImageWidth, target.width);
@@ -307,7 +323,7 @@ void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeRepor
             continue;
         }
         std::uint8_t* const out = target.base + row * target.stride;
-        if (dcmprs_count(buffer, out, length, capacity, root_) < kImageWidth) {
+        if (decodeRow(buffer, length, out, capacity) < kImageWidth) {
             if (facts.shortLines++ == 0) {
                 facts.firstShortLine = row;
             }

@@ -132,6 +132,13 @@ int dcmprs_count(const std::uint8_t* input, std::uint8_t* output, const std::int
 void dcmprs(const std::uint8_t* input, std::uint8_t* output, const std::int32_t& count,
             const std::int32_t& capacity, const huff_node* root);
 
+class TableLineDecoder;
+
+// How a PdsDecoder decodes line records: Tree walks the code tree one bit at a
+// time (the viewer's way); Table uses lookup tables built per file, several
+// times faster, with identical output (batch work).
+enum class LineDecoderKind { Tree, Table };
+
 // One decode's whole state. Instances are independent: a converter runs one per
 // worker thread. Not copyable; its node pool is allocated once.
 class PdsDecoder {
@@ -170,7 +177,17 @@ public:
                      const std::int32_t& capacity);
     huff_node* huff_root() const { return root_; }
 
+    // The line decoder that decode() and LoadPdsImage use; Tree until set. The
+    // unit-level routines keep Tree. Table allocates its tables (about 52 KiB)
+    // on the first decode that uses them and keeps them for later files.
+    void setLineDecoder(LineDecoderKind kind) { lineDecoder_ = kind; }
+    LineDecoderKind lineDecoder() const { return lineDecoder_; }
+
 private:
+    int decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
+                  std::int32_t capacity);
+
+
     std::unique_ptr<huff_node[]> pool_;  // every node of the current tree, close together
     int poolUsed_ = 0;
     huff_node* root_ = nullptr;
@@ -179,6 +196,8 @@ private:
     // Record-reader facts for the report of the file being decoded.
     bool truncated_ = false;
     int oversize_ = 0;
+    LineDecoderKind lineDecoder_ = LineDecoderKind::Tree;
+    std::unique_ptr<TableLineDecoder> table_;  // made on first use by a Table decode
 };
 
 // The decoder the viewer uses, and the unit-level routines over it.
