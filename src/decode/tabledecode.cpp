@@ -1,25 +1,31 @@
-// Table-driven line decoder: several codes per lookup, exact for every tree.
+// Table-driven line decoder: several codes per lookup, two streams per line,
+// exact for every tree.
 #include "tabledecode.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
-constexpr int kIndexShift = 64 - TableLineDecoder::kGroupTableBits;
+constexpr int kIndexBits = TableLineDecoder::kGroupTableBits;
+constexpr int kIndexShift = 64 - kIndexBits;
 constexpr std::uint32_t kIndexMask = TableLineDecoder::kGroupTableSize - 1;
 // After a full refill at least this many bits are ready, so four lookups of at
-// most kGroupTableBits bits each need no check of their own.
+// most kIndexBits bits each need no check of their own.
 constexpr int kRefilledBits = 56;
 constexpr int kStepsPerRefill = 4;
-static_assert(kRefilledBits - (kStepsPerRefill - 1) * TableLineDecoder::kGroupTableBits >=
-                  TableLineDecoder::kGroupTableBits,
+// Bytes a refill loads at once.
+constexpr int kWideLoad = 8;
+static_assert(kRefilledBits - (kStepsPerRefill - 1) * kIndexBits >= kIndexBits,
               "every unchecked lookup must see only bits of the line");
-// Entry layout (see the header).
-constexpr int kCountShift = 56;
-constexpr int kTotalShift = 8 * TableLineDecoder::kMaxGroup;
-constexpr std::uint64_t kBytesOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kBytesHigh = 0x8080808080808080ULL;
+// The first stream goes four codes at a time while it is at least this far
+// before the middle, then an entry at a time.
+constexpr int kApproachBits = kStepsPerRefill * kIndexBits;
+
+// Eight pixels added byte by byte, modulo 256 each: one vector add on targets
+// that have one, byte arithmetic elsewhere.
+using EightBytes = std::uint8_t __attribute__((vector_size(8)));
 
 std::uint64_t loadBigEndian64(const std::uint8_t* p) {
     return std::uint64_t(p[0]) << 56 | std::uint64_t(p[1]) << 48 | std::uint64_t(p[2]) << 40 |
@@ -27,38 +33,15 @@ std::uint64_t loadBigEndian64(const std::uint8_t* p) {
            std::uint64_t(p[6]) << 8 | std::uint64_t(p[7]);
 }
 
-void store64(std::uint8_t* p, std::uint64_t v) {
-    // Little-endian byte order on every host: byte 0 of v is the first pixel.
-    for (int i = 0; i < 8; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-// Byte-wise a - b modulo 256 in each of the eight bytes, no borrow between them.
-std::uint64_t subtractBytes(std::uint64_t a, std::uint64_t b) {
-    return ((a | kBytesHigh) - (b & ~kBytesHigh)) ^ ((a ^ ~b) & kBytesHigh);
-}
-
-// Moves the next whole bytes of the line into the top of `bits` until more
-// than 56 bits are ready or the line is used up. Near the end of the line,
-// where an 8-byte load would read past it, bytes come one at a time.
-inline void refill(const std::uint8_t*& next, const std::uint8_t* end, std::uint64_t& bits,
-                   int& avail) {
-    if (end - next >= 8) {
-        // Bits of the load past the whole bytes counted are the line's next
-        // bits, put where the next refill puts them again.
-        bits |= loadBigEndian64(next) >> avail;
-        next += (63 - avail) >> 3;
-        avail |= kRefilledBits;
-        return;
-    }
-    while (avail <= kRefilledBits && next < end) {
-        bits |= std::uint64_t(*next++) << (kRefilledBits - avail);
-        avail += 8;
-    }
-}
-
 }  // namespace
+
+// ------------------------------------------------------------------ building
+
+TableLineDecoder::TableLineDecoder() {
+    for (std::uint64_t p = 0; p < 256; ++p) {
+        spread_[p] = p * 0x0101010101010101ULL;
+    }
+}
 
 void TableLineDecoder::build(const huff_node* root) {
     usable_ = root != nullptr && root->value == kInteriorValue;
@@ -90,58 +73,348 @@ void TableLineDecoder::buildLinks(const huff_node* root) {
             const int depth = p.depth + 1;
             const std::uint32_t code = p.code << 1 | static_cast<std::uint32_t>(bit);
             if (child->value != kInteriorValue) {
-                const auto step = static_cast<std::uint8_t>(child->value);
-                links_[p.number][bit] = static_cast<std::uint16_t>(kLeafLink | step);
-                if (depth <= kGroupTableBits) {
+                // A leaf numbered n takes n from the pixel: it adds -n modulo 256.
+                const auto rise = static_cast<std::uint8_t>(-child->value);
+                links_[p.number][bit] = static_cast<std::uint16_t>(kLeafLink | rise);
+                if (depth <= kIndexBits) {
                     // Every index that starts with this code starts with this leaf.
-                    const int span = 1 << (kGroupTableBits - depth);
-                    const FirstCode first{static_cast<std::uint8_t>(depth), step, 0};
-                    std::fill_n(first_ + (code << (kGroupTableBits - depth)), span, first);
+                    const int span = 1 << (kIndexBits - depth);
+                    const FirstCode first{static_cast<std::uint8_t>(depth), rise, 0};
+                    std::fill_n(first_ + (code << (kIndexBits - depth)), span, first);
                 }
                 continue;
             }
             const auto number = static_cast<std::uint16_t>(numbered++);
             links_[p.number][bit] = number;
-            if (depth == kGroupTableBits) {
+            if (depth == kIndexBits) {
                 first_[code] = FirstCode{0, 0, number};
             }
             // A tree over at most kLeafCount leaves has at most kMaxInterior
             // interior nodes, and the stack never holds more than that.
             stack[top++] = Pending{child, number, static_cast<std::uint16_t>(depth),
-                                   depth < kGroupTableBits ? code : 0};
+                                   depth < kIndexBits ? code : 0};
         }
     }
 }
 
 void TableLineDecoder::buildGroups() {
+    static_assert(sizeof(Group) == 8, "the decoder reads an entry's bytes 1 to 8 in one load");
     for (std::uint32_t index = 0; index < kGroupTableSize; ++index) {
         FirstCode code = first_[index];
+        Group& group = groups_[index];
         if (code.length == 0) {
-            groups_[index] = std::uint64_t(code.node) << 8;
+            group = Group{};
+            group.rise[0] = static_cast<std::uint8_t>(code.node);
+            group.rise[1] = static_cast<std::uint8_t>(code.node >> 8);
             continue;
         }
         int used = 0;
         int count = 0;
-        std::uint8_t drop = 0;
-        std::uint64_t drops = 0;
+        std::uint8_t rise = 0;
         // Whole codes, one after the other, while the next one ends inside the
         // index; the bits after the index are unknown here.
         do {
-            drop = static_cast<std::uint8_t>(drop + code.step);
-            drops |= std::uint64_t(drop) << (8 * count);
-            ++count;
+            rise = static_cast<std::uint8_t>(rise + code.rise);
+            group.rise[count++] = rise;
             used += code.length;
             if (count == kMaxGroup) {
                 break;
             }
             code = first_[(index << used) & kIndexMask];
-        } while (code.length != 0 && code.length <= kGroupTableBits - used);
-        for (int i = count; i < kMaxGroup; ++i) {
-            drops |= std::uint64_t(drop) << (8 * i);
-        }
-        groups_[index] = static_cast<std::uint64_t>(used) | drops << 8 |
-                         static_cast<std::uint64_t>(count) << kCountShift;
+        } while (code.length != 0 && code.length <= kIndexBits - used);
+        std::fill(group.rise + count, group.rise + kMaxGroup, rise);
+        group.length = static_cast<std::uint8_t>(used);
+        group.count = static_cast<std::uint8_t>(count);
     }
+}
+
+// ------------------------------------------------------------------ reading
+
+namespace {
+
+// Moves the next whole bytes of the line into the top of `bits`: 56 bits or
+// more are ready after it. Needs 8 bytes of the line from `next`.
+template <class Stream>
+inline void refillWide(Stream& s) {
+    // Bits of the load past the whole bytes counted are the line's next bits,
+    // put where the next refill puts them again.
+    s.bits |= loadBigEndian64(s.next) >> s.avail;
+    s.next += (63 - s.avail) >> 3;
+    s.avail |= kRefilledBits;
+}
+
+// The same near the end of the line too, where bytes come one at a time:
+// more than 56 bits are ready after it, or the line is used up.
+template <class Stream>
+inline void refill(Stream& s) {
+    if (s.end - s.next >= kWideLoad) {
+        refillWide(s);
+        return;
+    }
+    while (s.avail <= kRefilledBits && s.next < s.end) {
+        s.bits |= std::uint64_t(*s.next++) << (kRefilledBits - s.avail);
+        s.avail += 8;
+    }
+}
+
+// Bits of the line read so far, from `start`.
+template <class Stream>
+inline std::ptrdiff_t position(const Stream& s, const std::uint8_t* start) {
+    return 8 * (s.next - start) - s.avail;
+}
+
+// Escape entries keep the node their index leads to in bytes 1 and 2.
+template <class Group>
+inline std::uint16_t escapeNode(const Group& g) {
+    return static_cast<std::uint16_t>(g.rise[0] | g.rise[1] << 8);
+}
+
+// Writes the pixels of one entry and consumes its bits. The 8 bytes written
+// are the entry's rises (and a byte or two past them) added to the running
+// pixel; only the first `count` of them are pixels, the rest are overwritten
+// by the next entry or never copied out.
+template <class Stream, class Group>
+inline void emit(Stream& s, const Group& g, const std::uint64_t* spread) {
+    s.bits <<= g.length;
+    s.avail -= g.length;
+    // Bytes 1 to 8 of the entry, the last of them the next entry's first:
+    // the table has an entry more than the index reaches.
+    EightBytes rises;
+    std::memcpy(&rises, reinterpret_cast<const std::uint8_t*>(&g) + 1, sizeof rises);
+    EightBytes pixels;
+    std::memcpy(&pixels, &spread[s.pixel & 0xFFu], sizeof pixels);
+    pixels += rises;
+    std::memcpy(s.out, &pixels, sizeof pixels);
+    s.out += g.count;
+    s.pixel += g.rise[TableLineDecoder::kMaxGroup - 1];
+}
+
+}  // namespace
+
+inline bool TableLineDecoder::walk(Stream& s, std::uint16_t node) const {
+    for (;;) {
+        if (s.avail == 0) {
+            refill(s);
+            if (s.avail == 0) {
+                return false;
+            }
+        }
+        const std::uint16_t link = links_[node][s.bits >> 63];
+        s.bits <<= 1;
+        --s.avail;
+        if (link & kLeafLink) {
+            s.pixel += link & 0xFFu;
+            *s.out++ = static_cast<std::uint8_t>(s.pixel);
+            return true;
+        }
+        node = link;
+    }
+}
+
+bool TableLineDecoder::oneCode(Stream& s) const {
+    if (s.avail < kIndexBits) {
+        refill(s);
+    }
+    const FirstCode code = first_[s.bits >> kIndexShift];
+    if (s.avail >= kIndexBits || (code.length != 0 && code.length <= s.avail)) {
+        if (code.length == 0) {
+            s.bits <<= kIndexBits;
+            s.avail -= kIndexBits;
+            return walk(s, code.node);
+        }
+        s.bits <<= code.length;
+        s.avail -= code.length;
+        s.pixel += code.rise;
+        *s.out++ = static_cast<std::uint8_t>(s.pixel);
+        return true;
+    }
+    // The line ends within the index: only its real bits may finish a code.
+    return walk(s, 0);
+}
+
+template <bool kWatch>
+bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit, const std::uint8_t* start,
+                           std::ptrdiff_t stop) const {
+    Stream t = s;
+    bool more = true;
+    while (t.out < limit && (!kWatch || position(t, start) < stop)) {
+        refill(t);
+        if (t.avail >= kRefilledBits) {
+            for (int step = 0; step < kStepsPerRefill; ++step) {
+                const Group& g = groups_[t.bits >> kIndexShift];
+                if (g.length == 0) {
+                    t.bits <<= kIndexBits;
+                    t.avail -= kIndexBits;
+                    more = walk(t, escapeNode(g));
+                    break;
+                }
+                emit(t, g, spread_);
+            }
+            if (!more) {
+                break;
+            }
+            continue;
+        }
+        // The last bits of the line: the bits below `avail` are zeros, so an
+        // entry counts only when its codes end within the line; otherwise one
+        // code is walked, which also finds that the last code is incomplete.
+        if (t.avail == 0) {
+            more = false;
+            break;
+        }
+        const Group& g = groups_[t.bits >> kIndexShift];
+        if (g.length != 0 && g.length <= t.avail) {
+            emit(t, g, spread_);
+        } else if (!walk(t, 0)) {
+            more = false;
+            break;
+        }
+    }
+    s = t;
+    return more;
+}
+
+TableLineDecoder::PairStop TableLineDecoder::runPaired(Stream& a, Stream& b, Split& split) const {
+    Stream x = a;
+    Stream y = b;
+    const std::uint8_t* const yLast = y.end - kWideLoad;
+    // The first stream stops before a round that could take it past the middle.
+    const std::ptrdiff_t xStop = split.middle - kApproachBits;
+    PairStop stop = PairStop::Limit;
+    for (;;) {
+        if (split.syncPoints < kSyncPoints) {
+            split.sync[split.syncPoints++] =
+                SyncPoint{position(y, split.start), y.out - split.secondBase, y.pixel};
+        }
+        if (position(x, split.start) > xStop || y.next > yLast || x.out >= split.firstLimit ||
+            y.out >= split.secondLimit) {
+            break;
+        }
+        refillWide(x);
+        refillWide(y);
+        // One entry of each stream, a lookup of one beside a lookup of the
+        // other; false, with nothing consumed, when either entry starts with a
+        // code longer than the index.
+        auto paired = [&] {
+            const Group& gx = groups_[x.bits >> kIndexShift];
+            const Group& gy = groups_[y.bits >> kIndexShift];
+            if (gx.length == 0 || gy.length == 0) {
+                return false;
+            }
+            emit(x, gx, spread_);
+            emit(y, gy, spread_);
+            return true;
+        };
+        static_assert(kStepsPerRefill == 4, "four paired steps a refill");
+        if (!(paired() && paired() && paired() && paired())) {
+            stop = PairStop::Escape;
+            break;
+        }
+    }
+    a = x;
+    b = y;
+    return stop;
+}
+
+int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
+                                  std::uint8_t* output, std::int32_t capacity, Stream& s,
+                                  bool& more) {
+    const std::int32_t half = (count - 1) / 2;
+    Split split;
+    split.start = input + 1;
+    split.middle = 8 * std::ptrdiff_t(half);
+    split.firstLimit = scratch_ + std::min<std::int32_t>(capacity - 1, kChunkPixels);
+    split.secondBase = scratch_ + kRegion;
+    split.secondLimit = split.secondBase + kChunkPixels;
+    Stream a{split.start, input + count, 0, 0, input[0], scratch_};
+    Stream b{split.start + half, input + count, 0, 0, 0, split.secondBase};
+    bool aMore = true;
+    bool bMore = true;
+
+    // Both streams at once while the first is before the middle.
+    for (;;) {
+        if (runPaired(a, b, split) == PairStop::Limit) {
+            break;
+        }
+        // A code longer than the index in one stream or both: this step one
+        // stream at a time. Both have at least kIndexBits bits ready here.
+        const Group& ga = groups_[a.bits >> kIndexShift];
+        if (ga.length == 0) {
+            a.bits <<= kIndexBits;
+            a.avail -= kIndexBits;
+            aMore = walk(a, escapeNode(ga));
+        } else {
+            emit(a, ga, spread_);
+        }
+        const Group& gb = groups_[b.bits >> kIndexShift];
+        if (gb.length == 0) {
+            b.bits <<= kIndexBits;
+            b.avail -= kIndexBits;
+            bMore = walk(b, escapeNode(gb));
+        } else {
+            emit(b, gb, spread_);
+        }
+        if (!aMore || !bMore) {
+            break;
+        }
+    }
+
+    // The first stream alone up to the middle, then an entry or a code at a
+    // time until it stands on a boundary of the second or has passed them all.
+    if (aMore) {
+        Stream alone = a;
+        aMore = run<true>(alone, split.firstLimit, split.start, split.middle - kApproachBits);
+        a = alone;
+    }
+    int joinAt = -1;
+    for (int k = 0; aMore && a.out < split.firstLimit;) {
+        const std::ptrdiff_t at = position(a, split.start);
+        while (k < split.syncPoints && split.sync[k].position < at) {
+            ++k;
+        }
+        if (k == split.syncPoints) {
+            break;
+        }
+        if (split.sync[k].position == at) {
+            joinAt = k;
+            break;
+        }
+        if (a.avail < kIndexBits) {
+            refill(a);
+        }
+        const Group& g = groups_[a.bits >> kIndexShift];
+        if (split.sync[k].position - at >= kIndexBits && a.avail >= kIndexBits && g.length != 0) {
+            emit(a, g, spread_);  // ends at or before the boundary ahead
+        } else {
+            Stream single = a;
+            aMore = oneCode(single);
+            a = single;
+        }
+    }
+
+    const auto firstPixels = static_cast<std::int32_t>(a.out - scratch_);
+    std::int32_t written = 1 + std::min(firstPixels, capacity - 1);
+    std::memcpy(output + 1, scratch_, static_cast<std::size_t>(written - 1));
+    if (joinAt < 0 || written == capacity) {
+        s = a;
+        more = aMore;
+        return written;
+    }
+    // From the boundary on, the second stream's pixels are the line's, lifted
+    // by the difference of the two running pixels there.
+    const SyncPoint& join = split.sync[joinAt];
+    const auto lift = static_cast<std::uint8_t>(a.pixel - join.pixel);
+    const std::uint8_t* from = split.secondBase + join.pixels;
+    const std::int32_t take =
+        std::min(static_cast<std::int32_t>(b.out - from), capacity - written);
+    for (std::int32_t i = 0; i < take; ++i) {
+        output[written + i] = static_cast<std::uint8_t>(from[i] + lift);
+    }
+    written += take;
+    s = b;
+    s.pixel = b.pixel + lift;
+    more = bMore;
+    return written;
 }
 
 int TableLineDecoder::decode(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
@@ -150,98 +423,21 @@ int TableLineDecoder::decode(const std::uint8_t* input, std::int32_t count, std:
     if (!usable_) {
         return 1;
     }
-    Reader reader{input + 1, input + count, 0, 0};
-    std::uint32_t pixel = input[0];
+    Stream s{input + 1, input + count, 0, 0, input[0], scratch_};
+    bool more = true;
     std::int32_t written = 1;
-    while (written < capacity) {
-        const int want = static_cast<int>(std::min<std::int32_t>(capacity - written, kChunkPixels));
-        const int made = decodeChunk(reader, pixel, want);
+    if (count > kSplitMinBytes && capacity > 1) {
+        written = decodeSplit(input, count, output, capacity, s, more);
+    }
+    while (more && written < capacity) {
+        const auto want = std::min<std::int32_t>(capacity - written, kChunkPixels);
+        s.out = scratch_;
+        more = run<false>(s, scratch_ + want, nullptr, 0);
         // Pixels past the capacity are dropped: the row is full there.
-        const std::int32_t take = std::min<std::int32_t>(made, capacity - written);
+        const auto take = std::min<std::int32_t>(static_cast<std::int32_t>(s.out - scratch_),
+                                                 capacity - written);
         std::memcpy(output + written, scratch_, static_cast<std::size_t>(take));
         written += take;
-        if (made < want) {
-            break;
-        }
     }
     return written;
-}
-
-int TableLineDecoder::decodeChunk(Reader& reader, std::uint32_t& pixel, int want) {
-    const std::uint8_t* next = reader.next;
-    const std::uint8_t* const end = reader.end;
-    std::uint64_t bits = reader.bits;
-    int avail = reader.avail;
-    std::uint32_t px = pixel;
-    std::uint8_t* out = scratch_;
-    std::uint8_t* const limit = scratch_ + want;
-
-    // Follows the tree from interior node `node` until a leaf, writing its pixel;
-    // false when the line ends first (a code left incomplete writes nothing).
-    auto walk = [&](std::uint16_t node) {
-        for (;;) {
-            if (avail == 0) {
-                refill(next, end, bits, avail);
-                if (avail == 0) {
-                    return false;
-                }
-            }
-            const std::uint16_t link = links_[node][bits >> 63];
-            bits <<= 1;
-            --avail;
-            if (link & kLeafLink) {
-                px -= link & 0xFFu;
-                *out++ = static_cast<std::uint8_t>(px);
-                return true;
-            }
-            node = link;
-        }
-    };
-    // Writes the pixels of one group entry and consumes its bits.
-    auto emit = [&](std::uint64_t entry) {
-        const unsigned length = entry & 0xFFu;
-        bits <<= length;
-        avail -= static_cast<int>(length);
-        store64(out, subtractBytes((px & 0xFFu) * kBytesOnes, entry >> 8));
-        out += entry >> kCountShift;
-        px -= static_cast<std::uint32_t>(entry >> kTotalShift) & 0xFFu;
-    };
-
-    bool ended = false;
-    while (out < limit) {
-        refill(next, end, bits, avail);
-        if (avail >= kRefilledBits) {
-            for (int step = 0; step < kStepsPerRefill; ++step) {
-                const std::uint64_t entry = groups_[bits >> kIndexShift];
-                if ((entry & 0xFFu) == 0) {
-                    bits <<= kGroupTableBits;
-                    avail -= kGroupTableBits;
-                    ended = !walk(static_cast<std::uint16_t>(entry >> 8));
-                    break;
-                }
-                emit(entry);
-            }
-            if (ended) {
-                break;
-            }
-            continue;
-        }
-        // The last bits of the line: the bits below `avail` are zeros, so an
-        // entry counts only when its codes end within the line; otherwise one
-        // code is walked, which also finds that the last code is incomplete.
-        if (avail == 0) {
-            break;
-        }
-        const std::uint64_t entry = groups_[bits >> kIndexShift];
-        const unsigned length = entry & 0xFFu;
-        if (length != 0 && length <= static_cast<unsigned>(avail)) {
-            emit(entry);
-        } else if (!walk(0)) {
-            break;
-        }
-    }
-
-    reader = Reader{next, end, bits, avail};
-    pixel = px;
-    return static_cast<int>(out - scratch_);
 }

@@ -8,28 +8,39 @@
 // Built per file from the code tree that PdsDecoder::huff_tree makes (its root,
 // zero/one children and leaf numbers), into memory the object owns:
 //
-//   table        kGroupTableSize entries of 8 bytes, indexed by the next
-//                kGroupTableBits bits of the line. An entry holds every whole
-//                code that fits in those bits, up to kMaxGroup of them:
+//   groups   kGroupTableSize entries of 8 bytes, indexed by the next
+//            kGroupTableBits bits of a line. An entry holds every whole code
+//            that fits in those bits, up to kMaxGroup of them:
 //
-//     byte   meaning
-//     0      bits the codes take together; 0 marks a code longer than the index
-//     1..6   how much the running pixel has dropped after code 1, 2, ... 6,
-//            modulo 256; bytes past the last code repeat the last value
-//     7      how many codes (pixels) the entry stands for
+//              byte   meaning
+//              0      bits the codes take together; 0 when the first code is
+//                     longer than the index (bytes 1 and 2 then hold the tree
+//                     node the index leads to, low byte first)
+//              1..6   how much the running pixel has risen, modulo 256, after
+//                     code 1, 2, ... 6; past the last code the last value repeats
+//              7      how many codes (pixels) the entry stands for
 //
-//            An entry whose first code is longer than the index instead keeps,
-//            in bytes 1 and 2, the tree node that the index bits lead to; the
-//            code is finished by walking the tree from there.
-//   links        the interior nodes of the tree, two links each: an interior
-//                node's number, or kLeafLink with the leaf's step in the low byte.
-//   first code   per index, the first code only (build time only).
-//   scratch      rows are decoded into it in chunks and copied out, so that the
-//                8-byte stores of the fast path never touch the caller's row
-//                past the last pixel written.
+//   first    per index, the first code alone: its length and rise, or the
+//            node the index leads to when the code is longer.
+//   links    the interior nodes of the tree, two links each: an interior
+//            node's number, or kLeafLink with the leaf's rise in the low byte.
+//   spread   every pixel value in all eight bytes (made once, not per file).
+//   scratch  rows are decoded into it and copied out, so that the 8-byte stores
+//            of the fast path never touch the caller's row past the last pixel.
+//
+// Two streams
+// -----------
+// One lookup waits for the one before, so a line of more than kSplitMinBytes
+// is read as two streams at once: the first from the start, the second from
+// the middle byte as if a code began there. Codes of a Huffman tree fall back
+// into step after a few codes, so the first stream, on reaching the middle,
+// usually lands on a code boundary that the second recorded; from there on the
+// second stream's pixels are the line's, lifted by the first stream's pixel.
+// When it lands on none of them the second stream's work is dropped and the
+// first goes on alone; the output is the same either way.
 //
 // Nothing is allocated after construction: sizeof(TableLineDecoder), about
-// 52 KiB, is the whole memory, whatever the tree and the line.
+// 55 KiB, is the whole memory, whatever the tree and the line.
 #pragma once
 
 #include <cstddef>
@@ -40,19 +51,24 @@
 class TableLineDecoder {
 public:
     // Index width of the group table. 12 bits keep the table at 32 KiB, inside
-    // the first-level data cache beside a line and its row.
+    // the first-level data cache beside a line and its row; 11 and 13 bits
+    // decode the sample frames more slowly.
     static constexpr int kGroupTableBits = 12;
     static constexpr int kGroupTableSize = 1 << kGroupTableBits;
     // Pixels one entry stands for at most: bytes 1 to 6 of an entry.
     static constexpr int kMaxGroup = 6;
-    // Pixels decoded into the scratch row before they are copied out.
+    // Pixels decoded into scratch before they are copied out; also the most
+    // each of the two streams decodes before they are joined.
     static constexpr int kChunkPixels = 2048;
+    // Lines shorter than this are read as one stream: the second would barely
+    // start before it had to be checked.
+    static constexpr int kSplitMinBytes = 128;
     // Interior nodes of a tree over at most kLeafCount leaves.
     static constexpr int kMaxInterior = kLeafCount - 1;
-    // A link that ends in a leaf: this bit set, the leaf's step in the low byte.
+    // A link that ends in a leaf: this bit set, the leaf's rise in the low byte.
     static constexpr std::uint16_t kLeafLink = 0x8000;
 
-    TableLineDecoder() = default;
+    TableLineDecoder();
     TableLineDecoder(const TableLineDecoder&) = delete;
     TableLineDecoder& operator=(const TableLineDecoder&) = delete;
 
@@ -69,33 +85,90 @@ public:
                std::int32_t capacity);
 
 private:
-    // Where a line's reading stands between chunks: `bits` holds the next `avail`
-    // bits of the line at its top, read up to (not including) byte `next`.
-    struct Reader {
+    struct Group {
+        std::uint8_t length;
+        std::uint8_t rise[kMaxGroup];
+        std::uint8_t count;
+    };
+    struct FirstCode {
+        std::uint8_t length;  // 0: the code is longer than the index
+        std::uint8_t rise;
+        std::uint16_t node;   // where the index leads when the code is longer
+    };
+    // Where the reading of a line stands: `bits` holds the next `avail` bits at
+    // its top, read up to (not including) byte `next`; `pixel` is the running
+    // pixel and `out` where the next pixel goes.
+    struct Stream {
         const std::uint8_t* next;
         const std::uint8_t* end;
         std::uint64_t bits;
         int avail;
-    };
-    // The first code of an index: its length and step, or (length 0) the node
-    // the index leads to when the code is longer.
-    struct FirstCode {
-        std::uint8_t length;
-        std::uint8_t step;
-        std::uint16_t node;
+        std::uint32_t pixel;
+        std::uint8_t* out;
     };
 
     void buildLinks(const huff_node* root);
     void buildGroups();
-    // Decodes pixels into scratch_ until at least `want` are there or the line's
-    // codes run out; returns how many were decoded. `pixel` is the running pixel.
-    int decodeChunk(Reader& reader, std::uint32_t& pixel, int want);
+
+    // Decodes from `s` until s.out reaches `limit` or the line's codes run out
+    // (then returns false); with kWatch, also stops once the stream has read
+    // `stop` bits from `start`, checking before every four codes or so.
+    template <bool kWatch>
+    bool run(Stream& s, const std::uint8_t* limit, const std::uint8_t* start,
+             std::ptrdiff_t stop) const;
+    // Code boundaries of the second stream that the first may land on: where
+    // the second stands before each of its first rounds of four entries.
+    static constexpr int kSyncPoints = 12;
+    struct SyncPoint {
+        std::ptrdiff_t position;  // bits from the start of the line
+        std::ptrdiff_t pixels;    // pixels of the second stream before it
+        std::uint32_t pixel;      // the second stream's running pixel there
+    };
+    // A line read as two streams: where the second starts, the room of each,
+    // and the boundaries of the second noted so far.
+    struct Split {
+        const std::uint8_t* start;  // the line's first byte of codes
+        std::ptrdiff_t middle;      // bits before the second stream's first
+        const std::uint8_t* firstLimit;
+        std::uint8_t* secondBase;
+        const std::uint8_t* secondLimit;
+        SyncPoint sync[kSyncPoints];
+        int syncPoints = 0;
+    };
+    // Why runPaired stopped: an entry of either stream starts with a code
+    // longer than the index (nothing of that step consumed, kGroupTableBits
+    // bits or more ready in both), or a limit.
+    enum class PairStop { Escape, Limit };
+    // Both streams at once, four entries of each between refills, noting the
+    // second's boundaries; stops before a round that could take the first
+    // past the middle or either past its room, or the second within 8 bytes of
+    // the line's end. Out of line and with no calls inside, so that both
+    // streams stay in registers.
+    [[gnu::noinline]] PairStop runPaired(Stream& a, Stream& b, Split& split) const;
+    // Decodes exactly one code; false when the line ends first.
+    bool oneCode(Stream& s) const;
+    // Follows the tree from interior node `node` to a leaf and writes its
+    // pixel; false when the line ends first (an incomplete code writes nothing).
+    // Always inlined: a call inside the decoding loops would push their
+    // streams out of registers.
+    [[gnu::always_inline]] inline bool walk(Stream& s, std::uint16_t node) const;
+    // Decodes the line as two streams into scratch_ and copies what is sure into
+    // `output` from byte 1; returns the pixels written (the first included) and
+    // leaves in `s` the stream to go on with; false in `more` once the line
+    // ended.
+    int decodeSplit(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
+                    std::int32_t capacity, Stream& s, bool& more);
 
     bool usable_ = false;  // the tree has two leaves or more
-    alignas(64) std::uint64_t groups_[kGroupTableSize] = {};
-    std::uint16_t links_[kMaxInterior][2] = {};
+    // One entry more than the index reaches: the 8 bytes from an entry's rise
+    // are read in one load, which takes a byte of the entry after it.
+    alignas(64) Group groups_[kGroupTableSize + 1] = {};
     FirstCode first_[kGroupTableSize] = {};
-    // Room for a whole chunk and what the last steps of a chunk may add past it.
-    static constexpr int kScratchSlack = 4 * kMaxGroup + 8;
-    alignas(64) std::uint8_t scratch_[kChunkPixels + kScratchSlack] = {};
+    std::uint16_t links_[kMaxInterior][2] = {};
+    // Every pixel value in all eight bytes: spreading the running pixel over an
+    // entry's eight rises is a load beside the group table.
+    std::uint64_t spread_[256];
+    // Each stream's pixels, and what the last steps may add past them.
+    static constexpr int kRegion = kChunkPixels + 32;
+    alignas(64) std::uint8_t scratch_[2 * kRegion] = {};
 };
