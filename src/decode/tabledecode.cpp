@@ -19,6 +19,9 @@ constexpr int kStepsPerRefill = 4;
 constexpr int kWideLoad = 8;
 static_assert(kRefilledBits - (kStepsPerRefill - 1) * kIndexBits >= kIndexBits,
               "every unchecked lookup must see only bits of the line");
+static_assert(kRefilledBits - (kStepsPerRefill - 1) * kIndexBits >=
+                  kIndexBits + TableLineDecoder::kLongCodeBits,
+              "a long code's table must see only bits of the line");
 // The first stream goes four codes at a time while it is at least this far
 // before the middle, then an entry at a time.
 constexpr int kApproachBits = kStepsPerRefill * kIndexBits;
@@ -65,6 +68,9 @@ void TableLineDecoder::buildLinks(const huff_node* root) {
     Pending stack[kMaxInterior];
     int top = 0;
     int numbered = 1;
+    // Interior nodes where the index ends: the roots of the long codes.
+    LongRoot longRoots[kMaxInterior];
+    int longRootCount = 0;
     stack[top++] = Pending{root, 0, 0, 0};
     while (top > 0) {
         const Pending p = stack[--top];
@@ -88,12 +94,67 @@ void TableLineDecoder::buildLinks(const huff_node* root) {
             links_[p.number][bit] = number;
             if (depth == kIndexBits) {
                 first_[code] = FirstCode{0, 0, number};
+                longRoots[longRootCount++] = LongRoot{child, number};
             }
             // A tree over at most kLeafCount leaves has at most kMaxInterior
             // interior nodes, and the stack never holds more than that.
             stack[top++] = Pending{child, number, static_cast<std::uint16_t>(depth),
                                    depth < kIndexBits ? code : 0};
         }
+    }
+    buildLongCodes(longRoots, longRootCount);
+}
+
+void TableLineDecoder::buildLongCodes(const LongRoot* roots, int count) {
+    // Nodes below a long-code root with their depth under it and the code
+    // that leads there; a tree over at most kLeafCount leaves has fewer.
+    struct Below {
+        const huff_node* node;
+        int depth;
+        std::uint32_t code;
+    };
+    Below stack[kLeafCount];
+    int used = 0;
+    for (int r = 0; r < count; ++r) {
+        LongCodes& table = longCodes_[roots[r].number];
+        table = LongCodes{0, 0};
+        // As wide as the subtree is deep, up to kLongCodeBits.
+        int width = 0;
+        int top = 0;
+        stack[top++] = Below{roots[r].node, 0, 0};
+        while (top > 0 && width < kLongCodeBits) {
+            const Below b = stack[--top];
+            if (b.node->value != kInteriorValue) {
+                width = std::max(width, b.depth);
+                continue;
+            }
+            width = std::max(width, b.depth + 1);
+            stack[top++] = Below{b.node->zero, b.depth + 1, 0};
+            stack[top++] = Below{b.node->one, b.depth + 1, 0};
+        }
+        width = std::min(width, kLongCodeBits);
+        if (used + (1 << width) > kLongCodeEntries) {
+            continue;  // no room left: these codes are walked
+        }
+        table = LongCodes{static_cast<std::uint16_t>(used), static_cast<std::uint8_t>(width)};
+        top = 0;
+        stack[top++] = Below{roots[r].node, 0, 0};
+        while (top > 0) {
+            const Below b = stack[--top];
+            if (b.node->value != kInteriorValue) {
+                const auto rise = static_cast<std::uint8_t>(-b.node->value);
+                std::fill_n(longs_ + used + (b.code << (width - b.depth)), 1 << (width - b.depth),
+                            FirstCode{static_cast<std::uint8_t>(b.depth), rise, 0});
+                continue;
+            }
+            if (b.depth == width) {
+                longs_[used + b.code] = FirstCode{0, 0, 0};  // longer still: walked
+                continue;
+            }
+            stack[top++] = Below{b.node->zero, b.depth + 1, b.code << 1};
+            stack[top++] = Below{b.node->one, b.depth + 1, b.code << 1 | 1};
+        }
+        used += 1 << width;
     }
 }
 
@@ -103,9 +164,13 @@ void TableLineDecoder::buildGroups() {
         FirstCode code = first_[index];
         Group& group = groups_[index];
         if (code.length == 0) {
+            const LongCodes& longer = longCodes_[code.node];
             group = Group{};
             group.rise[0] = static_cast<std::uint8_t>(code.node);
             group.rise[1] = static_cast<std::uint8_t>(code.node >> 8);
+            group.rise[2] = static_cast<std::uint8_t>(longer.base);
+            group.rise[3] = static_cast<std::uint8_t>(longer.base >> 8);
+            group.rise[4] = longer.width;
             continue;
         }
         int used = 0;
@@ -169,6 +234,17 @@ inline std::uint16_t escapeNode(const Group& g) {
     return static_cast<std::uint16_t>(g.rise[0] | g.rise[1] << 8);
 }
 
+// Where an escape entry's long-code table starts, and how many bits index it
+// (0: none, the code is walked).
+template <class Group>
+inline unsigned longCodeBase(const Group& g) {
+    return static_cast<unsigned>(g.rise[2] | g.rise[3] << 8);
+}
+template <class Group>
+inline unsigned longCodeWidth(const Group& g) {
+    return g.rise[4];
+}
+
 // Writes the pixels of one entry and consumes its bits. The 8 bytes written
 // are the entry's rises (and a byte or two past them) added to the running
 // pixel; only the first `count` of them are pixels, the rest are overwritten
@@ -211,7 +287,29 @@ inline bool TableLineDecoder::walk(Stream& s, std::uint16_t node) const {
     }
 }
 
-bool TableLineDecoder::oneCode(Stream& s) const {
+inline bool TableLineDecoder::entryOrLongCode(Stream& s) const {
+    const Group& g = groups_[s.bits >> kIndexShift];
+    if (g.length != 0) {
+        emit(s, g, spread_);
+        return true;
+    }
+    const unsigned width = longCodeWidth(g);
+    if (width == 0) {
+        return false;
+    }
+    const FirstCode c = longs_[longCodeBase(g) + ((s.bits << kIndexBits) >> (64 - width))];
+    if (c.length == 0) {
+        return false;
+    }
+    const unsigned length = kIndexBits + c.length;
+    s.bits <<= length;
+    s.avail -= static_cast<int>(length);
+    s.pixel += c.rise;
+    *s.out++ = static_cast<std::uint8_t>(s.pixel);
+    return true;
+}
+
+inline bool TableLineDecoder::oneCode(Stream& s) const {
     if (s.avail < kIndexBits) {
         refill(s);
     }
@@ -232,12 +330,10 @@ bool TableLineDecoder::oneCode(Stream& s) const {
     return walk(s, 0);
 }
 
-template <bool kWatch>
-bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit, const std::uint8_t* start,
-                           std::ptrdiff_t stop) const {
+bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit) const {
     Stream t = s;
     bool more = true;
-    while (t.out < limit && (!kWatch || position(t, start) < stop)) {
+    while (t.out < limit) {
         refill(t);
         if (t.avail >= kRefilledBits) {
             for (int step = 0; step < kStepsPerRefill; ++step) {
@@ -316,6 +412,39 @@ TableLineDecoder::PairStop TableLineDecoder::runPaired(Stream& a, Stream& b, Spl
     return stop;
 }
 
+bool TableLineDecoder::approach(Stream& a, const Split& split, int& joinAt) const {
+    Stream x = a;
+    bool more = true;
+    joinAt = -1;
+    for (int k = 0; x.out < split.firstLimit;) {
+        const std::ptrdiff_t at = position(x, split.start);
+        while (k < split.syncPoints && split.sync[k].position < at) {
+            ++k;
+        }
+        if (k == split.syncPoints) {
+            break;
+        }
+        if (split.sync[k].position == at) {
+            joinAt = k;
+            break;
+        }
+        if (x.avail < kIndexBits) {
+            refill(x);
+        }
+        // An entry cannot take the stream past a boundary at least as far
+        // ahead as the index is wide; nearer ones are met a code at a time.
+        const Group& g = groups_[x.bits >> kIndexShift];
+        if (split.sync[k].position - at >= kIndexBits && x.avail >= kIndexBits && g.length != 0) {
+            emit(x, g, spread_);
+        } else if (!oneCode(x)) {
+            more = false;
+            break;
+        }
+    }
+    a = x;
+    return more;
+}
+
 int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
                                   std::uint8_t* output, std::int32_t capacity, Stream& s,
                                   bool& more) {
@@ -337,59 +466,23 @@ int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
             break;
         }
         // A code longer than the index in one stream or both: this step one
-        // stream at a time. Both have at least kIndexBits bits ready here.
-        const Group& ga = groups_[a.bits >> kIndexShift];
-        if (ga.length == 0) {
-            a.bits <<= kIndexBits;
-            a.avail -= kIndexBits;
-            aMore = walk(a, escapeNode(ga));
-        } else {
-            emit(a, ga, spread_);
+        // stream at a time, out of the paired loop so that it keeps its
+        // registers. Both have kGroupTableBits + kLongCodeBits bits or more
+        // ready here.
+        if (!entryOrLongCode(a)) {
+            aMore = oneCode(a);
         }
-        const Group& gb = groups_[b.bits >> kIndexShift];
-        if (gb.length == 0) {
-            b.bits <<= kIndexBits;
-            b.avail -= kIndexBits;
-            bMore = walk(b, escapeNode(gb));
-        } else {
-            emit(b, gb, spread_);
+        if (!entryOrLongCode(b)) {
+            bMore = oneCode(b);
         }
         if (!aMore || !bMore) {
             break;
         }
     }
 
-    // The first stream alone up to the middle, then an entry or a code at a
-    // time until it stands on a boundary of the second or has passed them all.
-    if (aMore) {
-        Stream alone = a;
-        aMore = run<true>(alone, split.firstLimit, split.start, split.middle - kApproachBits);
-        a = alone;
-    }
     int joinAt = -1;
-    for (int k = 0; aMore && a.out < split.firstLimit;) {
-        const std::ptrdiff_t at = position(a, split.start);
-        while (k < split.syncPoints && split.sync[k].position < at) {
-            ++k;
-        }
-        if (k == split.syncPoints) {
-            break;
-        }
-        if (split.sync[k].position == at) {
-            joinAt = k;
-            break;
-        }
-        if (a.avail < kIndexBits) {
-            refill(a);
-        }
-        const Group& g = groups_[a.bits >> kIndexShift];
-        if (split.sync[k].position - at >= kIndexBits && a.avail >= kIndexBits && g.length != 0) {
-            emit(a, g, spread_);  // ends at or before the boundary ahead
-        } else {
-            Stream single = a;
-            aMore = oneCode(single);
-            a = single;
-        }
+    if (aMore) {
+        aMore = approach(a, split, joinAt);
     }
 
     const auto firstPixels = static_cast<std::int32_t>(a.out - scratch_);
@@ -432,7 +525,7 @@ int TableLineDecoder::decode(const std::uint8_t* input, std::int32_t count, std:
     while (more && written < capacity) {
         const auto want = std::min<std::int32_t>(capacity - written, kChunkPixels);
         s.out = scratch_;
-        more = run<false>(s, scratch_ + want, nullptr, 0);
+        more = run(s, scratch_ + want);
         // Pixels past the capacity are dropped: the row is full there.
         const auto take = std::min<std::int32_t>(static_cast<std::int32_t>(s.out - scratch_),
                                                  capacity - written);

@@ -14,14 +14,20 @@
 //
 //              byte   meaning
 //              0      bits the codes take together; 0 when the first code is
-//                     longer than the index (bytes 1 and 2 then hold the tree
-//                     node the index leads to, low byte first)
+//                     longer than the index
 //              1..6   how much the running pixel has risen, modulo 256, after
 //                     code 1, 2, ... 6; past the last code the last value repeats
 //              7      how many codes (pixels) the entry stands for
 //
+//            When byte 0 is 0, bytes 1-2 hold the tree node the index leads to,
+//            bytes 3-4 where its long-code table starts and byte 5 how many
+//            bits index that table (0: the code is walked).
+//
 //   first    per index, the first code alone: its length and rise, or the
 //            node the index leads to when the code is longer.
+//   longs    the long-code tables: for the bits after the index, the length
+//            past the index and the rise of the code, or length 0 when it is
+//            longer still.
 //   links    the interior nodes of the tree, two links each: an interior
 //            node's number, or kLeafLink with the leaf's rise in the low byte.
 //   spread   every pixel value in all eight bytes (made once, not per file).
@@ -63,6 +69,12 @@ public:
     // Lines shorter than this are read as one stream: the second would barely
     // start before it had to be checked.
     static constexpr int kSplitMinBytes = 128;
+    // Codes longer than the index go on in tables of their own, as wide as
+    // the subtree they end in is deep and at most kLongCodeBits, sharing
+    // kLongCodeEntries entries; longer codes, and subtrees for which no room
+    // is left, are walked through the tree.
+    static constexpr int kLongCodeBits = 8;
+    static constexpr int kLongCodeEntries = 4096;
     // Interior nodes of a tree over at most kLeafCount leaves.
     static constexpr int kMaxInterior = kLeafCount - 1;
     // A link that ends in a leaf: this bit set, the leaf's rise in the low byte.
@@ -107,15 +119,22 @@ private:
         std::uint8_t* out;
     };
 
+    // An interior node where the group index ends, and its number.
+    struct LongRoot {
+        const huff_node* node;
+        std::uint16_t number;
+    };
+    // The long-code table of such a node: where it starts in longs_, and how
+    // many bits index it (0: none).
+    struct LongCodes {
+        std::uint16_t base;
+        std::uint8_t width;
+    };
+
     void buildLinks(const huff_node* root);
+    void buildLongCodes(const LongRoot* roots, int count);
     void buildGroups();
 
-    // Decodes from `s` until s.out reaches `limit` or the line's codes run out
-    // (then returns false); with kWatch, also stops once the stream has read
-    // `stop` bits from `start`, checking before every four codes or so.
-    template <bool kWatch>
-    bool run(Stream& s, const std::uint8_t* limit, const std::uint8_t* start,
-             std::ptrdiff_t stop) const;
     // Code boundaries of the second stream that the first may land on: where
     // the second stands before each of its first rounds of four entries.
     static constexpr int kSyncPoints = 12;
@@ -135,22 +154,33 @@ private:
         SyncPoint sync[kSyncPoints];
         int syncPoints = 0;
     };
-    // Why runPaired stopped: an entry of either stream starts with a code
-    // longer than the index (nothing of that step consumed, kGroupTableBits
-    // bits or more ready in both), or a limit.
+    // Why runPaired stopped: a code of either stream must be walked, or a
+    // limit.
     enum class PairStop { Escape, Limit };
+
+    // Decodes from `s` until s.out reaches `limit` or the line's codes run out
+    // (then returns false).
+    bool run(Stream& s, const std::uint8_t* limit) const;
     // Both streams at once, four entries of each between refills, noting the
     // second's boundaries; stops before a round that could take the first
     // past the middle or either past its room, or the second within 8 bytes of
     // the line's end. Out of line and with no calls inside, so that both
     // streams stay in registers.
     [[gnu::noinline]] PairStop runPaired(Stream& a, Stream& b, Split& split) const;
+    // Takes the first stream from where runPaired left it up to a boundary the
+    // second noted (its index in `joinAt`), or past them all (joinAt -1), or to
+    // its room's end; false when the line ends first.
+    [[gnu::noinline]] bool approach(Stream& a, const Split& split, int& joinAt) const;
+    // The helpers of the loops above, always inlined: a call inside them would
+    // push their streams out of registers.
+    // Decodes one entry, or one code longer than the index that its long-code
+    // table finishes; false, with nothing consumed, for a code to be walked.
+    // Needs kGroupTableBits + kLongCodeBits bits ready, or the line's end.
+    [[gnu::always_inline]] inline bool entryOrLongCode(Stream& s) const;
     // Decodes exactly one code; false when the line ends first.
-    bool oneCode(Stream& s) const;
+    [[gnu::always_inline]] inline bool oneCode(Stream& s) const;
     // Follows the tree from interior node `node` to a leaf and writes its
     // pixel; false when the line ends first (an incomplete code writes nothing).
-    // Always inlined: a call inside the decoding loops would push their
-    // streams out of registers.
     [[gnu::always_inline]] inline bool walk(Stream& s, std::uint16_t node) const;
     // Decodes the line as two streams into scratch_ and copies what is sure into
     // `output` from byte 1; returns the pixels written (the first included) and
@@ -164,6 +194,10 @@ private:
     // are read in one load, which takes a byte of the entry after it.
     alignas(64) Group groups_[kGroupTableSize + 1] = {};
     FirstCode first_[kGroupTableSize] = {};
+    // Long codes after the index: length past it and rise, or (length 0) a code
+    // longer still.
+    FirstCode longs_[kLongCodeEntries] = {};
+    LongCodes longCodes_[kMaxInterior] = {};
     std::uint16_t links_[kMaxInterior][2] = {};
     // Every pixel value in all eight bytes: spreading the running pixel over an
     // entry's eight rises is a load beside the group table.
