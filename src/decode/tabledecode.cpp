@@ -310,9 +310,6 @@ inline bool TableLineDecoder::entryOrLongCode(Stream& s) const {
 }
 
 inline bool TableLineDecoder::oneCode(Stream& s) const {
-    if (s.avail < kIndexBits) {
-        refill(s);
-    }
     const FirstCode code = first_[s.bits >> kIndexShift];
     if (s.avail >= kIndexBits || (code.length != 0 && code.length <= s.avail)) {
         if (code.length == 0) {
@@ -339,9 +336,13 @@ bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit) const {
             for (int step = 0; step < kStepsPerRefill; ++step) {
                 const Group& g = groups_[t.bits >> kIndexShift];
                 if (g.length == 0) {
-                    t.bits <<= kIndexBits;
-                    t.avail -= kIndexBits;
-                    more = walk(t, escapeNode(g));
+                    // A long code, then a new round: it may take more bits
+                    // than the round has left.
+                    if (!entryOrLongCode(t)) {
+                        t.bits <<= kIndexBits;
+                        t.avail -= kIndexBits;
+                        more = walk(t, escapeNode(g));
+                    }
                     break;
                 }
                 emit(t, g, spread_);

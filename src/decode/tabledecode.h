@@ -177,7 +177,8 @@ private:
     // table finishes; false, with nothing consumed, for a code to be walked.
     // Needs kGroupTableBits + kLongCodeBits bits ready, or the line's end.
     [[gnu::always_inline]] inline bool entryOrLongCode(Stream& s) const;
-    // Decodes exactly one code; false when the line ends first.
+    // Decodes exactly one code; false when the line ends first. Needs
+    // kGroupTableBits bits ready, or the line's end.
     [[gnu::always_inline]] inline bool oneCode(Stream& s) const;
     // Follows the tree from interior node `node` to a leaf and writes its
     // pixel; false when the line ends first (an incomplete code writes nothing).

@@ -291,11 +291,22 @@ TEST(TableLineDecoder, AgreesWithTheTreeWalkOnGeneratedAndDamagedLines) {
     EXPECT_GT(compared, 10000);
 }
 
+// The code of every leaf, '0'/'1' from the root; empty for leaves not in the tree.
+using Codes = std::array<std::string, pdsenc::kLeaves + 1>;
+
+Codes codesOf(const pdsenc::CodeBook& book) {
+    Codes codes;
+    for (int leaf = 1; leaf <= pdsenc::kLeaves; ++leaf) {
+        codes[static_cast<std::size_t>(leaf)] = book.code(leaf);
+    }
+    return codes;
+}
+
 // Writes the codes of `leaves` after a first pixel, most significant bit
 // first. A last byte left part-full is filled with more codes, added to
 // `leaves`, while one fits, then with the first bits of a code too long to
 // fit, which is left incomplete and must write nothing.
-Bytes packCodes(const pdsenc::CodeBook& book, const std::vector<int>& coded, std::uint8_t first,
+Bytes packCodes(const Codes& codes, const std::vector<int>& coded, std::uint8_t first,
                 std::vector<int>& leaves, Random& rng) {
     Bytes line{first};
     int used = 0;
@@ -307,14 +318,14 @@ Bytes packCodes(const pdsenc::CodeBook& book, const std::vector<int>& coded, std
         used = (used + 1) % 8;
     };
     for (int leaf : leaves) {
-        for (char c : book.code(leaf)) {
+        for (char c : codes[static_cast<std::size_t>(leaf)]) {
             put(c);
         }
     }
     while (used != 0) {
         const int room = 8 - used;
         const int leaf = coded[static_cast<std::size_t>(rng.below(static_cast<int>(coded.size())))];
-        const std::string& code = book.code(leaf);
+        const std::string& code = codes[static_cast<std::size_t>(leaf)];
         if (static_cast<int>(code.size()) <= room) {
             leaves.push_back(leaf);
         }
@@ -324,6 +335,48 @@ Bytes packCodes(const pdsenc::CodeBook& book, const std::vector<int>& coded, std
         }
     }
     return line;
+}
+
+// A random line of up to three chunks' worth of `coded` leaves, half of them
+// drawn from the first `deepest` (the longest codes, when `coded` is sorted so),
+// up to kMostLineBits; returns the line and, in `pixels`, what it decodes to.
+Bytes leafLine(const Codes& codes, const std::vector<int>& coded, int deepest, Random& rng,
+               std::vector<std::uint8_t>& pixels) {
+    const int n = static_cast<int>(coded.size());
+    const int length = rng.below(3 * kChunk);
+    std::vector<int> leaves;
+    for (std::size_t bits = 0; static_cast<int>(leaves.size()) < length && bits < kMostLineBits;) {
+        const bool deep = rng.below(2) == 0;
+        leaves.push_back(coded[static_cast<std::size_t>(deep ? rng.below(deepest) : rng.below(n))]);
+        bits += codes[static_cast<std::size_t>(leaves.back())].size();
+    }
+    const auto first = static_cast<std::uint8_t>(rng.below(256));
+    const Bytes line = packCodes(codes, coded, first, leaves, rng);
+    pixels.assign(1, first);
+    for (int leaf : leaves) {
+        pixels.push_back(static_cast<std::uint8_t>(pixels.back() - leaf));
+    }
+    return line;
+}
+
+// Decodes `line` with the tables at each of the capacities that matter for a
+// line of `pixels`, and checks the pixels, their count and the untouched bytes.
+void expectPixels(TableLineDecoder& table, const Bytes& line,
+                  const std::vector<std::uint8_t>& pixels, const std::string& where) {
+    const int all = static_cast<int>(pixels.size());
+    for (const std::int32_t capacity : {1, all - 1, all, all + 1, kChunk, kChunk + 1, kWidestRow}) {
+        if (capacity < 1) {
+            continue;
+        }
+        const std::size_t expected = std::min<std::size_t>(pixels.size(), capacity);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(capacity) + kRowGuard, 0xA5);
+        std::vector<std::uint8_t> want = row;
+        std::copy_n(pixels.begin(), expected, want.begin());
+        const int written =
+            table.decode(line.data(), static_cast<std::int32_t>(line.size()), row.data(), capacity);
+        ASSERT_EQ(written, static_cast<int>(expected)) << where << " capacity " << capacity;
+        ASSERT_EQ(row, want) << where << " capacity " << capacity;
+    }
 }
 
 struct SequenceCase {
@@ -356,36 +409,14 @@ TEST_P(LeafSequences, DecodeToTheirPixels) {
     const int n = static_cast<int>(facts.leaves.size());
     const int deepest = c.leafWeighting > 0 ? std::min(n, c.leafWeighting) : n;
 
+    const Codes codes = codesOf(book);
     Random rng(77);
     for (int round = 0; round < 40; ++round) {
-        const int length = rng.below(3 * kChunk);
-        std::vector<int> leaves;
-        for (std::size_t bits = 0; static_cast<int>(leaves.size()) < length && bits < kMostLineBits;) {
-            const bool deep = rng.below(2) == 0;
-            leaves.push_back(
-                facts.leaves[static_cast<std::size_t>(deep ? rng.below(deepest) : rng.below(n))]);
-            bits += book.code(leaves.back()).size();
-        }
-        const auto first = static_cast<std::uint8_t>(rng.below(256));
-        const Bytes line = packCodes(book, facts.leaves, first, leaves, rng);
-        std::vector<std::uint8_t> pixels{first};
-        for (int leaf : leaves) {
-            pixels.push_back(static_cast<std::uint8_t>(pixels.back() - leaf));
-        }
-        const int all = static_cast<int>(pixels.size());
-        for (const std::int32_t capacity : {1, all - 1, all, all + 1, kChunk, kChunk + 1, kWidestRow}) {
-            if (capacity < 1) {
-                continue;
-            }
-            const std::size_t expected = std::min<std::size_t>(pixels.size(), capacity);
-            std::vector<std::uint8_t> row(static_cast<std::size_t>(capacity) + kRowGuard, 0xA5);
-            std::vector<std::uint8_t> want = row;
-            std::copy_n(pixels.begin(), expected, want.begin());
-            const int written = table->decode(line.data(), static_cast<std::int32_t>(line.size()),
-                                              row.data(), capacity);
-            ASSERT_EQ(written, static_cast<int>(expected))
-                << c.name << " round " << round << " capacity " << capacity;
-            ASSERT_EQ(row, want) << c.name << " round " << round << " capacity " << capacity;
+        std::vector<std::uint8_t> pixels;
+        const Bytes line = leafLine(codes, facts.leaves, deepest, rng, pixels);
+        expectPixels(*table, line, pixels, std::string(c.name) + " round " + std::to_string(round));
+        if (HasFatalFailure()) {
+            return;
         }
     }
 }
@@ -423,6 +454,129 @@ INSTANTIATE_TEST_SUITE_P(
         // codes up to 511 bits, the deepest ones half of the time
         SequenceCase{"ChainOverAllLeaves", chainOverAllLeaves(), 4}),
     [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+
+// A tree made by hand, of a shape frequency tables do not readily give: a
+// balanced top five levels deep, and from each of its 32 ends a chain of 15
+// interior nodes, each with a leaf on its 1 side, the last with two; 512
+// leaves, codes up to 20 bits. Each chain passes an interior node where the
+// group index ends with 8 levels below it, so their long-code tables would
+// need twice the room there is: half of those codes are walked.
+class HandTree {
+public:
+    static constexpr int kTopLevels = 5;
+    static constexpr int kChainLength = 15;
+
+    HandTree() {
+        nodes_.reserve(2 * pdsenc::kLeaves);
+        root_ = top(0);
+        std::string prefix;
+        collect(root_, prefix);
+    }
+    const huff_node* root() const { return root_; }
+    const Codes& codes() const { return codes_; }
+    int leafCount() const { return nextLeaf_ - 1; }
+
+private:
+    huff_node* node(std::int16_t value, huff_node* zero = nullptr, huff_node* one = nullptr) {
+        nodes_.push_back(huff_node{zero, value, one, {nullptr, nullptr}, 0, 0});
+        return &nodes_.back();
+    }
+    huff_node* leaf() { return node(static_cast<std::int16_t>(nextLeaf_++)); }
+    huff_node* top(int depth) {
+        if (depth == kTopLevels) {
+            return chain(kChainLength);
+        }
+        huff_node* zero = top(depth + 1);
+        return node(kInteriorValue, zero, top(depth + 1));
+    }
+    huff_node* chain(int interior) {
+        if (interior == 0) {
+            return leaf();
+        }
+        huff_node* one = leaf();
+        return node(kInteriorValue, chain(interior - 1), one);
+    }
+    void collect(const huff_node* n, std::string& prefix) {
+        if (n->value != kInteriorValue) {
+            codes_[static_cast<std::size_t>(n->value)] = prefix;
+            return;
+        }
+        prefix.push_back('0');
+        collect(n->zero, prefix);
+        prefix.back() = '1';
+        collect(n->one, prefix);
+        prefix.pop_back();
+    }
+
+    std::vector<huff_node> nodes_;
+    huff_node* root_ = nullptr;
+    int nextLeaf_ = 1;
+    Codes codes_;
+};
+
+// The straightforward walk the format describes, for trees made by hand:
+// follow zero/one per bit; at a leaf stop when the row is full, else write and
+// go back to the root.
+int walkTree(const huff_node* root, const Bytes& line, std::uint8_t* row, int capacity) {
+    row[0] = line[0];
+    std::uint8_t pixel = line[0];
+    int written = 1;
+    const huff_node* n = root;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        for (int mask = 0x80; mask != 0; mask >>= 1) {
+            n = (line[i] & mask) ? n->one : n->zero;
+            if (n->value != kInteriorValue) {
+                if (written == capacity) {
+                    return written;
+                }
+                pixel = static_cast<std::uint8_t>(pixel - n->value);
+                row[written++] = pixel;
+                n = root;
+            }
+        }
+    }
+    return written;
+}
+
+TEST(TableLineDecoder, LongCodesBeyondTheirTablesRoomAreWalked) {
+    const HandTree tree;
+    ASSERT_EQ(tree.leafCount(), pdsenc::kLeaves);
+    std::vector<int> coded;
+    for (int leaf = 1; leaf <= pdsenc::kLeaves; ++leaf) {
+        coded.push_back(leaf);
+    }
+    std::stable_sort(coded.begin(), coded.end(), [&](int a, int b) {
+        return tree.codes()[static_cast<std::size_t>(a)].size() >
+               tree.codes()[static_cast<std::size_t>(b)].size();
+    });
+    ASSERT_EQ(tree.codes()[static_cast<std::size_t>(coded.front())].size(),
+              std::size_t(HandTree::kTopLevels + HandTree::kChainLength));
+    auto table = std::make_unique<TableLineDecoder>();
+    table->build(tree.root());
+
+    Random rng(515);
+    // The 32 chains' codes below the index, in their tables or walked, are the
+    // 9 longest of each chain.
+    const int deepest = 9 * (1 << HandTree::kTopLevels);
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::uint8_t> pixels;
+        const Bytes line = leafLine(tree.codes(), coded, deepest, rng, pixels);
+        expectPixels(*table, line, pixels, "hand tree round " + std::to_string(round));
+        if (HasFatalFailure()) {
+            return;
+        }
+        // Random bytes and the walk: lines long enough to be read as two streams.
+        const Bytes noise = randomLine(rng);
+        const std::int32_t capacity = pickCapacity(static_cast<int>(noise.size()), rng);
+        std::vector<std::uint8_t> byWalk(static_cast<std::size_t>(capacity) + kRowGuard, 0x3C);
+        std::vector<std::uint8_t> byTable = byWalk;
+        const int walked = walkTree(tree.root(), noise, byWalk.data(), capacity);
+        const int decoded = table->decode(noise.data(), static_cast<std::int32_t>(noise.size()),
+                                          byTable.data(), capacity);
+        ASSERT_EQ(decoded, walked) << "round " << round;
+        ASSERT_EQ(byTable, byWalk) << "round " << round;
+    }
+}
 
 // Whole files decode to the same rows and the same report with either line
 // decoder, one decoder object switching between them and keeping its tables
