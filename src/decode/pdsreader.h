@@ -178,15 +178,14 @@ public:
     huff_node* huff_root() const { return root_; }
 
     // The line decoder that decode() and LoadPdsImage use; Tree until set. The
-    // unit-level routines keep Tree. Table allocates its tables (about 52 KiB)
-    // on the first decode that uses them and keeps them for later files.
+    // unit-level routines keep Tree. Table allocates its tables (74 KiB, once)
+    // on the first decode that uses them and rebuilds them in place per file.
     void setLineDecoder(LineDecoderKind kind) { lineDecoder_ = kind; }
     LineDecoderKind lineDecoder() const { return lineDecoder_; }
 
 private:
     int decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
                   std::int32_t capacity);
-
 
     std::unique_ptr<huff_node[]> pool_;  // every node of the current tree, close together
     int poolUsed_ = 0;

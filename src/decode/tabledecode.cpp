@@ -499,8 +499,7 @@ int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
     const SyncPoint& join = split.sync[joinAt];
     const auto lift = static_cast<std::uint8_t>(a.pixel - join.pixel);
     const std::uint8_t* from = split.secondBase + join.pixels;
-    const std::int32_t take =
-        std::min(static_cast<std::int32_t>(b.out - from), capacity - written);
+    const std::int32_t take = std::min(static_cast<std::int32_t>(b.out - from), capacity - written);
     for (std::int32_t i = 0; i < take; ++i) {
         output[written + i] = static_cast<std::uint8_t>(from[i] + lift);
     }
@@ -528,8 +527,8 @@ int TableLineDecoder::decode(const std::uint8_t* input, std::int32_t count, std:
         s.out = scratch_;
         more = run(s, scratch_ + want);
         // Pixels past the capacity are dropped: the row is full there.
-        const auto take = std::min<std::int32_t>(static_cast<std::int32_t>(s.out - scratch_),
-                                                 capacity - written);
+        const auto take =
+            std::min<std::int32_t>(static_cast<std::int32_t>(s.out - scratch_), capacity - written);
         std::memcpy(output + written, scratch_, static_cast<std::size_t>(take));
         written += take;
     }

@@ -45,8 +45,10 @@
 // When it lands on none of them the second stream's work is dropped and the
 // first goes on alone; the output is the same either way.
 //
-// Nothing is allocated after construction: sizeof(TableLineDecoder), about
-// 55 KiB, is the whole memory, whatever the tree and the line.
+// Nothing is allocated after construction: sizeof(TableLineDecoder) is the
+// whole memory, whatever the tree and the line: 75,904 bytes on x86-64 (group
+// table 32 KiB, first codes 16 KiB, long codes 16 KiB, links and long-code
+// roots 4 KiB, scratch 4 KiB, spread 2 KiB).
 #pragma once
 
 #include <cstddef>
@@ -105,7 +107,7 @@ private:
     struct FirstCode {
         std::uint8_t length;  // 0: the code is longer than the index
         std::uint8_t rise;
-        std::uint16_t node;   // where the index leads when the code is longer
+        std::uint16_t node;  // where the index leads when the code is longer
     };
     // Where the reading of a line stands: `bits` holds the next `avail` bits at
     // its top, read up to (not including) byte `next`; `pixel` is the running

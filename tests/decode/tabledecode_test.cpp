@@ -35,40 +35,52 @@ constexpr int kChunk = TableLineDecoder::kChunkPixels;
 
 // Kinds of frequency table, from realistic to the strangest the format allows.
 enum class TableKind {
-    Ties,            // many leaves of a few small frequencies: equal-frequency merges
-    Wrapping,        // large values whose sums wrap past 2^31
-    AnyValues,       // any 32-bit values, negatives included: all 512 leaves in the tree
-    Sparse,          // two to six leaves
-    SingleLeaf,      // one leaf: the root is a leaf
-    NoLeaf,          // no nonzero frequency, or only the ignored 512th: no tree
-    Fibonacci,       // growing like Fibonacci numbers: codes up to about 45 bits
-    Chain,           // all negative: a chain over all 512 leaves, codes up to 511 bits
-    ChainAndShort,   // a chain hanging off a tree of short codes
-    OneNegative,     // one leaf below zero brings in every zero leaf and leaf 512
+    Ties,           // many leaves of a few small frequencies: equal-frequency merges
+    Wrapping,       // large values whose sums wrap past 2^31
+    AnyValues,      // any 32-bit values, negatives included: all 512 leaves in the tree
+    Sparse,         // two to six leaves
+    SingleLeaf,     // one leaf: the root is a leaf
+    NoLeaf,         // no nonzero frequency, or only the ignored 512th: no tree
+    Fibonacci,      // growing like Fibonacci numbers: codes up to about 45 bits
+    Chain,          // all negative: a chain over all 512 leaves, codes up to 511 bits
+    ChainAndShort,  // a chain hanging off a tree of short codes
+    OneNegative,    // one leaf below zero brings in every zero leaf and leaf 512
 };
 constexpr TableKind kAllKinds[] = {
-    TableKind::Ties,      TableKind::Wrapping, TableKind::AnyValues,     TableKind::Sparse,
-    TableKind::SingleLeaf, TableKind::NoLeaf,  TableKind::Fibonacci,     TableKind::Chain,
+    TableKind::Ties,          TableKind::Wrapping,    TableKind::AnyValues, TableKind::Sparse,
+    TableKind::SingleLeaf,    TableKind::NoLeaf,      TableKind::Fibonacci, TableKind::Chain,
     TableKind::ChainAndShort, TableKind::OneNegative,
 };
 
 const char* kindName(TableKind kind) {
     switch (kind) {
-        case TableKind::Ties: return "ties";
-        case TableKind::Wrapping: return "wrapping";
-        case TableKind::AnyValues: return "any values";
-        case TableKind::Sparse: return "sparse";
-        case TableKind::SingleLeaf: return "single leaf";
-        case TableKind::NoLeaf: return "no leaf";
-        case TableKind::Fibonacci: return "fibonacci";
-        case TableKind::Chain: return "chain";
-        case TableKind::ChainAndShort: return "chain and short";
-        case TableKind::OneNegative: return "one negative";
+        case TableKind::Ties:
+            return "ties";
+        case TableKind::Wrapping:
+            return "wrapping";
+        case TableKind::AnyValues:
+            return "any values";
+        case TableKind::Sparse:
+            return "sparse";
+        case TableKind::SingleLeaf:
+            return "single leaf";
+        case TableKind::NoLeaf:
+            return "no leaf";
+        case TableKind::Fibonacci:
+            return "fibonacci";
+        case TableKind::Chain:
+            return "chain";
+        case TableKind::ChainAndShort:
+            return "chain and short";
+        case TableKind::OneNegative:
+            return "one negative";
     }
     return "?";
 }
 
-std::size_t randomLeafIndex(Random& rng) { return static_cast<std::size_t>(rng.below(pdsenc::kLeaves)); }
+std::size_t randomLeafIndex(Random& rng) {
+    return static_cast<std::size_t>(rng.below(pdsenc::kLeaves));
+}
 
 Frequencies makeFrequencies(TableKind kind, Random& rng) {
     Frequencies f{};
@@ -130,7 +142,8 @@ Frequencies makeFrequencies(TableKind kind, Random& rng) {
             for (int i = 0, n = rng.below(300); i < n; ++i) {
                 f[randomLeafIndex(rng)] = rng.below(50);
             }
-            f[randomLeafIndex(rng)] = rng.below(2) == 0 ? -1 : static_cast<std::int32_t>(0x80000000u);
+            f[randomLeafIndex(rng)] =
+                rng.below(2) == 0 ? -1 : static_cast<std::int32_t>(0x80000000u);
             break;
     }
     return f;
@@ -203,11 +216,16 @@ void flipBits(Bytes& line, Random& rng) {
 // chunk edges of the table decoder, or anything up to the widest row.
 std::int32_t pickCapacity(int pixels, Random& rng) {
     switch (rng.below(6)) {
-        case 0: return 1 + rng.below(8);
-        case 1: return std::max(1, pixels - 1 + rng.below(3));
-        case 2: return std::max(1, kChunk - 1 + rng.below(3));
-        case 3: return kWidestRow;
-        default: return 1 + rng.below(kWidestRow);
+        case 0:
+            return 1 + rng.below(8);
+        case 1:
+            return std::max(1, pixels - 1 + rng.below(3));
+        case 2:
+            return std::max(1, kChunk - 1 + rng.below(3));
+        case 3:
+            return kWidestRow;
+        default:
+            return 1 + rng.below(kWidestRow);
     }
 }
 
@@ -268,7 +286,8 @@ TEST(TableLineDecoder, AgreesWithTheTreeWalkOnGeneratedAndDamagedLines) {
         };
         for (int i = 0; i < kLinesOfEachSort; ++i) {
             const Bytes line = randomLine(rng);
-            ASSERT_TRUE(check(line, pickCapacity(static_cast<int>(line.size()) * 2, rng), "random"));
+            ASSERT_TRUE(
+                check(line, pickCapacity(static_cast<int>(line.size()) * 2, rng), "random"));
         }
         // The encoder has no line to make without two leaves.
         for (int i = 0; i < kLinesOfEachSort && facts.leaves.size() >= 2; ++i) {
@@ -403,9 +422,8 @@ TEST_P(LeafSequences, DecodeToTheirPixels) {
     table->build(decoder.huff_root());
     const pdsenc::CodeBook book(f);
     BookFacts facts = factsOf(book);
-    std::stable_sort(facts.leaves.begin(), facts.leaves.end(), [&](int a, int b) {
-        return book.code(a).size() > book.code(b).size();
-    });
+    std::stable_sort(facts.leaves.begin(), facts.leaves.end(),
+                     [&](int a, int b) { return book.code(a).size() > book.code(b).size(); });
     const int n = static_cast<int>(facts.leaves.size());
     const int deepest = c.leafWeighting > 0 ? std::min(n, c.leafWeighting) : n;
 
@@ -442,18 +460,19 @@ std::vector<std::pair<int, std::int32_t>> fibonacciLeaves() {
     return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, LeafSequences,
-    testing::Values(
-        // the three-leaf table: codes of one and two bits, many to an entry
-        SequenceCase{"ThreeLeaves", {{255, 3}, {256, 5}, {257, 2}}, 0},
-        // two leaves: every code one bit long
-        SequenceCase{"TwoLeaves", {{256, 9}, {1, 4}}, 0},
-        // codes 1 to 44 bits long: many just past the table index
-        SequenceCase{"Fibonacci", fibonacciLeaves(), 0},
-        // codes up to 511 bits, the deepest ones half of the time
-        SequenceCase{"ChainOverAllLeaves", chainOverAllLeaves(), 4}),
-    [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Trees, LeafSequences,
+                         testing::Values(
+                             // the three-leaf table: codes of one and two bits, many to an entry
+                             SequenceCase{"ThreeLeaves", {{255, 3}, {256, 5}, {257, 2}}, 0},
+                             // two leaves: every code one bit long
+                             SequenceCase{"TwoLeaves", {{256, 9}, {1, 4}}, 0},
+                             // codes 1 to 44 bits long: many just past the table index
+                             SequenceCase{"Fibonacci", fibonacciLeaves(), 0},
+                             // codes up to 511 bits, the deepest ones half of the time
+                             SequenceCase{"ChainOverAllLeaves", chainOverAllLeaves(), 4}),
+                         [](const testing::TestParamInfo<SequenceCase>& info) {
+                             return info.param.name;
+                         });
 
 // A tree made by hand, of a shape frequency tables do not readily give: a
 // balanced top five levels deep, and from each of its 32 ends a chain of 15
@@ -604,8 +623,8 @@ void expectSameDecodeBothWays(PdsDecoder& decoder, const FileCase& file, int wid
     MemorySource tableSource(file.bytes.data(), file.bytes.size());
     decoder.decode(tableSource, tableTarget, &tableReport);
 
-    const std::string where = file.name + " into " + std::to_string(rows) + " rows of " +
-                              std::to_string(width);
+    const std::string where =
+        file.name + " into " + std::to_string(rows) + " rows of " + std::to_string(width);
     const auto at = std::mismatch(byTree.begin(), byTree.end(), byTable.begin());
     EXPECT_TRUE(at.first == byTree.end())
         << where << ": first difference at row " << (at.first - byTree.begin()) / kImageWidth
@@ -622,7 +641,7 @@ std::vector<FileCase> realisticFiles() {
         files.push_back({frame.fileName, pdsenc::EncodeFile(frame.image, frame.label)});
     }
     const std::pair<const char*, pdsenc::Image> images[] = {
-        {"planet", pdsenc::PlanetImage(5)}, {"noise", pdsenc::NoiseImage(6)},
+        {"planet", pdsenc::PlanetImage(5)},  {"noise", pdsenc::NoiseImage(6)},
         {"extreme", pdsenc::ExtremeImage()}, {"gradient", pdsenc::GradientImage()},
         {"flat", pdsenc::FlatImage(77)},
     };
@@ -656,12 +675,14 @@ TEST(TableLineDecoder, DamagedFilesGiveTheTreeWalksRows) {
     for (int i = 0; i < 12; ++i) {
         const Bytes& whole = i % 2 == 0 ? planet : noise;
         const auto cutAt = static_cast<std::size_t>(rng.below(static_cast<int>(whole.size())));
-        files.push_back({"cut at " + std::to_string(cutAt), Bytes(whole.begin(), whole.begin() + cutAt)});
+        files.push_back(
+            {"cut at " + std::to_string(cutAt), Bytes(whole.begin(), whole.begin() + cutAt)});
         Bytes changed = whole;
         for (int k = 0, n = 1 + rng.below(40); k < n; ++k) {
             // The first few kilobytes hold the label and the code table.
             const int span = rng.below(3) == 0 ? 4000 : static_cast<int>(changed.size());
-            changed[static_cast<std::size_t>(rng.below(span))] = static_cast<std::uint8_t>(rng.next());
+            changed[static_cast<std::size_t>(rng.below(span))] =
+                static_cast<std::uint8_t>(rng.next());
         }
         files.push_back({"changed bytes, seed round " + std::to_string(i), changed});
     }
