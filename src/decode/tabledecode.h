@@ -37,7 +37,7 @@
 // Two streams
 // -----------
 // One lookup waits for the one before, so a line of more than kSplitMinBytes
-// is read as two streams at once: the first from the start, the second from
+// bytes is read as two streams at once: the first from the start, the second from
 // the middle byte as if a code began there. Codes of a Huffman tree fall back
 // into step after a few codes, so the first stream, on reaching the middle,
 // usually lands on a code boundary that the second recorded; from there on the
@@ -59,8 +59,8 @@
 class TableLineDecoder {
 public:
     // Index width of the group table. 12 bits keep the table at 32 KiB, inside
-    // the first-level data cache beside a line and its row; 11 and 13 bits
-    // decode the sample frames more slowly.
+    // the first-level data cache beside a line and its row; 8, 10, 11 and 13
+    // bits decoded the planet frames more slowly.
     static constexpr int kGroupTableBits = 12;
     static constexpr int kGroupTableSize = 1 << kGroupTableBits;
     // Pixels one entry stands for at most: bytes 1 to 6 of an entry.
@@ -68,8 +68,8 @@ public:
     // Pixels decoded into scratch before they are copied out; also the most
     // each of the two streams decodes before they are joined.
     static constexpr int kChunkPixels = 2048;
-    // Lines shorter than this are read as one stream: the second would barely
-    // start before it had to be checked.
+    // Lines of at most this many bytes are read as one stream: the second
+    // would barely start before it had to be checked.
     static constexpr int kSplitMinBytes = 128;
     // Codes longer than the index go on in tables of their own, as wide as
     // the subtree they end in is deep and at most kLongCodeBits, sharing
@@ -156,8 +156,9 @@ private:
         SyncPoint sync[kSyncPoints];
         int syncPoints = 0;
     };
-    // Why runPaired stopped: a code of either stream must be walked, or a
-    // limit.
+    // Why runPaired stopped: an entry of either stream starts with a code
+    // longer than the index (nothing of that step consumed in either, and
+    // kGroupTableBits + kLongCodeBits bits or more ready in both), or a limit.
     enum class PairStop { Escape, Limit };
 
     // Decodes from `s` until s.out reaches `limit` or the line's codes run out
@@ -177,7 +178,7 @@ private:
     // push their streams out of registers.
     // Decodes one entry, or one code longer than the index that its long-code
     // table finishes; false, with nothing consumed, for a code to be walked.
-    // Needs kGroupTableBits + kLongCodeBits bits ready, or the line's end.
+    // Needs kGroupTableBits + kLongCodeBits bits ready.
     [[gnu::always_inline]] inline bool entryOrLongCode(Stream& s) const;
     // Decodes exactly one code; false when the line ends first. Needs
     // kGroupTableBits bits ready, or the line's end.
