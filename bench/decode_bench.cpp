@@ -3,6 +3,11 @@
 // figure is the decoder's alone. Reading each file into memory is timed beside
 // it for comparison. The counter "per_bit" is the time per input bit of line
 // data (line records without their first pixel).
+//
+// decode/<name> uses the viewer's tree walk (about 2.0 ns per bit); batch/<name>
+// the table line decoder of the batch paths, its per-file table building
+// included. Target for batch/ on the realistic frames (planet-a, planet-b and
+// real or sample-volume files): at most 0.4 ns per input bit.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,8 +56,9 @@ double lineDataBits(const Bytes& file) {
     return bits;
 }
 
-void decodeFromMemory(benchmark::State& state, const Bytes& file) {
+void decodeFromMemory(benchmark::State& state, const Bytes& file, LineDecoderKind kind) {
     PdsDecoder decoder;
+    decoder.setLineDecoder(kind);
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(kImageWidth) * kImageHeight);
     const RowTarget target{frame.data(), kImageWidth, kImageHeight, kImageWidth};
     for (auto _ : state) {
@@ -77,8 +83,13 @@ void readIntoMemory(benchmark::State& state, const std::string& path) {
 
 void registerFile(const std::string& name, const std::string& path) {
     const Bytes file = readWhole(path);
-    benchmark::RegisterBenchmark(("decode/" + name).c_str(),
-                                 [file](benchmark::State& s) { decodeFromMemory(s, file); })
+    benchmark::RegisterBenchmark(
+        ("decode/" + name).c_str(),
+        [file](benchmark::State& s) { decodeFromMemory(s, file, LineDecoderKind::Tree); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        ("batch/" + name).c_str(),
+        [file](benchmark::State& s) { decodeFromMemory(s, file, LineDecoderKind::Table); })
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("read/" + name).c_str(),
                                  [path](benchmark::State& s) { readIntoMemory(s, path); })

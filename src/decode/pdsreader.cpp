@@ -3,6 +3,7 @@
 
 #include "pdsfile.h"
 #include "pdslabel.h"
+#include "tabledecode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -239,6 +240,14 @@ void PdsDecoder::decode_line(const std::uint8_t* data, std::uint8_t* row, const 
     dcmprs(data, row, count, capacity, root_);
 }
 
+int PdsDecoder::decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
+                          std::int32_t capacity) {
+    if (lineDecoder_ == LineDecoderKind::Table) {
+        return table_->decode(input, count, output, capacity);
+    }
+    return dcmprs_count(input, output, count, capacity, root_);
+}
+
 std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, int room) {
     std::uint8_t header[2];
     lastKept_ = 0;
@@ -332,11 +341,6 @@ void PdsDecoder::readEncodingHistogram(ByteSource& source, const CompressedLayou
     }
 }
 
-int PdsDecoder::decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
-                          std::int32_t capacity) {
-    return dcmprs_count(input, output, count, capacity, root_);
-}
-
 void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeReport* report) {
     decode(source, [&target](const CompressedLayout&) { return target; }, report);
 }
@@ -398,6 +402,12 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
     facts.byPointers = layout.byPointers();
 
     build_decoder(table);
+    if (lineDecoder_ == LineDecoderKind::Table) {
+        if (!table_) {
+            table_ = std::make_unique<TableLineDecoder>();
+        }
+        table_->build(root_);
+    }
     facts.leaves = treeLeaves_;
 
     // The fixed frame keeps the record buffer's designed room; wider frames

@@ -178,6 +178,13 @@ int dcmprs_count(const std::uint8_t* input, std::uint8_t* output, const std::int
 void dcmprs(const std::uint8_t* input, std::uint8_t* output, const std::int32_t& count,
             const std::int32_t& capacity, const huff_node* root);
 
+class TableLineDecoder;
+
+// How a PdsDecoder decodes line records: Tree walks the code tree one bit at a
+// time (the viewer's way); Table uses lookup tables built per file, several
+// times faster, with identical output (batch work).
+enum class LineDecoderKind { Tree, Table };
+
 // One decode's whole state. Instances are independent: a converter runs one per
 // worker thread. Not copyable; its node pool is allocated once.
 class PdsDecoder {
@@ -228,6 +235,12 @@ public:
                      const std::int32_t& capacity);
     huff_node* huff_root() const { return root_; }
 
+    // The line decoder that decode() and LoadPdsImage use; Tree until set. The
+    // unit-level routines keep Tree. Table allocates its tables (74 KiB, once)
+    // on the first decode that uses them and rebuilds them in place per file.
+    void setLineDecoder(LineDecoderKind kind) { lineDecoder_ = kind; }
+    LineDecoderKind lineDecoder() const { return lineDecoder_; }
+
 private:
     // Reads records and throws them away until the next record is the one at
     // `at` (1-based record or byte number); false at the end of the file.
@@ -250,6 +263,8 @@ private:
     bool atEnd_ = false;
     std::int64_t recordsRead_ = 0;   // records consumed so far
     std::int64_t bytesRead_ = 0;     // bytes consumed so far
+    LineDecoderKind lineDecoder_ = LineDecoderKind::Tree;
+    std::unique_ptr<TableLineDecoder> table_;  // made on first use by a Table decode
 };
 
 // The decoder the viewer uses, and the unit-level routines over it.
