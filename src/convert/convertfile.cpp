@@ -39,7 +39,12 @@ bool makeDirectoryFor(const QString& path, QString* error) {
 
 }  // namespace
 
-FileConverter::FileConverter(const ConvertOptions& options) : options_(options) {}
+FileConverter::FileConverter(const ConvertOptions& options) : options_(options) {
+    // Whole volumes go through the table decoder unless told otherwise; the
+    // two give the same pixels.
+    loader_.decoder().setLineDecoder(options.treeDecoder ? LineDecoderKind::Tree
+                                                         : LineDecoderKind::Table);
+}
 
 ConvertedFile FileConverter::convert(const ConvertJob& job) {
     ConvertedFile converted;

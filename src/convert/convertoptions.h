@@ -16,6 +16,7 @@ struct ConvertOptions {
     bool printLabel = false;    // print labels to standard output instead of converting
     bool info = false;          // print what each file is instead of converting
     bool labelInPgm = false;    // the label as comment lines in PGM files
+    bool treeDecoder = false;   // decode lines by walking the tree, not through tables
     QString software;           // the writing program and its version, for the files' text
     std::time_t written = 0;    // the moment the files say they were made: one for the whole run
     bool keepExisting = false;  // skip inputs whose output already exists

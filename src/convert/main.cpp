@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption labelInPgmOption(
         QStringLiteral("label-in-pgm"),
         QStringLiteral("Write the label into PGM files as comment lines."));
+    const QCommandLineOption decoderOption(
+        QStringLiteral("decoder"),
+        QStringLiteral("How compressed lines are decoded: table (default, several codes a step) "
+                       "or tree (one tree step a bit, as the viewer does). Both give the same "
+                       "pixels."),
+        QStringLiteral("kind"), QStringLiteral("table"));
     const QCommandLineOption jobsOption(
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral(
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Write nothing but errors."));
     parser.addOptions({recursiveOption, formatOption, outputOption, labelOption, printLabelOption,
-                       infoOption, labelInPgmOption, jobsOption, keepOption, strictOption, quietOption});
+                       infoOption, labelInPgmOption, decoderOption, jobsOption, keepOption, strictOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Image files and directories to convert."),
                                  QStringLiteral("PATH..."));
@@ -127,6 +133,12 @@ int main(int argc, char** argv) {
     options.printLabel = parser.isSet(printLabelOption);
     options.info = parser.isSet(infoOption);
     options.labelInPgm = parser.isSet(labelInPgmOption);
+    const QString decoder = parser.value(decoderOption).toLower();
+    if (decoder != QLatin1String("table") && decoder != QLatin1String("tree")) {
+        return usageError(QStringLiteral("unknown decoder '%1' (table or tree)")
+                              .arg(parser.value(decoderOption)));
+    }
+    options.treeDecoder = decoder == QLatin1String("tree");
     options.software = QStringLiteral("ORN %1").arg(QStringLiteral(ORN_VERSION));
     // SOURCE_DATE_EPOCH, where set, makes the outputs of two runs identical.
     bool epochOk = false;

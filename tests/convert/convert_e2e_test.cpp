@@ -470,6 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OnlyOptions", {"-r", "-q"}, "no PATH given"},
         UsageCase{"UnknownOption", {"--frobnicate", "a.imq"}, "frobnicate"},
         UsageCase{"UnknownFormat", {"-f", "jpeg", "a.imq"}, "unknown format 'jpeg'"},
+        UsageCase{"UnknownDecoder", {"--decoder", "guess", "a.imq"}, "unknown decoder 'guess'"},
         UsageCase{"MissingFormatValue", {"a.imq", "-f"}, "-f"},
         UsageCase{"ZeroJobs", {"-j", "0", "a.imq"}, "--jobs needs a whole number"},
         UsageCase{"WordJobs", {"--jobs", "many", "a.imq"}, "--jobs needs a whole number"},

@@ -287,6 +287,29 @@ TEST(Formats, TheLabelTravelsInsidePngTiffAndFitsWithEveryValue) {
     fits_close_file(fits, &status);
 }
 
+TEST(Decoders, TablesAndTheTreeWalkWriteTheSameFiles) {
+    testutils::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    WritePlanet(in / "A.IMQ", 31);
+    WriteBytes(in / "M.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
+                                 pdsenc::MarsFrameSpec(pdsenc::PlanetImageSized(5, 1204, 1056)))));
+    pdsenc::FileParts cut = pdsenc::EncodeImage(pdsenc::NoiseImage(6), Label("CUT"));
+    cut.lines.resize(77);
+    WriteBytes(in / "CUT.IMQ", pdsenc::Serialize(cut));
+    const fs::path byTable = dir.path() / "table";
+    const fs::path byTree = dir.path() / "tree";
+    ASSERT_EQ(runConvert({"-f", "pgm", "-o", qs(byTable), qs(in)}).exitCode, kExitOk);
+    ASSERT_EQ(runConvert({"--decoder", "tree", "-f", "pgm", "-o", qs(byTree), qs(in)}).exitCode,
+              kExitOk);
+    const auto files = FilesBelow(byTable);
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_EQ(FilesBelow(byTree), files);
+    for (const std::string& f : files) {
+        EXPECT_EQ(testutils::readFile((byTable / f).string()), testutils::readFile((byTree / f).string()))
+            << f;
+    }
+}
+
 TEST(Formats, PgmCarriesTheLabelOnlyWhenAsked) {
     testutils::TempDir dir;
     WritePlanet(dir.path() / "Q.IMQ", 13);
