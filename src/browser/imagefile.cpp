@@ -68,10 +68,16 @@ DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
     Frame own;
     Frame& loaded = frame != nullptr ? *frame : own;
     const LoadResult result = loader.Load(file.native(), loaded);
-    const QString label = LabelString(result.label());
+    DecodedFile decoded;
+    decoded.label = LabelString(result.label());
     if (!result.readable()) {
-        return {FileState::Unreadable(ReasonText(result)), label};
+        decoded.state = FileState::Unreadable(ReasonText(result));
+        return decoded;
     }
+    decoded.width = loaded.width;
+    decoded.height = loaded.height;
+    decoded.bits = loaded.bits;
+    decoded.sampleType = QString::fromStdString(result.description.sampleType);
     if (bitmap->width() != loaded.width || bitmap->height() != loaded.height ||
         bitmap->format() != QImage::Format_Indexed8) {
         QImage sized(loaded.width, loaded.height, QImage::Format_Indexed8);
@@ -85,5 +91,6 @@ DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
                     rowBytes);
     }
     const QString damage = QString::fromStdString(result.damage);
-    return {damage.isEmpty() ? FileState{} : FileState::Damaged(damage), label};
+    decoded.state = damage.isEmpty() ? FileState{} : FileState::Damaged(damage);
+    return decoded;
 }

@@ -76,6 +76,13 @@ struct DecodedFile {
     // empty when none could be read. A file refused for its format keeps the
     // label that says why.
     QString label;
+    // The frame as read: its size and the bits of a stored value; 0 for a file
+    // that cannot be read. sampleType is the label's SAMPLE_TYPE (upper case),
+    // "" when the label states none.
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    QString sampleType;
 };
 
 // Decodes the file for display onto `bitmap`, an 8-bit indexed image with the

@@ -1,11 +1,14 @@
 // The browser window: construction, layout, directory scan, thumbnail grid,
-// selection and the opening of the viewer.
+// selection and the opening of the viewer; the grid's keys, the status line,
+// and paths opened from the command line or dropped.
 #include "mainform.h"
 
+#include "application.h"
 #include "directorylistbox.h"
 #include "drivecombobox.h"
 #include "filescan.h"
 #include "greypalette.h"
+#include "gridsteps.h"
 #include "modal.h"
 #include "panels.h"
 #include "pdsimage.h"
@@ -16,20 +19,30 @@
 #include "utils.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 QString AppDir;
 
@@ -68,6 +81,39 @@ constexpr int kReasonMargin = 2;  // around the text of the reason line
 constexpr int kButtonGap = 4;      // below and above the View button
 constexpr int kDirListBottom = 8;  // below the directory list
 
+constexpr int kFocusThickness = 2;  // the focus frame around the grid or its scroll bar
+constexpr int kStatusGap = 2;       // between the grid and the status line, and between its parts
+constexpr char kSeparator[] = " \u00B7 ";  // between the facts of the status line
+constexpr char kNotListed[] =
+    "%1 is not one of the image files ORN lists (.imq, .ibg, .img, .lbl).";
+constexpr char kLabelExtension[] = ".LBL";
+
+// A count with its thousands grouped by commas, the same in every locale.
+QString Grouped(long long count) {
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (int at = digits.size() - 3; at > 0; at -= 3) {
+        digits.insert(at, u',');
+    }
+    return count < 0 ? u'-' + digits : digits;
+}
+
+QString CountOf(long long count, const char* one, const char* many) {
+    return Grouped(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
+
+// The first local file or directory among what is dragged; empty if none.
+ImagePath DroppedPath(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) {
+        return ImagePath();
+    }
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            return ImagePath(url.toLocalFile());
+        }
+    }
+    return ImagePath();
+}
+
 QFont designFont(const char* family, QFont::StyleHint hint) {
     QFont font(QString::fromLatin1(family));
     font.setStyleHint(hint);
@@ -99,7 +145,8 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running) {
     ini->WriteString(section, QLatin1String(kLastVersion), running);
 }
 
-TOrvanelPreview::TOrvanelPreview(QWidget* owner) : QMainWindow(owner) {
+TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& openPath)
+    : QMainWindow(owner) {
     createControls();
     createMenu();
     FSelectedFile = ImagePath();
@@ -111,12 +158,25 @@ TOrvanelPreview::TOrvanelPreview(QWidget* owner) : QMainWindow(owner) {
     FDecodeBitmap = MakeImageBitmap();
     // Resizes from here on redraw the grid: the list, sizes and bitmap exist.
     RestoreFormPlacement(this, RegIni, QLatin1String(kPlacementSection));
+    // A directory to open, or a file's, is the one the first scan lists.
+    const OpenTarget start = ResolveOpenPath(openPath);
+    if (start.kind == OpenKind::Directory || start.kind == OpenKind::File) {
+        DirList->setDirectory(start.directory);
+    }
     PreviewDetails->clear();
     show();
     CheckLastVersion(RegIni, GetAppVersion());
+    // A path that cannot be opened is told, and the start goes on as usual.
+    const QString failure = OpenFailureText(start.kind, openPath);
+    if (!failure.isEmpty()) {
+        ShowError(failure, QLatin1String(kApplicationTitle));
+    }
     ScanDirectory();
     // The viewer's colour cycling draws from this generator.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    if (start.kind == OpenKind::File) {
+        OpenTargetFile(start);
+    }
 }
 
 TOrvanelPreview::~TOrvanelPreview() {
@@ -139,9 +199,16 @@ void TOrvanelPreview::createControls() {
     Splitter1 = new TSplitter(client, TAlign::Left, Panel2, kSplitterThickness);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
 
-    ThumbPanel = new TPanel(client);
+    // The grid fills the rest of the window but for the status line under it.
+    GridColumn = new TPanel(client);
+    GridColumn->setObjectName(QStringLiteral("GridColumn"));
+    client->AddAligned(GridColumn, TAlign::Client);
+
+    ThumbPanel = new TPanel(GridColumn);
     ThumbPanel->setObjectName(QStringLiteral("ThumbPanel"));
-    client->AddAligned(ThumbPanel, TAlign::Client);
+    GridColumn->AddAligned(ThumbPanel, TAlign::Client);
+    // The grid itself takes the focus, by a click or Tab, for the selection keys.
+    ThumbPanel->setFocusPolicy(Qt::StrongFocus);
     ThumbPanel->installEventFilter(this);
 
     // Made before any thumbnail, so that thumbnails lie above it.
@@ -161,6 +228,37 @@ void TOrvanelPreview::createControls() {
     // the keyboard: arrows, Page Up and Down, Home and End.
     ThumbScroll->setFocusPolicy(Qt::StrongFocus);
     ThumbPanel->AddAligned(ThumbScroll, TAlign::Right);
+    ThumbScroll->installEventFilter(this);
+
+    // Above every thumbnail (they are placed under the scroll bar).
+    GridFocus = new TFocusFrame(ThumbPanel, kFocusThickness);
+    GridFocus->setObjectName(QStringLiteral("GridFocus"));
+    GridFocus->hide();
+    GridFocus->raise();
+
+    // Text from files (names) is shown as plain text; a long one is cut
+    // rather than widening the window.
+    StatusPanel = new TPanel(GridColumn);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    auto* status = new QHBoxLayout(StatusPanel);
+    status->setContentsMargins(0, kStatusGap, 0, 0);
+    status->setSpacing(kStatusGap);
+    StatusCounts = new QLabel(StatusPanel);
+    StatusSelected = new QLabel(StatusPanel);
+    StatusCounts->setObjectName(QStringLiteral("StatusCounts"));
+    StatusSelected->setObjectName(QStringLiteral("StatusSelected"));
+    for (QLabel* part : {StatusCounts, StatusSelected}) {
+        part->setTextFormat(Qt::PlainText);
+        part->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    // The counts at their own width; the selected file's facts in the rest.
+    status->setSizeConstraint(QLayout::SetNoConstraint);
+    StatusCounts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    StatusSelected->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    status->addWidget(StatusCounts);
+    status->addWidget(StatusSelected, 1);
+    StatusPanel->resize(StatusPanel->width(), kStatusGap + StatusCounts->sizeHint().height());
+    GridColumn->AddAligned(StatusPanel, TAlign::Bottom);
 
     DirPanel = new TPanel(Panel2);
     DirPanel->setObjectName(QStringLiteral("DirPanel"));
@@ -202,8 +300,9 @@ void TOrvanelPreview::createControls() {
     PreviewDetails->setEnabled(false);
     PreviewDetails->setReadOnly(true);
     PreviewDetails->setLineWrapMode(QPlainTextEdit::NoWrap);
-    PreviewDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PreviewDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scroll bars where the label needs them, so that long lines can be read.
+    PreviewDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PreviewDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     PreviewDetails->setFont(designFont(kPreviewFont, QFont::TypeWriter));
 
     // Text from the decoder about a file: always plain text.
@@ -225,6 +324,15 @@ void TOrvanelPreview::createControls() {
     connect(ThumbScroll, &QScrollBar::valueChanged, this, &TOrvanelPreview::ThumbScrollChange);
     connect(DirList, &TDirectoryListBox::directoryChanged, this, &TOrvanelPreview::DirListClick);
     connect(FullView, &QPushButton::clicked, this, &TOrvanelPreview::FullViewClick);
+
+    // Down the left column, then the grid and its scroll bar.
+    setTabOrder(DriveList, DirList);
+    setTabOrder(DirList, PreviewDetails);
+    setTabOrder(PreviewDetails, FullView);
+    setTabOrder(FullView, ThumbPanel);
+    setTabOrder(ThumbPanel, ThumbScroll);
+
+    setAcceptDrops(true);
 }
 
 void TOrvanelPreview::createMenu() {
@@ -234,6 +342,15 @@ void TOrvanelPreview::createMenu() {
     Tools1->menuAction()->setVisible(false);
     Options1 = Tools1->addAction(QStringLiteral("&Options..."));
     Options1->setObjectName(QStringLiteral("Options1"));
+
+    Folder1 = menuBar()->addMenu(QStringLiteral("&Folder"));
+    Folder1->setObjectName(QStringLiteral("Folder1"));
+    ParentDir1 = Folder1->addAction(QStringLiteral("&Up One Level"));
+    ParentDir1->setObjectName(QStringLiteral("ParentDir1"));
+    ParentDir1->setShortcut(QKeySequence(Qt::Key_Backspace));
+    Rescan1 = Folder1->addAction(QStringLiteral("&Rescan"));
+    Rescan1->setObjectName(QStringLiteral("Rescan1"));
+    Rescan1->setShortcut(QKeySequence(Qt::Key_F5));
 
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -246,6 +363,8 @@ void TOrvanelPreview::createMenu() {
     connect(Options1, &QAction::triggered, this, &TOrvanelPreview::Options1Click);
     connect(Contents1, &QAction::triggered, this, &TOrvanelPreview::Contents1Click);
     connect(About1, &QAction::triggered, this, &TOrvanelPreview::About1Click);
+    connect(ParentDir1, &QAction::triggered, this, &TOrvanelPreview::ParentDir1Click);
+    connect(Rescan1, &QAction::triggered, this, &TOrvanelPreview::Rescan1Click);
 }
 
 void TOrvanelPreview::resizeEvent(QResizeEvent* event) {
@@ -266,7 +385,114 @@ bool TOrvanelPreview::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
+    if (watched == ThumbPanel && event->type() == QEvent::KeyPress &&
+        GridKeyPress(static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if ((watched == ThumbPanel || watched == ThumbScroll) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        LayOutFocusFrame();
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// The grid's own keys; the others (Tab, shortcuts, keys with modifiers) go on.
+bool TOrvanelPreview::GridKeyPress(const QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    GridStep step = GridStep::First;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // As the View button would, when it can be pressed.
+            if (FullView->isEnabled()) {
+                FullViewClick();
+            }
+            return true;
+        case Qt::Key_Left:
+            step = GridStep::Left;
+            break;
+        case Qt::Key_Right:
+            step = GridStep::Right;
+            break;
+        case Qt::Key_Up:
+            step = GridStep::Up;
+            break;
+        case Qt::Key_Down:
+            step = GridStep::Down;
+            break;
+        case Qt::Key_PageUp:
+            step = GridStep::PageUp;
+            break;
+        case Qt::Key_PageDown:
+            step = GridStep::PageDown;
+            break;
+        case Qt::Key_Home:
+            step = GridStep::First;
+            break;
+        case Qt::Key_End:
+            step = GridStep::Last;
+            break;
+        default:
+            return false;
+    }
+    // With no column shown the entries still follow one another.
+    const int columns = std::max(1, FColumns);
+    const int current = SelectedIndex();
+    const int next = StepSelection(current, FFirstThumb, ThumbCount(), columns, RowsShown(), step);
+    if (next < 0) {
+        return true;
+    }
+    if (next != current) {
+        SelectEntry(next);
+    } else if (RevealEntry(next)) {
+        // Going nowhere from a selection scrolled out of sight brings it back.
+        DrawThumbs();
+    }
+    return true;
+}
+
+// Rows whose cells show whole in the grid's panel (at least one).
+int TOrvanelPreview::RowsShown() const {
+    return std::max(1, ThumbPanel->height() / (FThumbHeight + kThumbGap));
+}
+
+// The frame marks the grid or its scroll bar while it has the focus.
+void TOrvanelPreview::LayOutFocusFrame() {
+    if (ThumbPanel->hasFocus()) {
+        GridFocus->setGeometry(0, 0, ThumbScroll->x(), ThumbPanel->height());
+    } else if (ThumbScroll->hasFocus()) {
+        GridFocus->setGeometry(ThumbScroll->geometry());
+    } else {
+        GridFocus->hide();
+        return;
+    }
+    GridFocus->raise();
+    GridFocus->show();
+}
+
+void TOrvanelPreview::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TOrvanelPreview::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedPath(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TOrvanelPreview::dropEvent(QDropEvent* event) {
+    const ImagePath path = DroppedPath(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over: the source of the drag waits for it to
+    // end, and opening may show a message or the viewer.
+    QTimer::singleShot(0, this, [this, path] { OpenPath(path); });
 }
 
 void TOrvanelPreview::FormResize() {
@@ -279,6 +505,7 @@ void TOrvanelPreview::FormResize() {
     DirList->resize(PreviewDetails->width(), DirList->height());
     DriveList->resize(PreviewDetails->width(), DriveList->height());
     LayOutPreview();
+    LayOutFocusFrame();
     DrawThumbs();
 }
 
@@ -322,6 +549,9 @@ void TOrvanelPreview::ClearThumbs() {
         delete entry->Thumb;
     }
     FThumbs.clear();
+    FDrawnCount = 0;
+    FDamagedCount = 0;
+    FUnreadableCount = 0;
 }
 
 void TOrvanelPreview::ScanDirectory() {
@@ -329,6 +559,8 @@ void TOrvanelPreview::ScanDirectory() {
     QString dir = DirList->directory();
     FFirstThumb = 0;
     FSelectedFile = ImagePath();
+    FSelectedIndex = -1;
+    StatusSelected->clear();
     PreviewDetails->clear();
     PreviewDetails->setEnabled(false);
     ShowPreviewReason(FileState{});
@@ -394,6 +626,7 @@ void TOrvanelPreview::DrawThumbs() {
             thumb->hide();
         }
     }
+    ShowCounts();
 }
 
 // Makes the entry's cell, or brings an unreadable one up to date: its picture
@@ -402,7 +635,10 @@ void TOrvanelPreview::DrawThumbs() {
 void TOrvanelPreview::MakeThumb(int index, const FileState& state) {
     ThumbEntry* entry = ThumbAt(index);
     TThumbImage* thumb = entry->Thumb;
-    if (thumb == nullptr) {
+    if (thumb != nullptr) {
+        CountState(thumb->State(), -1);
+    } else {
+        ++FDrawnCount;
         thumb = new TThumbImage(ThumbPanel);
         entry->Thumb = thumb;
         thumb->resize(FThumbWidth, FThumbHeight);
@@ -417,7 +653,51 @@ void TOrvanelPreview::MakeThumb(int index, const FileState& state) {
         thumb->CopyRect(FDecodeBitmap);
     }
     thumb->setState(state);
+    CountState(state, +1);
     thumb->FrameRect(FrameColour(state.condition));
+}
+
+void TOrvanelPreview::CountState(const FileState& state, int sign) {
+    if (state.condition == FileCondition::Damaged) {
+        FDamagedCount += sign;
+    } else if (state.condition == FileCondition::Unreadable) {
+        FUnreadableCount += sign;
+    }
+}
+
+// The directory's counts, as far as its cells have been drawn.
+void TOrvanelPreview::ShowCounts() {
+    const QString separator = QString::fromUtf8(kSeparator);
+    QString text = CountOf(ThumbCount(), "image", "images");
+    if (ThumbCount() > 0) {
+        text += separator + Grouped(FDrawnCount) + QStringLiteral(" drawn") + separator +
+                Grouped(FDamagedCount) + QStringLiteral(" damaged") + separator +
+                Grouped(FUnreadableCount) + QStringLiteral(" unreadable");
+    }
+    StatusCounts->setText(text);
+}
+
+// The selected file's size and frame (its width and height, and for 16-bit
+// frames how the samples are stored), then its name, which may be cut.
+void TOrvanelPreview::ShowSelectedStatus(const ThumbEntry& entry, const DecodedFile& decoded) {
+    QStringList facts;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(entry.File.native(), error);
+    if (!error) {
+        facts << CountOf(static_cast<long long>(size), "byte", "bytes");
+    }
+    if (decoded.state.condition == FileCondition::Unreadable) {
+        facts << QStringLiteral("cannot be read");
+    } else {
+        facts << QStringLiteral("%1 \u00D7 %2").arg(decoded.width).arg(decoded.height);
+        if (decoded.bits == 16) {
+            facts << (decoded.sampleType.isEmpty() ? QStringLiteral("16-bit")
+                                                   : QStringLiteral("16-bit ") + decoded.sampleType);
+        }
+    }
+    facts << QFileInfo(entry.Path).fileName();
+    const QString text = facts.join(QString::fromUtf8(kSeparator));
+    StatusSelected->setText(text);
 }
 
 void TOrvanelPreview::ThumbScrollChange() {
@@ -437,11 +717,27 @@ bool TOrvanelPreview::SelectThumb(QObject* sender) {
     if (thumb == nullptr || thumb->Tag() < 0) {
         return false;
     }
-    const ThumbEntry* entry = ThumbAt(thumb->Tag());
+    // A clicked cell is in sight: the page stays.
+    return SelectIndex(thumb->Tag(), false);
+}
+
+bool TOrvanelPreview::SelectEntry(int index) {
+    return SelectIndex(index, true);
+}
+
+// Selects the entry at index, decodes it for its label and redraws the grid;
+// with reveal, the page first moves so that the entry's cell shows whole.
+bool TOrvanelPreview::SelectIndex(int index, bool reveal) {
+    const ThumbEntry* entry = ThumbAt(index);
     // Selected whether or not it decodes.
     FSelectedFile = entry->File;
+    FSelectedIndex = index;
+    if (reveal) {
+        RevealEntry(index);
+    }
     const DecodedFile decoded = DecodeOnBlack(entry->File, &FDecodeBitmap);
     ShowPreviewReason(decoded.state);
+    ShowSelectedStatus(*entry, decoded);
     if (decoded.state.condition == FileCondition::Unreadable) {
         // Nothing of the previous selection stays beside this one: only the
         // file's own label where one could be read (a file refused for its
@@ -483,6 +779,112 @@ void TOrvanelPreview::LayOutPreview() {
     }
     const int bottom = FullView->y() - kButtonGap;
     PreviewDetails->setGeometry(PreviewDetails->x(), top, PreviewDetails->width(), bottom - top);
+}
+
+// Moves the page, without a redraw, so that the entry's cell shows whole;
+// returns whether it moved. The scroll bar follows quietly.
+bool TOrvanelPreview::RevealEntry(int index) {
+    const int first = PageShowing(index, FFirstThumb, std::max(1, FColumns), RowsShown());
+    if (first == FFirstThumb) {
+        return false;
+    }
+    FFirstThumb = first;
+    const QSignalBlocker quiet(ThumbScroll);
+    ThumbScroll->setValue(first);
+    return true;
+}
+
+int TOrvanelPreview::IndexOf(const ImagePath& file) const {
+    for (int i = 0; i < ThumbCount(); ++i) {
+        if (FThumbs[static_cast<std::size_t>(i)]->File == file) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int TOrvanelPreview::SelectedIndex() const {
+    if (FSelectedFile.isEmpty()) {
+        return -1;
+    }
+    if (FSelectedIndex >= 0 && FSelectedIndex < ThumbCount() &&
+        FThumbs[static_cast<std::size_t>(FSelectedIndex)]->File == FSelectedFile) {
+        return FSelectedIndex;
+    }
+    return IndexOf(FSelectedFile);
+}
+
+void TOrvanelPreview::OpenPath(const ImagePath& path) {
+    const OpenTarget target = ResolveOpenPath(path);
+    switch (target.kind) {
+        case OpenKind::Nothing:
+            return;
+        case OpenKind::Missing:
+        case OpenKind::NotOpenable:
+            ShowError(OpenFailureText(target.kind, path), QLatin1String(kApplicationTitle));
+            return;
+        case OpenKind::Directory:
+            // Lists it when it is another directory.
+            DirList->setDirectory(target.directory);
+            return;
+        case OpenKind::File:
+            DirList->setDirectory(target.directory);
+            OpenTargetFile(target);
+            return;
+    }
+}
+
+// Selects the file in the directory now listed and views it. A detached label
+// whose data file is beside it is listed by that data file, which is then
+// the one selected.
+void TOrvanelPreview::OpenTargetFile(const OpenTarget& target) {
+    int index = IndexOf(target.file);
+    const std::filesystem::path& native = target.file.native();
+    if (index < 0 && QString::fromStdString(native.extension().string()).toUpper() ==
+                         QLatin1String(kLabelExtension)) {
+        const QString stem = QString::fromStdString(native.stem().string()).toUpper();
+        for (int i = 0; i < ThumbCount() && index < 0; ++i) {
+            const std::filesystem::path& listed = ThumbAt(i)->File.native();
+            if (QString::fromStdString(listed.stem().string()).toUpper() == stem) {
+                index = i;
+            }
+        }
+    }
+    if (index < 0) {
+        ShowError(QString::fromLatin1(kNotListed).arg(QDir::toNativeSeparators(target.file.text())),
+                  QLatin1String(kApplicationTitle));
+        return;
+    }
+    SelectEntry(index);
+    // The viewer opens from the event loop, once the browser behind it is
+    // drawn, whether or not the file decodes: it was asked for by name, and
+    // the viewer says what is wrong with it. Not if the selection has moved on.
+    const ImagePath selected = FSelectedFile;
+    QTimer::singleShot(0, this, [this, selected] {
+        if (FSelectedFile == selected) {
+            FullViewClick();
+        }
+    });
+}
+
+void TOrvanelPreview::ParentDir1Click() {
+    const QString dir = DirList->directory();
+    const QString parent = QFileInfo(dir).path();
+    if (parent != dir) {
+        DirList->setDirectory(parent);
+    }
+}
+
+// Lists the directory afresh; the selected file stays selected if it is still there.
+void TOrvanelPreview::Rescan1Click() {
+    const ImagePath selected = FSelectedFile;
+    ScanDirectory();
+    if (!selected.isEmpty()) {
+        const int index = IndexOf(selected);
+        if (index >= 0) {
+            SelectEntry(index);
+        }
+    }
 }
 
 void TOrvanelPreview::PreviewClick(QObject* Sender) {

@@ -1,10 +1,18 @@
 // The unit Mainform: the browser window, TOrvanelPreview. On the left a
 // drive chooser, a directory list and the label of the selected file with a
 // "&View" button; on the right a grid of 100 x 100 thumbnails of the
-// directory's .imq and .ibg files, decoded as they first come into view.
+// directory's image files, decoded as they first come into view, and under it
+// a status line: the directory's counts and the selected file's size and frame.
+//
+// The grid takes the keyboard focus (by a click or Tab) and moves the
+// selection with the arrows, Page Up/Down, Home and End, scrolling as needed;
+// Enter views the selection. Backspace goes up one directory and F5 lists the
+// directory afresh. A path given at start or dropped on the window is opened:
+// a directory is browsed, a file viewed with its directory behind it.
 #pragma once
 
 #include "imagefile.h"
+#include "openpath.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -14,6 +22,10 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -21,6 +33,7 @@ class QPushButton;
 class QScrollBar;
 class TDirectoryListBox;
 class TDriveComboBox;
+class TFocusFrame;
 class TPanel;
 class TRegIniFile;
 class TShape;
@@ -49,12 +62,15 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running);
 class TOrvanelPreview : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TOrvanelPreview(QWidget* owner = nullptr);
+    // openPath (empty: none) is opened as OpenPath does, except that a
+    // directory or a file's directory is the one the first scan lists.
+    explicit TOrvanelPreview(QWidget* owner = nullptr, const ImagePath& openPath = ImagePath());
     ~TOrvanelPreview() override;
 
     // The controls, as designed.
     TPanel* Panel2;
     TSplitter* Splitter1;
+    TPanel* GridColumn;  // the grid with the status line under it
     TPanel* ThumbPanel;
     TShape* ThumbHighlight;
     QScrollBar* ThumbScroll;
@@ -70,9 +86,16 @@ public:
     QPushButton* FullView;
     QMenu* Tools1;
     QAction* Options1;
+    QMenu* Folder1;
     QMenu* Help1;
     QAction* Contents1;
     QAction* About1;
+    TFocusFrame* GridFocus;  // around the grid or its scroll bar, whichever has the focus
+    TPanel* StatusPanel;     // the status line under the grid
+    QLabel* StatusCounts;    // "24 images · 16 drawn · 2 damaged · 1 unreadable"
+    QLabel* StatusSelected;  // "641,078 bytes · 800 × 800 · NAME"
+    QAction* ParentDir1;     // Backspace
+    QAction* Rescan1;        // F5
 
     // The file list: entries stay valid until the next scan.
     int ThumbCount() const { return static_cast<int>(FThumbs.size()); }
@@ -81,6 +104,15 @@ public:
     int FirstThumb() const { return FFirstThumb; }
     int Columns() const { return FColumns; }
     const QString& SelectedFile() const { return FSelectedFile.text(); }
+    // The list index of the selected file; -1 when nothing is selected.
+    int SelectedIndex() const;
+    // The index of the entry whose path is file; -1 when none is.
+    int IndexOf(const ImagePath& file) const;
+    // Cells drawn so far (entries with a thumbnail), and of them the damaged
+    // and the unreadable ones: what the status line counts.
+    int DrawnCount() const { return FDrawnCount; }
+    int DamagedCount() const { return FDamagedCount; }
+    int UnreadableCount() const { return FUnreadableCount; }
     QImage* DecodeBitmap() { return &FDecodeBitmap; }
 
 public slots:
@@ -101,16 +133,40 @@ public slots:
     void PreviewDblClick(QObject* Sender);
     void FullViewClick();
 
+    // Selects the entry at index as a click on its cell does, and scrolls the
+    // grid so that its cell shows whole. Returns whether the file decoded.
+    bool SelectEntry(int index);
+    // Opens a directory (browsed) or a file (its directory browsed, the file
+    // selected, then viewed); a path that cannot be opened is reported and
+    // nothing changes.
+    void OpenPath(const ImagePath& path);
+    void ParentDir1Click();
+    void Rescan1Click();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // The mouse wheel over the grid moves the page by rows.
+    // The mouse wheel over the grid moves the page by rows; the grid's keys;
+    // the focus frame follows the grid and its scroll bar.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A file or a directory dropped on the window is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
     void createMenu();
     void MakeThumb(int index, const FileState& state);
     bool SelectThumb(QObject* sender);
+    bool SelectIndex(int index, bool reveal);
+    bool GridKeyPress(const QKeyEvent* event);
+    int RowsShown() const;
+    bool RevealEntry(int index);
+    void LayOutFocusFrame();
+    void OpenTargetFile(const OpenTarget& target);
+    void CountState(const FileState& state, int sign);
+    void ShowCounts();
+    void ShowSelectedStatus(const ThumbEntry& entry, const DecodedFile& decoded);
     void ShowPreviewReason(const FileState& state);
     void LayOutPreview();
 
@@ -122,4 +178,8 @@ private:
     ImagePath FSelectedFile;
     QImage FDecodeBitmap;
     int FWheelRemainder = 0;  // wheel turn not yet worth a row
+    int FSelectedIndex = -1;  // where FSelectedFile was last found in the list
+    int FDrawnCount = 0;
+    int FDamagedCount = 0;
+    int FUnreadableCount = 0;
 };

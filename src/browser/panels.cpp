@@ -40,7 +40,8 @@ void TPanel::Realign() {
             panel->Realign();
         }
     };
-    for (const TAlign pass : {TAlign::Top, TAlign::Left, TAlign::Right, TAlign::Client}) {
+    for (const TAlign pass :
+         {TAlign::Top, TAlign::Bottom, TAlign::Left, TAlign::Right, TAlign::Client}) {
         for (const Aligned& item : FAligned) {
             if (item.align != pass || item.control->isHidden()) {
                 continue;
@@ -50,6 +51,11 @@ void TPanel::Realign() {
                 case TAlign::Top:
                     place(c, QRect(space.left(), space.top(), space.width(), c->height()));
                     space.setTop(space.top() + c->height());
+                    break;
+                case TAlign::Bottom:
+                    place(c, QRect(space.left(), space.bottom() + 1 - c->height(), space.width(),
+                                   c->height()));
+                    space.setBottom(space.bottom() - c->height());
                     break;
                 case TAlign::Left:
                     place(c, QRect(space.left(), space.top(), c->width(), space.height()));
@@ -140,4 +146,20 @@ void TShape::paintEvent(QPaintEvent*) {
     painter.setPen(FPen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+TFocusFrame::TFocusFrame(QWidget* parent, int thickness) : QWidget(parent), FThickness(thickness) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TFocusFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QColor colour = palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect r = rect();
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), FThickness), colour);
+    painter.fillRect(QRect(r.left(), r.bottom() + 1 - FThickness, r.width(), FThickness), colour);
+    painter.fillRect(QRect(r.left(), r.top(), FThickness, r.height()), colour);
+    painter.fillRect(QRect(r.right() + 1 - FThickness, r.top(), FThickness, r.height()), colour);
 }

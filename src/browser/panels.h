@@ -3,8 +3,9 @@
 //
 // A TPanel places its aligned children the way the window's design gives
 // them: every top-aligned child first, in the order added, across the full
-// width and at its own height; then left- and right-aligned children at their
-// own widths down the remaining height; the client-aligned child takes what is
+// width and at its own height; then bottom-aligned children likewise, upwards
+// from the bottom edge; then left- and right-aligned children at their own
+// widths down the remaining height; the client-aligned child takes what is
 // left. Children that are not aligned keep the positions they are given.
 // Placing is synchronous and recurses into child panels, so a handler that
 // runs after a resize reads the new sizes of every control.
@@ -16,7 +17,7 @@
 
 #include <vector>
 
-enum class TAlign { Top, Left, Right, Client };
+enum class TAlign { Top, Bottom, Left, Right, Client };
 
 class TPanel : public QWidget {
     Q_OBJECT
@@ -88,4 +89,20 @@ protected:
 private:
     QColor FBrush;
     QColor FPen;
+};
+
+// The mark of the keyboard focus drawn over another control (or over a part of
+// one): a rectangle in the highlight colour, as thick as given, that lets every
+// mouse event through to what lies below it. Its owner places it (geometry)
+// and shows or hides it.
+class TFocusFrame : public QWidget {
+    Q_OBJECT
+public:
+    TFocusFrame(QWidget* parent, int thickness);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int FThickness;
 };

@@ -32,9 +32,14 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace browser_testing {
 
-// The grid's panel as designed: 493 x 468, scroll bar at 477, 4 columns.
+// The window's client area as designed (below the menu bar): 688 x 468.
 constexpr int kDesignedClientWidth = 688;
 constexpr int kDesignedClientHeight = 468;
+// The grid's panel as designed: 493 x 468, scroll bar at 477, 4 columns.
+constexpr int kDesignedGridWidth = 493;
+constexpr int kDesignedGridHeight = 468;
+// The left column and the splitter beside the grid.
+constexpr int kLeftColumnWidth = 193 + 2;
 
 // An image whose neighbouring pixels all differ, so that a sampled pixel can
 // be traced to its source and any averaging shows.
@@ -97,18 +102,25 @@ inline void SetClientSize(TOrvanelPreview& form, int w, int h) {
     form.resize(w, h + form.menuBar()->height());
 }
 
+// Resizes the window so that the grid's panel is w x h: the status line under
+// it and the left column beside it keep their own sizes.
+inline void SetGridSize(TOrvanelPreview& form, int w, int h) {
+    const int below = form.GridColumn->height() - form.ThumbPanel->height();
+    SetClientSize(form, kLeftColumnWidth + w, h + below);
+}
+
 // A browser window built in a folder of its own, on a first run; message
 // boxes are recorded.
 class BrowserTest : public ::testing::Test {
 protected:
     void SetUp() override { ForgetSettings(); }
 
-    // Builds the window (in folder's directory) at the designed grid size,
-    // on the screen, so that repaints happen at once.
+    // Builds the window (in folder's directory) with the grid's panel at its
+    // designed size, on the screen, so that repaints happen at once.
     TOrvanelPreview& open() {
         FForm = std::make_unique<TOrvanelPreview>();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
-        SetClientSize(*FForm, kDesignedClientWidth, kDesignedClientHeight);
+        SetGridSize(*FForm, kDesignedGridWidth, kDesignedGridHeight);
         return *FForm;
     }
     void close() { FForm.reset(); }

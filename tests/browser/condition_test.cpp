@@ -246,6 +246,9 @@ protected:
         folder.write("cut.imq", truncatedFile(312));
         folder.image("gone.imq", 90);
         open();
+        // The left column at its designed size, where the label's place is known.
+        browser_testing::SetClientSize(*FForm, browser_testing::kDesignedClientWidth,
+                                       browser_testing::kDesignedClientHeight);
     }
 };
 

@@ -197,6 +197,8 @@ TEST_F(BrowserTest, DraggingASplitterResizesTheColumnAndRelaysOut) {
         folder.image(QStringLiteral("%1.imq").arg(i));
     }
     TOrvanelPreview& form = open();
+    browser_testing::SetClientSize(form, browser_testing::kDesignedClientWidth,
+                                   browser_testing::kDesignedClientHeight);
     ASSERT_EQ(form.Columns(), 4);
     const QPoint grip(1, 100);
     QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
@@ -204,7 +206,7 @@ TEST_F(BrowserTest, DraggingASplitterResizesTheColumnAndRelaysOut) {
     QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
     EXPECT_EQ(form.Panel2->width(), 253);
     EXPECT_EQ(form.Splitter1->x(), 253);
-    EXPECT_EQ(form.ThumbPanel->x(), 255);
+    EXPECT_EQ(form.ThumbPanel->mapTo(&form, QPoint()).x(), 255);
     EXPECT_EQ(form.PreviewDetails->width(), 253 - 16);
     EXPECT_EQ(form.DirList->width(), 253 - 16);
     EXPECT_EQ(form.Columns(), (493 - 60 - 16) / 116);

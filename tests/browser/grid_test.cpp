@@ -55,7 +55,7 @@ protected:
 
     // The grid's panel at width x height (menu bar and left column aside).
     void panel(int width, int height) {
-        SetClientSize(*FForm, 193 + 2 + width, height);
+        browser_testing::SetGridSize(*FForm, width, height);
         ASSERT_EQ(FForm->ThumbPanel->size(), QSize(width, height));
     }
 

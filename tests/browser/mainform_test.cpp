@@ -72,8 +72,9 @@ TEST_F(BrowserTest, ControlsCarryTheirDesignedSettings) {
     EXPECT_EQ(form.PreviewDetails->pos(), QPoint(8, 8));
     EXPECT_TRUE(form.PreviewDetails->isReadOnly());
     EXPECT_EQ(form.PreviewDetails->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(form.PreviewDetails->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form.PreviewDetails->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Scroll bars where the label needs them, so that long lines can be read.
+    EXPECT_EQ(form.PreviewDetails->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(form.PreviewDetails->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(form.PreviewDetails->font().family(), "Courier New");
     EXPECT_EQ(form.PreviewDetails->font().pixelSize(), 11);
     EXPECT_EQ(form.font().family(), "MS Sans Serif");
@@ -199,12 +200,19 @@ TEST_F(BrowserTest, NoticeShowsOverTheEmptyWindowBeforeTheFirstScan) {
 
 TEST_F(BrowserTest, ResizeLaysOutTheLeftColumnAtTheDesignedSize) {
     TOrvanelPreview& form = open();
+    browser_testing::SetClientSize(form, browser_testing::kDesignedClientWidth,
+                                   browser_testing::kDesignedClientHeight);
     ASSERT_EQ(form.PreviewPanel->size(), QSize(193, 217));
     EXPECT_EQ(form.FullView->y(), 188);
     EXPECT_EQ(form.PreviewDetails->size(), QSize(177, 176));
     EXPECT_EQ(form.DirList->size(), QSize(177, 169));
     EXPECT_EQ(form.DriveList->width(), 177);
-    EXPECT_EQ(form.ThumbPanel->size(), QSize(493, 468));
+    // The grid and the status line under it share the column's 493 x 468.
+    EXPECT_EQ(form.GridColumn->geometry(), QRect(195, 0, 493, 468));
+    const int status = form.StatusPanel->height();
+    EXPECT_GT(status, form.StatusCounts->fontMetrics().height());
+    EXPECT_EQ(form.ThumbPanel->geometry(), QRect(0, 0, 493, 468 - status));
+    EXPECT_EQ(form.StatusPanel->geometry(), QRect(0, 468 - status, 493, status));
     EXPECT_EQ(form.ThumbScroll->x(), 477);
 }
 
