@@ -96,7 +96,9 @@ std::unique_ptr<TOrvanelPreview> openBrowser(const fs::path& dir, int width, int
     while (!form->windowHandle()->isExposed()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    form->resize(kPanel2AndSplitter + width, height + form->menuBar()->height());
+    // The status line under the grid is added to the window's height.
+    const int statusLine = form->GridColumn->height() - form->ThumbPanel->height();
+    form->resize(kPanel2AndSplitter + width, height + statusLine + form->menuBar()->height());
     return form;
 }
 

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The browser's keyboard, its opening from anywhere and its drops, in the real
+# program on a virtual X server with a real window manager (openbox):
+#   - `orn FILE` shows the file in the viewer, its directory behind it;
+#   - Home, Right and Enter in the grid view the first and the second file;
+#   - Backspace goes up to a directory without images (an empty grid), F5
+#     lists a file copied there meanwhile;
+#   - a directory dragged from another program and dropped on the window is
+#     browsed, a dropped file is viewed;
+#   - `orn MISSING` says so in a message box and then starts as usual.
+# Screenshots of each step are left in WORK_DIR for a person to look at.
+#
+#   browser.sh BIN_DIR WORK_DIR
+# (it runs itself again with --inside-x under the virtual X server)
+set -euo pipefail
+
+fail() {
+  echo "browser: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$work/failure.png" 2>/dev/null
+  exit 1
+}
+
+# Runs "$@" every 0.2 s until it succeeds; fails after 20 s.
+wait_until() {
+  for _ in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+find_window() {  # NAME-PATTERN
+  xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1
+}
+
+window_shown() {  # VARIABLE NAME-PATTERN
+  local id
+  id=$(find_window "$2")
+  [ -n "$id" ] && printf -v "$1" '%s' "$id"
+}
+
+no_window() { [ -z "$(find_window "$1")" ]; }
+
+title_of() {
+  xprop -id "$1" -notype _NET_WM_NAME | sed 's/^[^=]*= "\(.*\)"$/\1/'
+}
+
+start_browser() {  # [PATH]
+  "$bin/orn" "$@" >>"$work/orn.log" 2>&1 &
+  pid=$!
+  wid=""
+  wait_until window_shown wid "^Orvanel Image Viewer" || fail "no browser window appeared"
+  wait_until xprop -id "$wid" _NET_FRAME_EXTENTS >/dev/null || fail "the browser was not framed"
+}
+
+close_browser() {
+  wmctrl -i -c "$wid"
+  wait_until bash -c "! kill -0 $pid 2>/dev/null" || { kill "$pid"; fail "orn did not close"; }
+  wait "$pid" || fail "orn exited with status $?: $(cat "$work/orn.log")"
+}
+
+# Waits for a viewer (any window whose title is a path under WORK_DIR) and
+# sets vid to it and shown to its title.
+wait_viewer() {
+  vid=""
+  wait_until window_shown vid "^$work/" || fail "no viewer window appeared"
+  shown=$(title_of "$vid")
+}
+
+close_viewer() {
+  wmctrl -i -c "$vid"
+  wait_until no_window "^$work/" || fail "the viewer did not close"
+}
+
+shot() { import -window root "$work/$1.png"; }
+
+# Pixels of pure blue on the screen: the frames of the thumbnails drawn (no
+# other window shown here has any).
+blue_on_screen() {
+  shot grid
+  convert "$work/grid.png" -alpha off -fill black +opaque "rgb(0,0,255)" \
+    -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:
+}
+
+# One 100 x 100 outline is 396 pixels.
+grid_shows() {  # MIN MAX: the number of framed thumbnails
+  local blue
+  blue=$(blue_on_screen)
+  [ "$blue" -ge $(($1 * 396)) ] && [ "$blue" -le $(($2 * 396)) ]
+}
+
+# Keys typed as a person types them, into the browser once it is active.
+active_is_browser() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]; }
+keys() {
+  xdotool windowactivate "$wid" >/dev/null 2>&1 || true
+  wait_until active_is_browser || fail "the browser did not become active"
+  xdotool key --delay 150 "$@"
+}
+
+click_first_cell() {
+  local X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove "$((X + 195 + 58))" "$((Y + 20 + 58))" click 1
+}
+
+# Drags PATH from a program of its own and drops it on the middle of the grid.
+drop() {
+  "$bin/orn-test-xdrag" "$1" >"$work/drag.log" 2>&1 &
+  local drag=$! did="" X Y WIDTH HEIGHT SCREEN
+  wait_until window_shown did "^orn-test-xdrag$" || fail "the drag source did not show"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$did")"
+  xdotool mousemove "$((X + 60))" "$((Y + 60))" mousedown 1
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove "$((X + 195 + 30 * step))" "$((Y + 100 + 20 * step))"
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  wait_until grep -q "^drop accepted" "$work/drag.log" || fail "the drop of $1 was not taken"
+  kill "$drag"
+  wait "$drag" 2>/dev/null || true
+  wait_until no_window "^orn-test-xdrag$" || fail "the drag source did not close"
+}
+
+inside_x() {
+  openbox >"$work/openbox.log" 2>&1 &
+  wm=$!
+  wait_until wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
+  cd "$work"
+
+  # A file given: viewed, with its directory behind it.
+  start_browser samples/GIANT01.IMQ
+  wait_viewer
+  [ "$shown" = "$work/samples/GIANT01.IMQ" ] || fail "orn FILE viewed $shown"
+  shot start-file
+  close_viewer
+  grid_shows 12 12 || fail "the file's directory is not behind it"
+  shot start-file-browser
+  echo "browser: orn FILE views it with its directory behind it"
+
+  # The grid's keys.
+  click_first_cell
+  keys Home Return
+  wait_viewer
+  first=$shown
+  close_viewer
+  keys Right Return
+  wait_viewer
+  second=$shown
+  shot keys-viewer
+  close_viewer
+  [ "$first" != "$second" ] || fail "Right did not move the selection ($first)"
+  keys Down Down
+  shot keys-moved
+  echo "browser: Home, Right and Enter viewed $first and then $second"
+
+  keys BackSpace
+  wait_until grid_shows 0 0 || fail "Backspace did not go up to $work (no images)"
+  cp samples/ICE09.IMQ "$work/COPY.IMQ"
+  keys F5
+  wait_until grid_shows 1 1 || fail "F5 did not list the copied file"
+  shot up-and-rescan
+  echo "browser: Backspace went up, F5 listed the new file"
+
+  # Drops.
+  drop "$work/samples"
+  wait_until grid_shows 12 12 || fail "the dropped directory is not browsed"
+  shot dropped-directory
+  drop "$work/samples/ICE09.IMQ"
+  wait_viewer
+  [ "$shown" = "$work/samples/ICE09.IMQ" ] || fail "the dropped file viewed $shown"
+  shot dropped-file
+  close_viewer
+  echo "browser: a dropped directory is browsed, a dropped file viewed"
+  close_browser
+
+  # A path that does not exist: told, then the usual start.
+  cd "$work/samples"
+  "$bin/orn" "$work/nothing/here.imq" >>"$work/orn.log" 2>&1 &
+  pid=$!
+  box=""
+  wait_until window_shown box "^ORN$" || fail "no message for a missing path"
+  shot missing-path
+  xdotool windowactivate "$box" >/dev/null 2>&1 || true
+  wait_until bash -c "[ \"\$(xdotool getactivewindow)\" = $box ]" || fail "the message is not active"
+  xdotool key Return
+  wid=""
+  wait_until no_window "^ORN$" || fail "the message did not close"
+  wait_until window_shown wid "^Orvanel Image Viewer" || fail "no browser after the message"
+  wait_until grid_shows 12 12 || fail "the usual start did not follow the message"
+  shot missing-path-browser
+  close_browser
+  echo "browser: a missing path is told and the usual start follows"
+  kill "$wm"
+}
+
+if [ "${1:-}" = "--inside-x" ]; then
+  bin="$2"
+  work="$3"
+  inside_x
+  exit 0
+fi
+
+bin="$1"
+work="$2"
+rm -rf "$work"
+mkdir -p "$work/config" "$work/samples"
+export XDG_CONFIG_HOME="$work/config"
+export LC_ALL=C.UTF-8  # titles are read back as UTF-8
+unset QT_QPA_PLATFORM  # the real X platform, not offscreen
+"$bin/orn-samplegen" "$work/samples" >/dev/null
+xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-x "$bin" "$work"
