@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         return usageError(QStringLiteral("no PATH given"));
     }
 
-    Console console(stdout, stderr, options.quiet, true);
+    Console console(QStringLiteral("orn-convert"), stdout, stderr, options.quiet, true);
     if (!options.outputDir.isEmpty()) {
         std::error_code ec;
         std::filesystem::create_directories(NativePath(options.outputDir), ec);
