@@ -44,6 +44,8 @@ constexpr int kCacheKiB = 32768;
 const QString kServerSchema = QStringLiteral("orn");
 // Serialises the creation of a server catalog between processes.
 constexpr std::int64_t kSchemaLockKey = 0x4F524E43;
+// Serialises the writing transactions of a server catalog.
+constexpr std::int64_t kWriteLockKey = kSchemaLockKey + 1;
 constexpr int kDefaultServerPort = 5432;
 // Values inserted by one statement, at most (well below both back ends'
 // limits on bound values).
@@ -239,11 +241,22 @@ std::optional<FileStamp> StampOf(const QString& path) {
     return stamp;
 }
 
-const QStringList& FrameTimeKeywords() {
-    static const QStringList keywords = {QStringLiteral("START_TIME"),
-                                         QStringLiteral("IMAGE_TIME"),
-                                         QStringLiteral("STOP_TIME")};
-    return keywords;
+const char* const kFrameTimeKeyword = "START_TIME";
+
+int FrameTimeRank(const QString& keyword) {
+    if (keyword == QLatin1String(kFrameTimeKeyword)) {
+        return 0;
+    }
+    if (keyword == QLatin1String("IMAGE_TIME")) {
+        return 1;
+    }
+    if (keyword.endsWith(QLatin1String("_START_TIME"))) {
+        return 2;
+    }
+    if (keyword == QLatin1String("STOP_TIME")) {
+        return 3;
+    }
+    return -1;
 }
 
 const char* FileStateName(FileState state) {
@@ -325,12 +338,28 @@ public:
         return true;
     }
 
+    // Starts a transaction that writes. Writers take turns, on both back ends:
+    // two indexing runs storing the same files in different orders would
+    // otherwise lock each other's rows and deadlock.
     bool begin(Problem* problem) {
-        // IMMEDIATE: an SQLite writer takes the write lock at once (waiting its
-        // turn), not when it first writes, which could fail without waiting.
-        return exec(backend_ == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
-                                                : QStringLiteral("BEGIN"),
-                    problem, QStringLiteral("cannot start a transaction"));
+        if (backend_ == Backend::SQLite) {
+            // IMMEDIATE: the write lock is taken at once (waiting its turn),
+            // not at the first write, where waiting could fail at once.
+            return exec(QStringLiteral("BEGIN IMMEDIATE"), problem,
+                        QStringLiteral("cannot start a transaction"));
+        }
+        if (!exec(QStringLiteral("BEGIN"), problem, QStringLiteral("cannot start a transaction"))) {
+            return false;
+        }
+        Sql lock;
+        lock << "SELECT pg_advisory_xact_lock(";
+        lock.bind(qlonglong(kWriteLockKey)) << ")";
+        QSqlQuery query(db());
+        if (!run(lock, query, problem, QStringLiteral("cannot start a transaction"))) {
+            rollback();
+            return false;
+        }
+        return true;
     }
 
     bool commit(Problem* problem) {
@@ -1056,7 +1085,7 @@ public:
         std::vector<std::int64_t> sortKeys;
         const bool byFrameTime =
             sort.keyword.isEmpty() ||
-            (sort.object.isEmpty() && sort.keyword == FrameTimeKeywords().front());
+            (sort.object.isEmpty() && sort.keyword == QLatin1String(kFrameTimeKeyword));
         if (byFrameTime) {
             select << "SELECT " << kFileColumns << ", f.time_text FROM files f";
             select.append(where);

@@ -80,7 +80,7 @@ struct IndexedFile {
     int lineSamples = 0;
     QString sampleType;
     QString reason;  // refusal, read failure or damage; "" for a sound file
-    std::optional<double> time;  // when the frame was taken (see FrameTimeKeywords)
+    std::optional<double> time;  // when the frame was taken (see FrameTimeRank)
     QString timeText;            // that time as the label writes it
     std::vector<LabelEntry> labels;
     QByteArray thumbnail;  // PNG; empty when none was made
@@ -88,9 +88,15 @@ struct IndexedFile {
     int thumbnailHeight = 0;
 };
 
-// The keywords whose value says when a frame was taken, in order of
-// preference: the default order of a search, and its sort value.
-const QStringList& FrameTimeKeywords();
+// Whether a keyword says when a frame was taken, and how much it is to be
+// preferred (lower first): START_TIME 0, IMAGE_TIME 1, any other keyword
+// ending in _START_TIME (FRAME_START_TIME, ...) 2, STOP_TIME 3; -1 for any
+// other keyword. The best time of a label gives the default order of a
+// search ("START_TIME") and its sort value. Times of processing or reception
+// (PRODUCT_CREATION_TIME, EARTH_RECEIVED_TIME) are not when a frame was taken.
+int FrameTimeRank(const QString& keyword);
+// The keyword of the default order.
+extern const char* const kFrameTimeKeyword;
 
 // A file as the catalog holds it, for the indexer's comparison.
 struct StoredFile {

@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 // How often the progress is reported at most.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Files read ahead of the writer, at most: enough to keep the workers busy
-// while a transaction commits, few enough to bound the memory.
-constexpr std::size_t kMaxQueued = 2 * kFilesPerTransaction;
+// while a transaction commits, few enough to bound the memory (and what a
+// cancelled run still has to store).
+constexpr std::size_t kMaxQueued = kFilesPerTransaction;
 
 QString toQ(const fs::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.string()));
@@ -230,13 +231,13 @@ void FillFromLabel(const FileDescription& description, IndexedFile* file) {
         }
         file->labels.push_back(std::move(entry));
     }
-    for (const QString& keyword : FrameTimeKeywords()) {
-        for (const LabelEntry& entry : file->labels) {
-            if (entry.time && entry.keyword == keyword) {
-                file->time = entry.time;
-                file->timeText = entry.value;
-                return;
-            }
+    int best = -1;
+    for (const LabelEntry& entry : file->labels) {
+        const int rank = entry.time ? FrameTimeRank(entry.keyword) : -1;
+        if (rank >= 0 && (best < 0 || rank < best)) {
+            best = rank;
+            file->time = entry.time;
+            file->timeText = entry.value;
         }
     }
 }

@@ -78,7 +78,7 @@ IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
                       const IndexCallbacks& callbacks);
 
 // The label statements of a file as the catalog stores them, and when the
-// frame was taken (FrameTimeKeywords); shared by the indexer and the tests.
+// frame was taken (FrameTimeRank); shared by the indexer and the tests.
 void FillFromLabel(const FileDescription& description, IndexedFile* file);
 
 }  // namespace catalog

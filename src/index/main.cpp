@@ -30,9 +30,11 @@ const char kUsage[] =
     "       orn-index [options] --stats";
 const QString kProgram = QStringLiteral("orn-index");
 
-// Test hook: the process kills itself after this many commits, as a user's
-// kill would, to show that the next run resumes.
+// Test hooks: after this many commits the process kills itself, as a user's
+// kill would, or interrupts itself, as Ctrl+C would, to show what is kept and
+// that the next run resumes.
 const char kKillAfterCommitsVariable[] = "ORN_INDEX_KILL_AFTER_COMMITS";
+const char kInterruptAfterCommitsVariable[] = "ORN_INDEX_INTERRUPT_AFTER_COMMITS";
 
 std::atomic<bool> interrupted{false};
 
@@ -182,14 +184,20 @@ int runIndex(Catalog& catalog, const IndexOptions& options, Console& console) {
     };
     bool killOk = false;
     const int killAfter = qEnvironmentVariableIntValue(kKillAfterCommitsVariable, &killOk);
-    if (killOk && killAfter > 0) {
-        callbacks.committed = [killAfter](int commits) {
-            if (commits >= killAfter) {
+    bool interruptOk = false;
+    const int interruptAfter =
+        qEnvironmentVariableIntValue(kInterruptAfterCommitsVariable, &interruptOk);
+    if ((killOk && killAfter > 0) || (interruptOk && interruptAfter > 0)) {
+        callbacks.committed = [=](int commits) {
+            if (killOk && commits == killAfter) {
 #ifdef SIGKILL
                 std::raise(SIGKILL);
 #else
                 std::_Exit(kExitFailed);
 #endif
+            }
+            if (interruptOk && commits == interruptAfter) {
+                std::raise(SIGINT);
             }
         };
     }
