@@ -66,9 +66,9 @@ constexpr double kSizeTargetBytes = 2.5e9;
 constexpr double kFirstFrameTime = 289094400;
 constexpr double kFrameInterval = 86400.0 / 97;
 
-const char* const kTargets[] = {"JUPITER", "IO",     "EUROPA", "GANYMEDE",
+const char* const kTargets[] = {"JUPITER",  "IO",     "EUROPA", "GANYMEDE",
                                 "CALLISTO", "SATURN", "TITAN",  "RINGS"};
-const char* const kFilters[] = {"VIOLET", "BLUE", "CLEAR", "GREEN",
+const char* const kFilters[] = {"VIOLET", "BLUE", "CLEAR",  "GREEN",
                                 "ORANGE", "UV",   "CH4_JS", "SODIUM"};
 const char* const kCameras[] = {"NARROW_ANGLE_CAMERA", "WIDE_ANGLE_CAMERA"};
 
@@ -245,8 +245,8 @@ bool buildLargeCatalog(const fs::path& file) {
         description.label = pds::ParseLabel(pdsenc::JoinRecords(lines, true));
         IndexedFile f;
         char path[128];
-        std::snprintf(path, sizeof path, "/volumes/VG_%04d/DATA/C%05d/C%07d.IMQ", i / 2500,
-                      i / 500, i);
+        std::snprintf(path, sizeof path, "/volumes/VG_%04d/DATA/C%05d/C%07d.IMQ", i / 2500, i / 500,
+                      i);
         f.path = QString::fromLatin1(path);
         f.stamp = {300000, i, 0};
         f.kind = QStringLiteral("compressed");
@@ -302,7 +302,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             seconds_[run.run_name.function_name] =
-                run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -345,15 +345,27 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::RegisterBenchmark("index/labels", [&](benchmark::State& s) {
-        indexVolume(s, labelVolume, work / "index.sqlite", false, kLabelVolumeFiles);
-    })->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("decode/all-cores", [&](benchmark::State& s) {
-        decodeAll(s, thumbVolume);
-    })->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-    benchmark::RegisterBenchmark("index/thumbnails", [&](benchmark::State& s) {
-        indexVolume(s, thumbVolume, work / "index.sqlite", true, kThumbnailVolumeFiles);
-    })->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+    benchmark::RegisterBenchmark("index/labels",
+                                 [&](benchmark::State& s) {
+                                     indexVolume(s, labelVolume, work / "index.sqlite", false,
+                                                 kLabelVolumeFiles);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("decode/all-cores",
+                                 [&](benchmark::State& s) { decodeAll(s, thumbVolume); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("index/thumbnails",
+                                 [&](benchmark::State& s) {
+                                     indexVolume(s, thumbVolume, work / "index.sqlite", true,
+                                                 kThumbnailVolumeFiles);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
 
     Problem problem;
     auto catalog = Catalog::Open(QString::fromStdString(largeCatalog.string()), nullptr, &problem);
@@ -376,18 +388,26 @@ int main(int argc, char** argv) {
         {"search/contains", "INSTRUMENT_NAME~narrow TARGET_NAME=TITAN", ""},
         {"search/one-frame", "IMAGE_ID=C0123456", ""},
         {"search/free-word", "C0123456", ""},
-        {"search/sorted-by-exposure", "TARGET_NAME=SATURN FILTER_NAME=UV", "EXPOSURE_DURATION"},
+        {"search/sorted-by-exposure", "TARGET_NAME=SATURN FILTER_NAME=BLUE", "EXPOSURE_DURATION"},
         {"search/everything-by-target", "", "TARGET_NAME"},
     };
     for (const Query& q : queries) {
-        benchmark::RegisterBenchmark(q.name, [&, q](benchmark::State& s) {
-            search(s, *catalog, QString::fromUtf8(q.query), QString::fromUtf8(q.sort), false);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(q.name,
+                                     [&, q](benchmark::State& s) {
+                                         search(s, *catalog, QString::fromUtf8(q.query),
+                                                QString::fromUtf8(q.sort), false);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
-    benchmark::RegisterBenchmark("search/target+filter+thumbnails", [&](benchmark::State& s) {
-        search(s, *catalog, QStringLiteral("TARGET_NAME=JUPITER FILTER_NAME=VIOLET"), QString(),
-               true);
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(
+        "search/target+filter+thumbnails",
+        [&](benchmark::State& s) {
+            search(s, *catalog, QStringLiteral("TARGET_NAME=JUPITER FILTER_NAME=VIOLET"), QString(),
+                   true);
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     TargetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

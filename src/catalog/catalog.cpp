@@ -18,6 +18,7 @@
 #include <atomic>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -40,6 +41,9 @@ constexpr int kApplicationId = 0x4F524E43;
 constexpr int kBusyTimeoutMs = 60000;
 // The page cache of one connection, in KiB (SQLite's negative cache_size).
 constexpr int kCacheKiB = 32768;
+// Reads map the file rather than copy every page through read(): a search
+// touches pages all over a large catalog. SQLite caps it at its own limit.
+constexpr qint64 kMapBytes = qint64(1) << 34;
 // The schema of a PostgreSQL catalog, inside the database named.
 const QString kServerSchema = QStringLiteral("orn");
 // Serialises the creation of a server catalog between processes.
@@ -50,7 +54,10 @@ constexpr int kDefaultServerPort = 5432;
 // Values inserted by one statement, at most (well below both back ends'
 // limits on bound values).
 constexpr int kValuesPerInsert = 64;
-constexpr int kValueColumns = 5;
+constexpr int kValueColumns = 6;
+const char kValuesInsert[] =
+    "INSERT INTO label_values (file_id, key_id, position, value, number, time) VALUES ";
+const char kWordsInsert[] = "INSERT INTO label_words (word, file_id) VALUES ";
 // The sort time of a file with none: after every real time, so that the
 // default order can walk an index with no special case for "none".
 constexpr double kNoTime = 1e300;
@@ -84,10 +91,17 @@ const char* const kSchema[] = {
     "CREATE INDEX files_name ON files (name, path)",
     "CREATE TABLE label_keys (id %ID%, keyword TEXT NOT NULL, object TEXT NOT NULL,"
     " UNIQUE (keyword, object))",
+    // Kept in file order (SQLite stores the rows in the primary key's order),
+    // so that a file's values are read together, and every index on the
+    // values carries the file.
     "CREATE TABLE label_values (file_id %INT% NOT NULL, key_id %INT% NOT NULL,"
-    " value TEXT NOT NULL, number %REAL%, time %REAL%)",
-    "CREATE INDEX label_values_file ON label_values (file_id, key_id)",
+    " position %INT% NOT NULL, value TEXT NOT NULL, number %REAL%, time %REAL%,"
+    " PRIMARY KEY (file_id, key_id, position))%WITHOUT_ROWID%",
     "%TEXT_INDEX%",
+    // The words of each file's values and path, for free words.
+    "CREATE TABLE label_words (word %PATH% NOT NULL, file_id %INT% NOT NULL,"
+    " PRIMARY KEY (word, file_id))%WITHOUT_ROWID%",
+    "CREATE INDEX label_words_file ON label_words (file_id)",
     "CREATE INDEX label_values_number ON label_values (key_id, number) WHERE number IS NOT NULL",
     "CREATE INDEX label_values_time ON label_values (key_id, time) WHERE time IS NOT NULL",
     "CREATE TABLE thumbnails (file_id %INT% PRIMARY KEY, width %INT% NOT NULL,"
@@ -112,14 +126,16 @@ QString schemaStatement(const char* statement, Backend backend) {
     s.replace(QLatin1String("%REAL%"),
               lite ? QLatin1String("REAL") : QLatin1String("DOUBLE PRECISION"));
     s.replace(QLatin1String("%BLOB%"), lite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+    s.replace(QLatin1String("%WITHOUT_ROWID%"),
+              lite ? QLatin1String(" WITHOUT ROWID") : QLatin1String(""));
     // Paths sort and compare byte by byte on both, whatever the server's locale.
     s.replace(QLatin1String("%PATH%"),
               lite ? QLatin1String("TEXT") : QLatin1String("TEXT COLLATE \"C\""));
     return s;
 }
 
-const char* const kTables[] = {"catalog_version", "catalog_info", "files",
-                               "label_keys",      "label_values", "thumbnails"};
+const char* const kTables[] = {"catalog_version", "catalog_info", "files",      "label_keys",
+                               "label_values",    "label_words",  "thumbnails"};
 
 // Upper case as both back ends' upper() does it for labels: ASCII letters only.
 QString asciiUpper(const QString& text) {
@@ -130,6 +146,42 @@ QString asciiUpper(const QString& text) {
         }
     }
     return out;
+}
+
+// The words free words are looked up by: runs of letters and digits that hold
+// a letter, in upper case. Runs of digits alone (parts of numbers and times)
+// are not words; a free word made of them is looked for in every value.
+std::vector<QString> wordsOf(const QString& text) {
+    std::vector<QString> words;
+    QString word;
+    bool letter = false;
+    const auto end = [&] {
+        if (letter) {
+            words.push_back(word);
+        }
+        word.clear();
+        letter = false;
+    };
+    for (const QChar c : text) {
+        const bool isLetter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                              (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        if (isLetter || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+            word.append(isLetter ? QChar(c.unicode() & ~0x20) : c);
+            letter = letter || isLetter;
+        } else {
+            end();
+        }
+    }
+    end();
+    return words;
+}
+
+// The first text after every text that starts with `prefix` (ASCII letters
+// and digits), for a range that finds the prefix.
+QString pastPrefix(const QString& prefix) {
+    QString past = prefix;
+    past[past.size() - 1] = QChar(past[past.size() - 1].unicode() + 1);
+    return past;
 }
 
 // A LIKE pattern that finds `text` anywhere, its own % _ and \ taken literally.
@@ -285,10 +337,12 @@ public:
         keyCache_.clear();
         // Prepared statements go before their connection.
         for (std::unique_ptr<QSqlQuery>* statement :
-             {&insertKey_, &selectKey_, &dropValues_, &dropThumb_, &dropFile_, &insertFile_,
-              &insertValues_, &insertValue_, &insertThumb_}) {
+             {&insertKey_, &selectKey_, &dropValues_, &dropThumb_, &dropWords_, &dropFile_,
+              &insertFile_, &insertThumb_}) {
             statement->reset();
         }
+        insertValues_.clear();
+        insertWords_.clear();
         if (QSqlDatabase::contains(connection_)) {
             {
                 QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -402,9 +456,10 @@ public:
                 return false;
             }
             close();
-            const QString suffix = verdict == Verdict::OtherVersion
-                                       ? QStringLiteral(".version-%1-%2").arg(otherVersion_).arg(timeSuffix())
-                                       : QStringLiteral(".damaged-%1").arg(timeSuffix());
+            const QString suffix =
+                verdict == Verdict::OtherVersion
+                    ? QStringLiteral(".version-%1-%2").arg(otherVersion_).arg(timeSuffix())
+                    : QStringLiteral(".damaged-%1").arg(timeSuffix());
             const QString target = freeName(location_, suffix);
             if (!QFile::rename(location_, target)) {
                 problem->text = QStringLiteral("catalog %1: %2, and it cannot be set aside as %3")
@@ -429,7 +484,8 @@ public:
     Verdict inspectSqlite(QString* why) {
         QSqlQuery query(db());
         const auto pragma = [&](const char* name, int* value) {
-            if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next()) {
+            if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) ||
+                !query.next()) {
                 return false;
             }
             *value = query.value(0).toInt();
@@ -445,7 +501,8 @@ public:
         }
         std::set<QString> tables;
         if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-            *why = QStringLiteral("it is damaged (%1)").arg(query.lastError().databaseText().trimmed());
+            *why = QStringLiteral("it is damaged (%1)")
+                       .arg(query.lastError().databaseText().trimmed());
             return Verdict::Damaged;
         }
         while (query.next()) {
@@ -479,9 +536,10 @@ public:
     bool prepareSqlite(bool create, Problem* problem) {
         // WAL: readers never wait for the writer, and a killed writer loses
         // only its open transaction. NORMAL sync is safe with WAL.
-        for (const QString& pragma :
-             {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = NORMAL"),
-              QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB)}) {
+        for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode = WAL"),
+                                      QStringLiteral("PRAGMA synchronous = NORMAL"),
+                                      QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB),
+              QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes)}) {
             if (!exec(pragma, problem, QStringLiteral("cannot set up"))) {
                 return false;
             }
@@ -531,8 +589,9 @@ public:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_);
             if (!db.isValid()) {
                 problem->text = QStringLiteral(
-                    "catalog %1: PostgreSQL cannot be reached from here (Qt's PostgreSQL driver "
-                    "is not installed)")
+                                    "catalog %1: PostgreSQL cannot be reached from here (Qt's "
+                                    "PostgreSQL driver "
+                                    "is not installed)")
                                     .arg(shown_);
                 return false;
             }
@@ -559,9 +618,8 @@ public:
             rollback();
             return false;
         }
-        return commit(problem) &&
-               exec(QStringLiteral("SET search_path TO %1").arg(kServerSchema), problem,
-                    QStringLiteral("cannot set up"));
+        return commit(problem) && exec(QStringLiteral("SET search_path TO %1").arg(kServerSchema),
+                                       problem, QStringLiteral("cannot set up"));
     }
 
     bool prepareServer(QStringList* notices, Problem* problem) {
@@ -586,7 +644,8 @@ public:
             int version = 0;
             Sql versionTable;
             versionTable << "SELECT to_regclass(";
-            versionTable.bind(kServerSchema + QStringLiteral(".catalog_version")) << ") IS NOT NULL";
+            versionTable.bind(kServerSchema + QStringLiteral(".catalog_version"))
+                << ") IS NOT NULL";
             if (!run(versionTable, query, problem, QStringLiteral("cannot read the catalog")) ||
                 !query.next()) {
                 return false;
@@ -597,7 +656,8 @@ public:
                 if (!query.exec(QStringLiteral("SELECT max(version) FROM %1.catalog_version")
                                     .arg(kServerSchema)) ||
                     !query.next()) {
-                    return fail(problem, QStringLiteral("cannot read the catalog"), query.lastError());
+                    return fail(problem, QStringLiteral("cannot read the catalog"),
+                                query.lastError());
                 }
                 version = query.value(0).toInt();
                 query.finish();
@@ -682,7 +742,7 @@ public:
             const std::vector<std::int64_t> some(
                 ids.begin() + std::ptrdiff_t(from),
                 ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + kValuesPerInsert)));
-            for (const char* table : {"label_values", "thumbnails"}) {
+            for (const char* table : {"label_values", "label_words", "thumbnails"}) {
                 Sql sql;
                 sql << "DELETE FROM " << table << " WHERE file_id IN (";
                 sql.bindList(some) << ")";
@@ -728,8 +788,9 @@ public:
         if (!run(insert, problem, QStringLiteral("cannot store a keyword"))) {
             return false;
         }
-        QSqlQuery& select = prepared(
-            selectKey_, QStringLiteral("SELECT id FROM label_keys WHERE keyword = ? AND object = ?"));
+        QSqlQuery& select =
+            prepared(selectKey_,
+                     QStringLiteral("SELECT id FROM label_keys WHERE keyword = ? AND object = ?"));
         select.addBindValue(text(keyword));
         select.addBindValue(text(object));
         if (!run(select, problem, QStringLiteral("cannot store a keyword")) || !select.next()) {
@@ -743,20 +804,32 @@ public:
 
     bool storeOne(const IndexedFile& file, Problem* problem) {
         const QString what = QStringLiteral("cannot store %1").arg(file.path);
-        QSqlQuery& dropValues = prepared(
-            dropValues_, QStringLiteral("DELETE FROM label_values WHERE file_id IN "
-                                        "(SELECT id FROM files WHERE path = ?)"));
-        dropValues.addBindValue(file.path);
-        QSqlQuery& dropThumb = prepared(
-            dropThumb_, QStringLiteral("DELETE FROM thumbnails WHERE file_id IN "
-                                       "(SELECT id FROM files WHERE path = ?)"));
-        dropThumb.addBindValue(file.path);
-        QSqlQuery& dropFile =
-            prepared(dropFile_, QStringLiteral("DELETE FROM files WHERE path = ?"));
+        // What was stored for the path before goes first (a new file costs one lookup).
+        QSqlQuery& dropFile = prepared(
+            dropFile_, QStringLiteral("DELETE FROM files WHERE path = ? RETURNING id"));
         dropFile.addBindValue(file.path);
-        if (!run(dropValues, problem, what) || !run(dropThumb, problem, what) ||
-            !run(dropFile, problem, what)) {
+        if (!run(dropFile, problem, what)) {
             return false;
+        }
+        std::vector<qlonglong> dropped;
+        while (dropFile.next()) {
+            dropped.push_back(dropFile.value(0).toLongLong());
+        }
+        dropFile.finish();
+        for (const qlonglong old : dropped) {
+            QSqlQuery& dropValues = prepared(
+                dropValues_, QStringLiteral("DELETE FROM label_values WHERE file_id = ?"));
+            dropValues.addBindValue(old);
+            QSqlQuery& dropThumb =
+                prepared(dropThumb_, QStringLiteral("DELETE FROM thumbnails WHERE file_id = ?"));
+            dropThumb.addBindValue(old);
+            QSqlQuery& dropWords =
+                prepared(dropWords_, QStringLiteral("DELETE FROM label_words WHERE file_id = ?"));
+            dropWords.addBindValue(old);
+            if (!run(dropValues, problem, what) || !run(dropThumb, problem, what) ||
+                !run(dropWords, problem, what)) {
+                return false;
+            }
         }
         const QFileInfo info(file.path);
         QSqlQuery& insert = prepared(
@@ -789,21 +862,42 @@ public:
                 return false;
             }
         }
-        std::size_t at = 0;
-        while (at < file.labels.size()) {
-            const bool full = file.labels.size() - at >= std::size_t(kValuesPerInsert);
-            const int rows = full ? kValuesPerInsert : 1;
-            QSqlQuery& values = full ? prepared(insertValues_, valuesInsert(kValuesPerInsert))
-                                     : prepared(insertValue_, valuesInsert(1));
+        // A label's statements in as few statements as their count allows.
+        for (std::size_t at = 0; at < file.labels.size();) {
+            const int rows = int(std::min(file.labels.size() - at, std::size_t(kValuesPerInsert)));
+            std::unique_ptr<QSqlQuery>& slot = insertValues_[rows];
+            QSqlQuery& values = prepared(slot, rowsInsert(kValuesInsert, kValueColumns, rows));
             for (int r = 0; r < rows; ++r, ++at) {
                 const LabelEntry& entry = file.labels[at];
                 values.addBindValue(id);
                 values.addBindValue(qlonglong(keys[at]));
+                values.addBindValue(qlonglong(at));
                 values.addBindValue(text(entry.value));
                 values.addBindValue(nullableReal(entry.number));
                 values.addBindValue(nullableReal(entry.time));
             }
             if (!run(values, problem, what)) {
+                return false;
+            }
+        }
+        std::set<QString> words;
+        for (const LabelEntry& entry : file.labels) {
+            for (QString& word : wordsOf(entry.value)) {
+                words.insert(std::move(word));
+            }
+        }
+        for (QString& word : wordsOf(file.path)) {
+            words.insert(std::move(word));
+        }
+        for (auto word = words.begin(); word != words.end();) {
+            const int rows = int(std::min(std::size_t(std::distance(word, words.end())),
+                                          std::size_t(kValuesPerInsert)));
+            QSqlQuery& insertWords = prepared(insertWords_[rows], rowsInsert(kWordsInsert, 2, rows));
+            for (int r = 0; r < rows; ++r, ++word) {
+                insertWords.addBindValue(*word);
+                insertWords.addBindValue(id);
+            }
+            if (!run(insertWords, problem, what)) {
                 return false;
             }
         }
@@ -822,14 +916,11 @@ public:
         return true;
     }
 
-    static QString valuesInsert(int rows) {
-        QString text = QStringLiteral("INSERT INTO label_values (file_id, key_id, value, number, "
-                                      "time) VALUES ");
-        for (int r = 0; r < rows; ++r) {
-            text += r == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
-        }
-        static_assert(kValueColumns == 5, "one mark per column");
-        return text;
+    // An INSERT of `rows` rows of `columns` values each.
+    static QString rowsInsert(const char* head, int columns, int rows) {
+        QStringList marks(columns, QStringLiteral("?"));
+        const QString row = QLatin1Char('(') + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+        return QLatin1String(head) + QStringList(rows, row).join(QLatin1String(", "));
     }
 
     bool store(const std::vector<IndexedFile>& files, Problem* problem) {
@@ -971,11 +1062,19 @@ public:
 
     bool conditionSql(const Condition& c, Sql* sql, Problem* problem) {
         if (c.comparison == Comparison::Word) {
-            *sql << "(f.id IN (SELECT v.file_id FROM label_values v WHERE ";
+            // The words' index finds the files with a word that starts like
+            // each word of the free word; their values then must hold it whole.
+            *sql << "(";
+            for (const QString& word : wordsOf(c.value)) {
+                *sql << "f.id IN (SELECT w.file_id FROM label_words w WHERE w.word >= ";
+                sql->bind(word) << " AND w.word < ";
+                sql->bind(pastPrefix(word)) << ") AND ";
+            }
+            *sql << "(EXISTS (SELECT 1 FROM label_values v WHERE v.file_id = f.id AND ";
             valueTest(c, QStringLiteral("v.value"), QString(), QString(), sql);
             *sql << ") OR ";
             valueTest(c, QStringLiteral("f.path"), QString(), QString(), sql);
-            *sql << ")";
+            *sql << "))";
             return true;
         }
         if (c.fact != FileFact::None) {
@@ -1009,14 +1108,68 @@ public:
         return true;
     }
 
+    static bool isRange(const QueryNode& node) {
+        return node.kind == QueryNode::Kind::Condition &&
+               node.condition.fact == FileFact::None &&
+               (node.condition.comparison == Comparison::AtLeast ||
+                node.condition.comparison == Comparison::AtMost);
+    }
+
+    static bool sameKeyword(const Condition& a, const Condition& b) {
+        return a.keyword == b.keyword && a.object == b.object;
+    }
+
+    // Both ends of a range on one keyword ("START_TIME>=A START_TIME<=B"),
+    // tested on the same value at once.
+    bool rangeSql(const std::vector<const Condition*>& bounds, Sql* sql, Problem* problem) {
+        std::vector<std::int64_t> keys;
+        if (!keysFor(bounds.front()->keyword, bounds.front()->object, &keys, problem)) {
+            return false;
+        }
+        if (keys.empty()) {
+            *sql << "1 = 0";
+            return true;
+        }
+        *sql << "f.id IN (SELECT v.file_id FROM label_values v WHERE v.key_id IN (";
+        sql->bindList(keys) << ")";
+        for (const Condition* bound : bounds) {
+            *sql << " AND ";
+            valueTest(*bound, QStringLiteral("v.value"), QStringLiteral("v.number"),
+                      QStringLiteral("v.time"), sql);
+        }
+        *sql << ")";
+        return true;
+    }
+
     bool nodeSql(const QueryNode& node, Sql* sql, Problem* problem) {
         if (node.kind == QueryNode::Kind::Condition) {
             return conditionSql(node.condition, sql, problem);
         }
+        const bool all = node.kind == QueryNode::Kind::And;
+        std::vector<bool> done(node.children.size(), false);
         *sql << "(";
+        bool first = true;
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-            if (i > 0) {
-                *sql << (node.kind == QueryNode::Kind::And ? " AND " : " OR ");
+            if (done[i]) {
+                continue;
+            }
+            if (!first) {
+                *sql << (all ? " AND " : " OR ");
+            }
+            first = false;
+            if (all && isRange(node.children[i])) {
+                std::vector<const Condition*> bounds{&node.children[i].condition};
+                for (std::size_t j = i + 1; j < node.children.size(); ++j) {
+                    if (isRange(node.children[j]) &&
+                        sameKeyword(node.children[j].condition, node.children[i].condition)) {
+                        bounds.push_back(&node.children[j].condition);
+                        done[j] = true;
+                    }
+                }
+                if (!rangeSql(bounds, sql, problem)) {
+                    return false;
+                }
+                continue;
             }
             if (!nodeSql(node.children[i], sql, problem)) {
                 return false;
@@ -1095,8 +1248,8 @@ public:
             const QString column = factColumn(sort.fact);
             select << "SELECT " << kFileColumns << ", " << column << " FROM files f";
             select.append(where);
-            select << " ORDER BY " << column << direction << ", f.name" << direction
-                   << ", f.path" << direction;
+            select << " ORDER BY " << column << direction << ", f.name" << direction << ", f.path"
+                   << direction;
         } else {
             if (!keysFor(sort.keyword, sort.object, &sortKeys, problem)) {
                 return false;
@@ -1129,8 +1282,8 @@ public:
             select << " AS sort_value FROM files f";
             select.append(where);
             // Files without the keyword come last either way.
-            select << ") m ORDER BY (m.sort_value IS NULL), m.sort_value" << direction
-                   << ", m.name" << direction << ", m.path" << direction;
+            select << ") m ORDER BY (m.sort_value IS NULL), m.sort_value" << direction << ", m.name"
+                   << direction << ", m.path" << direction;
         }
         select << " LIMIT ";
         select.bind(request.count) << " OFFSET ";
@@ -1154,8 +1307,9 @@ public:
                 match.sortValue = query.value(10).toString();
             }
             const std::optional<FileStamp> now = StampOf(match.path);
-            match.state = !now ? FileState::Missing
-                               : *now == stored ? FileState::Unchanged : FileState::Changed;
+            match.state = !now             ? FileState::Missing
+                          : *now == stored ? FileState::Unchanged
+                                           : FileState::Changed;
             page->matches.push_back(std::move(match));
         }
         query.finish();
@@ -1193,8 +1347,7 @@ public:
         Sql sql;
         sql << "SELECT file_id, value FROM label_values WHERE file_id IN (";
         sql.bindList(pageIds(page)) << ") AND key_id IN (";
-        sql.bindList(keys) << ")";
-        // Rows come back in the order they were stored, which is label order.
+        sql.bindList(keys) << ") ORDER BY file_id, position";
         QSqlQuery query(db());
         if (!run(sql, query, problem, QStringLiteral("cannot search"))) {
             return false;
@@ -1365,8 +1518,10 @@ public:
     QString connection_;
     int otherVersion_ = 0;
     std::unordered_map<QString, std::int64_t> keyCache_;
-    std::unique_ptr<QSqlQuery> insertKey_, selectKey_, dropValues_, dropThumb_, dropFile_,
-        insertFile_, insertValues_, insertValue_, insertThumb_;
+    std::unique_ptr<QSqlQuery> insertKey_, selectKey_, dropValues_, dropThumb_, dropWords_,
+        dropFile_, insertFile_, insertThumb_;
+    // Inserts of label values and words, by the number of rows they insert at once.
+    std::map<int, std::unique_ptr<QSqlQuery>> insertValues_, insertWords_;
 };
 
 const char* Catalog::Impl::kFileColumns =
@@ -1380,10 +1535,9 @@ Catalog::~Catalog() = default;
 std::unique_ptr<Catalog> Catalog::Open(const QString& location, QStringList* notices,
                                        Problem* problem) {
     const bool server = IsServerLocation(location);
-    const QString shown =
-        server ? QUrl(location).toString(QUrl::RemovePassword) : location;
-    auto impl = std::make_unique<Impl>(server ? Backend::PostgreSQL : Backend::SQLite,
-                                       location, shown);
+    const QString shown = server ? QUrl(location).toString(QUrl::RemovePassword) : location;
+    auto impl =
+        std::make_unique<Impl>(server ? Backend::PostgreSQL : Backend::SQLite, location, shown);
     QStringList ignored;
     Problem unused;
     QStringList* noticeList = notices ? notices : &ignored;

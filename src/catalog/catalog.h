@@ -79,7 +79,7 @@ struct IndexedFile {
     int lines = 0;
     int lineSamples = 0;
     QString sampleType;
-    QString reason;  // refusal, read failure or damage; "" for a sound file
+    QString reason;              // refusal, read failure or damage; "" for a sound file
     std::optional<double> time;  // when the frame was taken (see FrameTimeRank)
     QString timeText;            // that time as the label writes it
     std::vector<LabelEntry> labels;
@@ -121,19 +121,19 @@ struct Match {
     QString reason;
     int lines = 0;
     int lineSamples = 0;
-    QString sortValue;  // the value it was sorted by, as the label writes it
-    QImage thumbnail;   // grey; null when there is none or none was asked for
+    QString sortValue;    // the value it was sorted by, as the label writes it
+    QImage thumbnail;     // grey; null when there is none or none was asked for
     QStringList columns;  // the values of SearchRequest::columns, "" where a file has none
 };
 
 struct SearchRequest {
-    QString query;             // see query.h
-    QString sort;              // keyword, IMAGE.LINES, a file fact, "-" first for descending;
-                               // empty: when the frame was taken, then the file name
-    std::int64_t offset = 0;   // matches skipped
-    int count = 24;            // matches returned at most
-    bool thumbnails = true;    // load the stored thumbnails
-    QStringList columns;       // keywords (or facts) whose values each match carries
+    QString query;            // see query.h
+    QString sort;             // keyword, IMAGE.LINES, a file fact, "-" first for descending;
+                              // empty: when the frame was taken, then the file name
+    std::int64_t offset = 0;  // matches skipped
+    int count = 24;           // matches returned at most
+    bool thumbnails = true;   // load the stored thumbnails
+    QStringList columns;      // keywords (or facts) whose values each match carries
 };
 
 struct SearchPage {

@@ -95,7 +95,8 @@ void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
         const fs::path name(names[i]);
         const auto label = labels.find(upperAscii(name.stem().string()).toStdString());
         if (label != labels.end() && label->second != i) {
-            entry.stamp.labelModified = ticks(fs::last_write_time(folder / names[label->second], ec));
+            entry.stamp.labelModified =
+                ticks(fs::last_write_time(folder / names[label->second], ec));
         }
         entries->push_back(std::move(entry));
     }
@@ -115,8 +116,7 @@ QByteArray thumbnailPng(const Thumbnail& thumb) {
     return bytes;
 }
 
-IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry,
-                     bool thumbnails) {
+IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, bool thumbnails) {
     IndexedFile file;
     file.path = entry.path;
     file.stamp = entry.stamp;

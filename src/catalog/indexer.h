@@ -27,14 +27,14 @@ namespace catalog {
 constexpr int kFilesPerTransaction = 250;
 
 struct IndexOptions {
-    QStringList paths;        // folders (searched to any depth) and files
-    bool thumbnails = true;   // decode each file once for its thumbnail (and its damage)
-    int jobs = 0;             // workers; 0: one per core
+    QStringList paths;       // folders (searched to any depth) and files
+    bool thumbnails = true;  // decode each file once for its thumbnail (and its damage)
+    int jobs = 0;            // workers; 0: one per core
 };
 
 struct IndexProgress {
-    int done = 0;    // files read so far (each stored by the next commit)
-    int total = 0;   // files to read in this run
+    int done = 0;   // files read so far (each stored by the next commit)
+    int total = 0;  // files to read in this run
     double filesPerSecond = 0;
     QString current;  // the file a worker started last
 };

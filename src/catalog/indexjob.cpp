@@ -47,9 +47,8 @@ void IndexJob::run() {
                 emit progress(p.done, p.total, p.current);
             };
             callbacks.fileNote = [this](const QString& path, const QString& kind,
-                                        const QString& reason, bool) {
-                emit fileNote(path, kind, reason);
-            };
+                                        const QString& reason,
+                                        bool) { emit fileNote(path, kind, reason); };
             summary = RunIndex(*catalog, options_, callbacks);
         }
     }

@@ -51,8 +51,7 @@ bool isKeywordChar(QChar c) {
 }
 
 bool endsBareText(QChar c) {
-    return c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char(')') ||
-           c == QLatin1Char('"');
+    return c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"');
 }
 
 // Splits "IMAGE.LINES" into object and keyword, upper case; false (with the
@@ -158,7 +157,8 @@ public:
         }
         const QString signText = run.mid(sign, signLength);
         if (sign == 0) {
-            *error = at(start + 1, QStringLiteral("%1 needs a keyword before it").arg(quoted(signText)));
+            *error =
+                at(start + 1, QStringLiteral("%1 needs a keyword before it").arg(quoted(signText)));
             return false;
         }
         if (!readKeyword(run.left(sign), start + 1, &condition.object, &condition.keyword, error)) {
@@ -216,14 +216,15 @@ private:
                              condition.comparison == Comparison::AtMost;
         const bool number = isNumber(condition.value);
         if (ordered && !number && !ParseLabelTime(condition.value.toStdString())) {
-            *error = at(signColumn,
-                        QStringLiteral("%1 compares numbers and times, and %2 is neither")
-                            .arg(quoted(signText), quoted(condition.value)));
+            *error =
+                at(signColumn, QStringLiteral("%1 compares numbers and times, and %2 is neither")
+                                   .arg(quoted(signText), quoted(condition.value)));
             return false;
         }
         if (FactIsNumber(condition.fact) && condition.comparison == Comparison::Contains) {
-            *error = at(signColumn, QStringLiteral("%1 is a number: use =, >= or <= with it")
-                                        .arg(condition.keyword));
+            *error = at(
+                signColumn,
+                QStringLiteral("%1 is a number: use =, >= or <= with it").arg(condition.keyword));
             return false;
         }
         if (FactIsNumber(condition.fact) && !number) {
@@ -232,8 +233,8 @@ private:
             return false;
         }
         if (condition.fact != FileFact::None && !FactIsNumber(condition.fact) && ordered) {
-            *error = at(signColumn, QStringLiteral("%1 is text: use = or ~ with it")
-                                        .arg(condition.keyword));
+            *error = at(signColumn,
+                        QStringLiteral("%1 is text: use = or ~ with it").arg(condition.keyword));
             return false;
         }
         return true;

@@ -39,7 +39,18 @@ enum class Comparison {
 };
 
 // The facts of a file that queries name like keywords.
-enum class FileFact { None, Kind, File, Name, Folder, Size, Lines, LineSamples, SampleType, Reason };
+enum class FileFact {
+    None,
+    Kind,
+    File,
+    Name,
+    Folder,
+    Size,
+    Lines,
+    LineSamples,
+    SampleType,
+    Reason
+};
 
 // Which fact a keyword (upper case, without an object) names; None for a label keyword.
 FileFact FactNamed(const QString& keyword);
@@ -51,8 +62,8 @@ struct Condition {
     QString keyword;  // upper case; empty for a free word
     QString object;   // the object path written before the keyword, upper case; "" = any
     FileFact fact = FileFact::None;
-    QString value;    // as written, quotes removed
-    int column = 0;   // 1-based, where the condition starts
+    QString value;   // as written, quotes removed
+    int column = 0;  // 1-based, where the condition starts
 };
 
 struct QueryNode {

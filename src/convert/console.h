@@ -20,8 +20,7 @@ class Console {
 public:
     // `program` starts every message. `showProgress` is honoured only when
     // `err` is a terminal and not `quiet`.
-    Console(const QString& program, std::FILE* out, std::FILE* err, bool quiet,
-            bool showProgress);
+    Console(const QString& program, std::FILE* out, std::FILE* err, bool quiet, bool showProgress);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

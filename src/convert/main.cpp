@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
         return usageError(QStringLiteral("--print-label and --info cannot be used together"));
     }
     if (!options.writesFiles()) {
-        const QString what = options.info ? QStringLiteral("--info") : QStringLiteral("--print-label");
+        const QString what =
+            options.info ? QStringLiteral("--info") : QStringLiteral("--print-label");
         for (const QCommandLineOption& writing :
              {formatOption, outputOption, labelOption, keepOption}) {
             if (parser.isSet(writing)) {

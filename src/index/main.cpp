@@ -49,8 +49,9 @@ void print(std::FILE* stream, const QString& text) {
 }
 
 int usageError(const QString& problem) {
-    print(stderr, QStringLiteral("orn-index: %1\n%2\nTry 'orn-index --help' for more information.\n")
-                      .arg(problem, QLatin1String(kUsage)));
+    print(stderr,
+          QStringLiteral("orn-index: %1\n%2\nTry 'orn-index --help' for more information.\n")
+              .arg(problem, QLatin1String(kUsage)));
     return kExitUsage;
 }
 
@@ -149,10 +150,11 @@ int runStats(Catalog& catalog, Console& console) {
                 .arg(stats.location, catalog.backend() == Backend::SQLite
                                          ? QStringLiteral("SQLite")
                                          : QStringLiteral("PostgreSQL"));
-    text += QStringLiteral("files: %1%2\n")
-                .arg(stats.files)
-                .arg(kinds.isEmpty() ? QString()
-                                     : QStringLiteral(" (%1)").arg(kinds.join(QLatin1String(", "))));
+    text +=
+        QStringLiteral("files: %1%2\n")
+            .arg(stats.files)
+            .arg(kinds.isEmpty() ? QString()
+                                 : QStringLiteral(" (%1)").arg(kinds.join(QLatin1String(", "))));
     text += QStringLiteral("damaged: %1\n").arg(stats.damaged);
     text += QStringLiteral("folders: %1\n").arg(stats.folders);
     text += QStringLiteral("thumbnails: %1\n").arg(stats.thumbnails);
@@ -172,8 +174,8 @@ int runIndex(Catalog& catalog, const IndexOptions& options, Console& console) {
     callbacks.progress = [&console](const IndexProgress& p) {
         console.progress({p.done, p.total, p.filesPerSecond, p.current});
     };
-    callbacks.fileNote = [&console](const QString& path, const QString& kind,
-                                    const QString& reason, bool readable) {
+    callbacks.fileNote = [&console](const QString& path, const QString& kind, const QString& reason,
+                                    bool readable) {
         if (readable) {
             console.warning(QStringLiteral("%1: damaged: %2").arg(path, reason));
         } else if (kind == QLatin1String(FileKindName(FileKind::Unreadable))) {
@@ -313,7 +315,8 @@ int main(int argc, char** argv) {
     if (!query) {
         for (const QCommandLineOption& option : {columnsOption, csvOption, sortOption}) {
             if (parser.isSet(option)) {
-                return usageError(QStringLiteral("--%1 goes with --query").arg(option.names().constLast()));
+                return usageError(
+                    QStringLiteral("--%1 goes with --query").arg(option.names().constLast()));
             }
         }
     }

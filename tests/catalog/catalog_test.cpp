@@ -165,7 +165,8 @@ const std::vector<QueryCase>& QueryCases() {
                     *f.time < Utc(1979, 3, 12);
          }},
         // Numbers as numbers: 1.5 is the label's "1.500 <SECONDS>".
-        {"EXPOSURE_DURATION=1.5", [](const FixtureFile& f) { return labelled(f) && f.exposure == 1.5; }},
+        {"EXPOSURE_DURATION=1.5",
+         [](const FixtureFile& f) { return labelled(f) && f.exposure == 1.5; }},
         {"EXPOSURE_DURATION>=2 EXPOSURE_DURATION<=5",
          [](const FixtureFile& f) { return labelled(f) && f.exposure >= 2 && f.exposure <= 5; }},
         {"EXPOSURE_DURATION>=10",
@@ -267,7 +268,8 @@ TEST_P(CatalogTest, MalformedQueriesAndSortsAreBadRequestsInWords) {
     Problem problem;
     EXPECT_FALSE(catalog_->search(request, &page, &problem));
     EXPECT_TRUE(problem.badRequest);
-    EXPECT_NE(problem.text.indexOf(QStringLiteral("not a keyword")), -1) << problem.text.toStdString();
+    EXPECT_NE(problem.text.indexOf(QStringLiteral("not a keyword")), -1)
+        << problem.text.toStdString();
 }
 
 // The order the default sort must give: frames with a time by that time,
@@ -483,7 +485,8 @@ TEST_P(CatalogTest, ColumnsCarryLabelValuesAndFileFacts) {
     const FixtureFile& detached = volume_->files()[4];
     ASSERT_EQ(detached.layout, Layout::Detached);
     SearchRequest request;
-    request.query = QStringLiteral("NAME=%1 OR KIND=refused").arg(QString::fromStdString(detached.name()));
+    request.query =
+        QStringLiteral("NAME=%1 OR KIND=refused").arg(QString::fromStdString(detached.name()));
     request.columns = {QStringLiteral("TARGET_NAME"), QStringLiteral("kind"),
                        QStringLiteral("INSTRUMENT_STATE.GAIN_MODE"),
                        QStringLiteral("EXPOSURE_DURATION"), QStringLiteral("LINES")};
@@ -491,15 +494,15 @@ TEST_P(CatalogTest, ColumnsCarryLabelValuesAndFileFacts) {
     SearchPage page;
     Problem problem;
     ASSERT_TRUE(catalog_->search(request, &page, &problem)) << problem.text.toStdString();
-    ASSERT_EQ(page.matches.size(), volume_->pick([](const FixtureFile& f) { return !labelled(f); }).size() + 1);
+    ASSERT_EQ(page.matches.size(),
+              volume_->pick([](const FixtureFile& f) { return !labelled(f); }).size() + 1);
     char exposure[32];
     std::snprintf(exposure, sizeof exposure, "%.3f <SECONDS>", detached.exposure);
     for (const Match& m : page.matches) {
         if (m.path.toStdString() == volume_->path(detached)) {
-            EXPECT_EQ(m.columns,
-                      QStringList({QString::fromStdString(detached.target), "uncompressed",
-                                   detached.number % 2 ? "HIGH" : "LOW", exposure,
-                                   QString::number(kFrameHeight)}));
+            EXPECT_EQ(m.columns, QStringList({QString::fromStdString(detached.target),
+                                              "uncompressed", detached.number % 2 ? "HIGH" : "LOW",
+                                              exposure, QString::number(kFrameHeight)}));
         } else {
             EXPECT_EQ(m.columns, QStringList({"", "refused", "", "", "0"}));
         }
@@ -601,10 +604,12 @@ TEST_P(CatalogTest, AJobOnItsOwnThreadReportsAndCanBeCancelled) {
             EXPECT_TRUE(summary.complete()) << summary.failure.toStdString();
             EXPECT_EQ(summary.indexed, kVolumeFiles);
             // One note for each refused or damaged file.
-            EXPECT_EQ(notes.size(), int(volume_->pick([](const FixtureFile& f) {
-                                                   return f.layout == Layout::Refused ||
-                                                          f.layout == Layout::Damaged;
-                                               }).size()));
+            EXPECT_EQ(notes.size(), int(volume_
+                                            ->pick([](const FixtureFile& f) {
+                                                return f.layout == Layout::Refused ||
+                                                       f.layout == Layout::Damaged;
+                                            })
+                                            .size()));
         }
     }
 }
@@ -651,10 +656,11 @@ TEST_P(SetAsideTest, ACatalogOfAnotherVersionIsSetAsideAndANewOneStarted) {
             }
             ASSERT_TRUE(db.open());
             QSqlQuery query(db);
-            ASSERT_TRUE(query.exec(GetParam() == Backend::SQLite
-                                       ? QStringLiteral("PRAGMA user_version = %1").arg(kOldVersion)
-                                       : QStringLiteral("UPDATE orn.catalog_version SET version = %1")
-                                             .arg(kOldVersion)));
+            ASSERT_TRUE(
+                query.exec(GetParam() == Backend::SQLite
+                               ? QStringLiteral("PRAGMA user_version = %1").arg(kOldVersion)
+                               : QStringLiteral("UPDATE orn.catalog_version SET version = %1")
+                                     .arg(kOldVersion)));
         }
         QSqlDatabase::removeDatabase(name);
     }
@@ -669,8 +675,8 @@ TEST_P(SetAsideTest, ACatalogOfAnotherVersionIsSetAsideAndANewOneStarted) {
     EXPECT_NE(notice.indexOf(QStringLiteral("set aside")), -1) << notice.toStdString();
     if (GetParam() == Backend::SQLite) {
         // Where it went is said, and the old file is there whole.
-        const QString aside = notice.mid(notice.indexOf(QStringLiteral(" as ")) + 4)
-                                  .section(QLatin1Char(' '), 0, 0);
+        const QString aside =
+            notice.mid(notice.indexOf(QStringLiteral(" as ")) + 4).section(QLatin1Char(' '), 0, 0);
         EXPECT_TRUE(aside.startsWith(location + QStringLiteral(".version-%1-").arg(kOldVersion)))
             << aside.toStdString();
         EXPECT_TRUE(QFileInfo::exists(aside)) << aside.toStdString();
@@ -731,37 +737,39 @@ TEST_P(DamagedFile, IsSetAsideNeverOverwritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spoilt, DamagedFile,
-    ::testing::Values(
-        DamagedCase{"Text",
-                    [](const fs::path& p) {
-                        std::ofstream(p) << "not a database at all, but long enough to have a "
-                                            "header where a database would have one............"
-                                            "...............................................";
-                    },
-                    "damaged or not a database"},
-        DamagedCase{"HeaderOverwritten",
-                    [](const fs::path& p) {
-                        {
-                            Problem problem;
-                            auto c = Catalog::Open(qs(p), nullptr, &problem);
-                        }
-                        std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-                        f.seekp(0);
-                        f << "GARBAGE GARBAGE GARBAGE!";
-                    },
-                    "damaged or not a database"},
-        DamagedCase{"AnotherProgramsDatabase",
-                    [](const fs::path& p) {
-                        {
-                            QSqlDatabase db =
-                                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "other");
-                            db.setDatabaseName(qs(p));
-                            ASSERT_TRUE(db.open());
-                            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE accounts (x)"));
-                        }
-                        QSqlDatabase::removeDatabase("other");
-                    },
-                    "not an ORN catalog"}),
+    ::testing::Values(DamagedCase{"Text",
+                                  [](const fs::path& p) {
+                                      std::ofstream(p)
+                                          << "not a database at all, but long enough to have a "
+                                             "header where a database would have one............"
+                                             "...............................................";
+                                  },
+                                  "damaged or not a database"},
+                      DamagedCase{"HeaderOverwritten",
+                                  [](const fs::path& p) {
+                                      {
+                                          Problem problem;
+                                          auto c = Catalog::Open(qs(p), nullptr, &problem);
+                                      }
+                                      std::fstream f(
+                                          p, std::ios::in | std::ios::out | std::ios::binary);
+                                      f.seekp(0);
+                                      f << "GARBAGE GARBAGE GARBAGE!";
+                                  },
+                                  "damaged or not a database"},
+                      DamagedCase{"AnotherProgramsDatabase",
+                                  [](const fs::path& p) {
+                                      {
+                                          QSqlDatabase db = QSqlDatabase::addDatabase(
+                                              QStringLiteral("QSQLITE"), "other");
+                                          db.setDatabaseName(qs(p));
+                                          ASSERT_TRUE(db.open());
+                                          QSqlQuery(db).exec(
+                                              QStringLiteral("CREATE TABLE accounts (x)"));
+                                      }
+                                      QSqlDatabase::removeDatabase("other");
+                                  },
+                                  "not an ORN catalog"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
 
 TEST(DefaultLocation, IsNamedByTheEnvironmentOrLivesInOrnsDataFolder) {

@@ -75,11 +75,11 @@ inline double Utc(int year, int month, int day, int hour = 0, int minute = 0, in
 }
 
 enum class Layout {
-    Compressed,    // a compressed frame whose label places its records
-    Attached,      // uncompressed 8-bit, label at the start
-    Detached,      // uncompressed 16-bit .IMG with a .LBL beside it
-    Damaged,       // a compressed frame cut short
-    Refused,       // a lookalike in another compression
+    Compressed,  // a compressed frame whose label places its records
+    Attached,    // uncompressed 8-bit, label at the start
+    Detached,    // uncompressed 16-bit .IMG with a .LBL beside it
+    Damaged,     // a compressed frame cut short
+    Refused,     // a lookalike in another compression
 };
 
 // What the test knows of one generated file.
@@ -87,7 +87,7 @@ struct FixtureFile {
     int number = 0;
     std::string relPath;  // below the volume's root, '/' separated
     Layout layout = Layout::Compressed;
-    std::string target;   // "" for refused files (their label names none)
+    std::string target;  // "" for refused files (their label names none)
     std::string filter;
     std::string camera;
     std::string timeKeyword;  // START_TIME, IMAGE_TIME or "" (no time)
@@ -191,17 +191,14 @@ public:
     static FixtureFile make(int i) {
         FixtureFile f;
         f.number = i;
-        static const Layout kLayouts[] = {Layout::Compressed, Layout::Compressed,
-                                          Layout::Attached,   Layout::Compressed,
-                                          Layout::Detached,   Layout::Compressed,
-                                          Layout::Damaged,    Layout::Compressed,
-                                          Layout::Refused,    Layout::Compressed,
-                                          Layout::Attached};
+        static const Layout kLayouts[] = {
+            Layout::Compressed, Layout::Compressed, Layout::Attached, Layout::Compressed,
+            Layout::Detached,   Layout::Compressed, Layout::Damaged,  Layout::Compressed,
+            Layout::Refused,    Layout::Compressed, Layout::Attached};
         f.layout = kLayouts[i % std::size(kLayouts)];
         char name[32];
-        const char* extension = f.layout == Layout::Attached || f.layout == Layout::Detached
-                                    ? "IMG"
-                                    : "IMQ";
+        const char* extension =
+            f.layout == Layout::Attached || f.layout == Layout::Detached ? "IMG" : "IMQ";
         std::snprintf(name, sizeof name, "C%03d/F%05d.%s", i / 40, i, extension);
         f.relPath = std::string(i % 2 == 0 ? "DATA/" : "DATA/DEEPER/") + name;
         if (f.layout == Layout::Refused) {
@@ -224,7 +221,8 @@ public:
 
     // The time as a label writes it: the calendar form with Z, or the day-of-year form.
     static std::string timeText(const FixtureFile& f) {
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(*f.time * 1000), QTimeZone::utc());
+        const QDateTime t =
+            QDateTime::fromMSecsSinceEpoch(qint64(*f.time * 1000), QTimeZone::utc());
         if (f.number % 2 == 0) {
             return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
         }
@@ -270,7 +268,8 @@ public:
         pdsenc::Bytes bytes;
         if (f.layout == Layout::Compressed || f.layout == Layout::Damaged) {
             pdsenc::LabelledFrameSpec spec;
-            spec.image = pdsenc::PlanetImageSized(std::uint64_t(f.number), kFrameWidth, kFrameHeight);
+            spec.image =
+                pdsenc::PlanetImageSized(std::uint64_t(f.number), kFrameWidth, kFrameHeight);
             spec.keywords = keywords(f);
             bytes = pdsenc::Serialize(pdsenc::EncodeLabelledFrame(spec));
             if (f.layout == Layout::Damaged) {
@@ -318,8 +317,9 @@ inline QString ServerLocation(QString* why) {
         file = ORN_TEST_PG_LOCATION_FILE;
     }
     if (!QFile::exists(QString::fromLocal8Bit(file))) {
-        *why = QStringLiteral("no cluster: the PostgreSQL tests run through CTest, which starts "
-                              "one before them (%1 is missing)")
+        *why = QStringLiteral(
+                   "no cluster: the PostgreSQL tests run through CTest, which starts "
+                   "one before them (%1 is missing)")
                    .arg(QString::fromLocal8Bit(file));
         return QString();
     }
@@ -331,7 +331,8 @@ inline QString ServerLocation(QString* why) {
         return QString();
     }
     if (line.empty()) {
-        *why = QStringLiteral("the cluster did not start: see %1").arg(QString::fromLocal8Bit(file));
+        *why =
+            QStringLiteral("the cluster did not start: see %1").arg(QString::fromLocal8Bit(file));
     }
     return QString::fromStdString(line);
 }
@@ -349,8 +350,7 @@ inline QString FreshLocation(Backend backend, const fs::path& dir, QString* why)
     // postgresql://user@host:port/postgres?host=... : a database per test, named by
     // process and count so that tests running side by side never meet.
     static std::atomic<int> counter{0};
-    const QString database =
-        QStringLiteral("orn_test_%1_%2").arg(getpid()).arg(counter++);
+    const QString database = QStringLiteral("orn_test_%1_%2").arg(getpid()).arg(counter++);
     {
         QUrl url(server);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), database);

@@ -103,8 +103,8 @@ TEST_P(IndexProgramTest, IndexesThenAnswersQueriesForScripts) {
     const RunResult indexed = RunIndexProgram(args({qs(volume_->root())}));
     ASSERT_EQ(indexed.exitCode, kExitOk) << indexed.err.toStdString();
     EXPECT_TRUE(indexed.out.isEmpty());
-    EXPECT_NE(indexed.err.indexOf(QByteArray::number(kVolumeFiles) + " files found: " +
-                                  QByteArray::number(kVolumeFiles) + " indexed"),
+    EXPECT_NE(indexed.err.indexOf(QByteArray::number(kVolumeFiles) +
+                                  " files found: " + QByteArray::number(kVolumeFiles) + " indexed"),
               -1)
         << indexed.err.toStdString();
 
@@ -153,8 +153,9 @@ TEST_P(IndexProgramTest, IndexesThenAnswersQueriesForScripts) {
 }
 
 TEST_P(IndexProgramTest, StatsSayWhatIsIndexed) {
-    ASSERT_EQ(RunIndexProgram(args({QStringLiteral("--no-thumbnails"), qs(volume_->root())})).exitCode,
-              kExitOk);
+    ASSERT_EQ(
+        RunIndexProgram(args({QStringLiteral("--no-thumbnails"), qs(volume_->root())})).exitCode,
+        kExitOk);
     const RunResult stats = RunIndexProgram(args({QStringLiteral("--stats")}));
     ASSERT_EQ(stats.exitCode, kExitOk) << stats.err.toStdString();
     std::map<std::string, int> kinds;
@@ -177,7 +178,9 @@ TEST_P(IndexProgramTest, StatsSayWhatIsIndexed) {
     EXPECT_TRUE(lines.contains(QStringLiteral("thumbnails: 0"))) << stats.out.toStdString();
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^last indexed: \\d{4}-"))).size(), 1)
         << stats.out.toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^size: [0-9.]+ MiB \\([1-9][0-9]* bytes\\)$")))
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression(
+                      QStringLiteral("^size: [0-9.]+ MiB \\([1-9][0-9]* bytes\\)$")))
                   .size(),
               1)
         << stats.out.toStdString();
@@ -193,8 +196,8 @@ TEST_P(IndexProgramTest, AKilledRunLosesNothingCommittedAndTheNextRunResumes) {
     const RunResult resumed = RunIndexProgram(args({qs(volume_->root())}));
     ASSERT_EQ(resumed.exitCode, kExitOk) << resumed.err.toStdString();
     EXPECT_NE(resumed.err.indexOf(QByteArray::number(kVolumeFiles - catalog::kFilesPerTransaction) +
-                                  " indexed, " +
-                                  QByteArray::number(catalog::kFilesPerTransaction) + " unchanged"),
+                                  " indexed, " + QByteArray::number(catalog::kFilesPerTransaction) +
+                                  " unchanged"),
               -1)
         << resumed.err.toStdString();
     EXPECT_EQ(held(), everything());
@@ -203,8 +206,8 @@ TEST_P(IndexProgramTest, AKilledRunLosesNothingCommittedAndTheNextRunResumes) {
 TEST_P(IndexProgramTest, CtrlCStoresWhatWasReadAndSaysSo) {
     // Enough files that the workers are held back by the writer when it stops.
     volume_ = std::make_unique<FixtureVolume>(dir_.path() / "BIG", kInterruptVolumeFiles);
-    const RunResult interrupted = RunIndexProgram(
-        args({qs(volume_->root())}), {QStringLiteral("%1=1").arg(kInterruptAfter)});
+    const RunResult interrupted =
+        RunIndexProgram(args({qs(volume_->root())}), {QStringLiteral("%1=1").arg(kInterruptAfter)});
     EXPECT_EQ(interrupted.exitCode, kExitFailed) << interrupted.err.toStdString();
     EXPECT_NE(interrupted.err.indexOf("interrupted: the "), -1) << interrupted.err.toStdString();
     const std::size_t stored = held().size();
@@ -225,8 +228,8 @@ TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
     StartIndex(c, args({qs(second.root())}));
     int answered = 0;
     for (int i = 0; i < kQueriesWhileIndexing; ++i) {
-        const RunResult q = RunIndexProgram(
-            args({QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")}));
+        const RunResult q =
+            RunIndexProgram(args({QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")}));
         EXPECT_EQ(q.exitCode, kExitOk) << q.err.toStdString();
         answered += q.exitCode == kExitOk;
     }
@@ -241,9 +244,10 @@ TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(held(), expected);  // each file once
     // The stored values are whole: every labelled file answers for its target.
-    const RunResult io = RunIndexProgram(
-        args({QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")}));
-    std::vector<std::string> ios = volume_->pick([](const FixtureFile& f) { return f.target == "IO"; });
+    const RunResult io =
+        RunIndexProgram(args({QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")}));
+    std::vector<std::string> ios =
+        volume_->pick([](const FixtureFile& f) { return f.target == "IO"; });
     const auto secondIos = second.pick([](const FixtureFile& f) { return f.target == "IO"; });
     ios.insert(ios.end(), secondIos.begin(), secondIos.end());
     std::sort(ios.begin(), ios.end());
@@ -307,12 +311,13 @@ TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     testutils::TempDir dir;
     const fs::path catalogFile = dir.path() / "catalog.sqlite";
     std::ofstream(catalogFile) << std::string(4096, 'x');
-    const RunResult r = RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile),
-                                         QStringLiteral("--stats")});
+    const RunResult r =
+        RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile), QStringLiteral("--stats")});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err.toStdString();
     const QString err = QString::fromLocal8Bit(r.err);
-    const QRegularExpression said(QStringLiteral("set aside as (\\S+catalog\\.sqlite\\.damaged-\\S+) "
-                                                 "and a new catalog started"));
+    const QRegularExpression said(
+        QStringLiteral("set aside as (\\S+catalog\\.sqlite\\.damaged-\\S+) "
+                       "and a new catalog started"));
     const QRegularExpressionMatch m = said.match(err);
     ASSERT_TRUE(m.hasMatch()) << err.toStdString();
     EXPECT_EQ(testutils::readFile(m.captured(1).toStdString()),
@@ -324,8 +329,9 @@ TEST(IndexProgram, ACatalogThatCannotBeOpenedExitsWithOne) {
     testutils::TempDir dir;
     // A folder where the file should be: neither openable nor to be set aside.
     fs::create_directories(dir.path() / "catalog.sqlite" / "x");
-    const RunResult r = RunIndexProgram({QStringLiteral("--catalog"),
-                                         qs(dir.path() / "catalog.sqlite"), QStringLiteral("--stats")});
+    const RunResult r =
+        RunIndexProgram({QStringLiteral("--catalog"), qs(dir.path() / "catalog.sqlite"),
+                         QStringLiteral("--stats")});
     EXPECT_EQ(r.exitCode, kExitFailed) << r.err.toStdString();
     EXPECT_NE(r.err.indexOf("catalog " + (dir.path() / "catalog.sqlite").string()), -1)
         << r.err.toStdString();
@@ -358,10 +364,10 @@ TEST(IndexProgram, UnreadableFilesAreStoredAsSuchAndTriedAgainNextTime) {
     EXPECT_EQ(first.exitCode, kExitFailed) << first.err.toStdString();
     EXPECT_NE(first.err.indexOf(QByteArray::fromStdString(locked)), -1) << first.err.toStdString();
     EXPECT_NE(first.err.indexOf("1 unreadable"), -1) << first.err.toStdString();
-    const RunResult kinds = RunIndexProgram(
-        {QStringLiteral("--catalog"), qs(dir.path() / "c.sqlite"), QStringLiteral("--query"),
-         QStringLiteral("KIND=unreadable")},
-        {}, prefix);
+    const RunResult kinds =
+        RunIndexProgram({QStringLiteral("--catalog"), qs(dir.path() / "c.sqlite"),
+                         QStringLiteral("--query"), QStringLiteral("KIND=unreadable")},
+                        {}, prefix);
     EXPECT_EQ(Lines(kinds.out), QStringList{QString::fromStdString(locked)});
 
     fs::permissions(locked, fs::perms::all);

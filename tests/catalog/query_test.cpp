@@ -56,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // "and" binds tighter than OR, on either side.
         ReadCase{"A=1 B=2 OR C=3", "(OR (AND A=1 B=2) C=3)"},
         ReadCase{"A=1 OR B=2 C=3", "(OR A=1 (AND B=2 C=3))"},
-        ReadCase{"A=1 (B=2 OR C=3)", "(AND A=1 (OR B=2 C=3))"},
-        ReadCase{"((A=1))", "A=1"},
+        ReadCase{"A=1 (B=2 OR C=3)", "(AND A=1 (OR B=2 C=3))"}, ReadCase{"((A=1))", "A=1"},
         ReadCase{"TARGET_NAME=\"BANDED GIANT\"", "TARGET_NAME=BANDED GIANT"},
         ReadCase{"NOTE=\"say \"\"cheese\"\"\"", "NOTE=say \"cheese\""},
         ReadCase{"NOTE~rings", "NOTE~rings"},
@@ -70,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"KIND=refused LINES>=800", "(AND #KIND=refused #LINES>=800)"},
         ReadCase{"FILE~C123", "#FILE~C123"},
         // A value may hold signs after the first; a bare value ends at ")".
-        ReadCase{"NOTE~a=b", "NOTE~a=b"},
-        ReadCase{"(TARGET_NAME=IO)", "TARGET_NAME=IO"},
+        ReadCase{"NOTE~a=b", "NOTE~a=b"}, ReadCase{"(TARGET_NAME=IO)", "TARGET_NAME=IO"},
         ReadCase{"jupiter", "'jupiter'"},
         ReadCase{"\"banded giant\" or", "(AND 'banded giant' 'or')"},
         ReadCase{"IO OR EUROPA", "(OR 'IO' 'EUROPA')"}));
