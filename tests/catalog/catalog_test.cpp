@@ -705,6 +705,10 @@ struct DamagedCase {
     const char* reason;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+    *out << '"' << c.name << '"';
+}
+
 class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedFile, IsSetAsideNeverOverwritten) {

@@ -41,6 +41,13 @@
 #include "testimages.h"
 #include "testutils.h"
 
+namespace catalog {
+// How test names and messages show a back end.
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
+}  // namespace catalog
+
 namespace catalogtest {
 
 namespace fs = std::filesystem;
@@ -60,6 +67,14 @@ constexpr int kFrameHeight = 40;
 // none) into a file in the build tree; this variable names another.
 const char kServerLocationFileVariable[] = "ORN_TEST_PG_LOCATION_FILE";
 const char kNoServerPrefix[] = "absent: ";
+
+// Names the cases of a table by their row: Row0, Row1, ...
+struct RowName {
+    template <class T>
+    std::string operator()(const ::testing::TestParamInfo<T>& info) const {
+        return "Row" + std::to_string(info.index);
+    }
+};
 
 inline QString qs(const fs::path& p) {
     return QString::fromStdString(p.string());

@@ -276,6 +276,12 @@ struct UsageCase {
     const char* message;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    for (const char* a : c.args) {
+        *out << '"' << a << "\" ";
+    }
+}
+
 class Usage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(Usage, WrongUsageExitsWithTwoAndSaysWhy) {
@@ -305,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "column 6: the quote opened here is not closed"},
         UsageCase{{"--query", "", "--sort", "START TIME"}, "not a keyword"},
         UsageCase{{"--query", "", "--columns", "A,,B"}, "--columns has an empty keyword"},
-        UsageCase{{"--bogus"}, "Unknown option 'bogus'"}));
+        UsageCase{{"--bogus"}, "Unknown option 'bogus'"}),
+    catalogtest::RowName());
 
 TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     testutils::TempDir dir;

@@ -16,6 +16,10 @@ struct TimeCase {
     double length;
 };
 
+void PrintTo(const TimeCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
 class LabelTimes : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(LabelTimes, ReadAsTheInstantAndSpanTheyName) {
@@ -45,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"1900-03-01", Utc(1900, 3, 1), 86400},
                       TimeCase{"2000-02-29", Utc(2000, 2, 29), 86400},
                       // A leap second is a real label time: it reads as the second after 59.
-                      TimeCase{"1998-12-31T23:59:60Z", Utc(1999, 1, 1), 1}));
+                      TimeCase{"1998-12-31T23:59:60Z", Utc(1999, 1, 1), 1}),
+    catalogtest::RowName());
 
 class NotTimes : public ::testing::TestWithParam<const char*> {};
 
@@ -59,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, NotTimes,
                                            "1979-03-05T24:00", "1979-03-05T12:60",
                                            "1979-03-05T12:00:61", "1979-03-05T12:00:00.",
                                            "1979-03-05 12:00", "1979-03-05T12:00:00ZZ", "JUPITER",
-                                           "1.5", "1979-03-05T12:00:00.000Z "));
+                                           "1.5", "1979-03-05T12:00:00.000Z "),
+                         catalogtest::RowName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file facts), and the message and column of every malformed query.
 #include <gtest/gtest.h>
 
+#include "catalogtesting.h"
 #include "query.h"
 
 namespace {
@@ -34,6 +35,10 @@ struct ReadCase {
     const char* query;
     const char* tree;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << '"' << c.query << '"';
+}
 
 class QueriesRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -72,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NOTE~a=b", "NOTE~a=b"}, ReadCase{"(TARGET_NAME=IO)", "TARGET_NAME=IO"},
         ReadCase{"jupiter", "'jupiter'"},
         ReadCase{"\"banded giant\" or", "(AND 'banded giant' 'or')"},
-        ReadCase{"IO OR EUROPA", "(OR 'IO' 'EUROPA')"}));
+        ReadCase{"IO OR EUROPA", "(OR 'IO' 'EUROPA')"}),
+    catalogtest::RowName());
 
 TEST(Queries, EmptyMatchesEverything) {
     for (const char* text : {"", "   ", "\t"}) {
@@ -86,6 +92,10 @@ struct BadCase {
     const char* query;
     const char* message;
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << '"' << c.query << '"';
+}
 
 class QueriesRefused : public ::testing::TestWithParam<BadCase> {};
 
@@ -124,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"x' OR '1'='1", "column 7: \"'1'\" is not a keyword: \"'\" cannot stand in one"},
         BadCase{"LINES=many", "column 1: LINES is a number, and \"many\" is not"},
         BadCase{"SIZE~12", "column 5: SIZE is a number: use =, >= or <= with it"},
-        BadCase{"KIND>=3", "column 5: KIND is text: use = or ~ with it"}));
+        BadCase{"KIND>=3", "column 5: KIND is text: use = or ~ with it"}),
+    catalogtest::RowName());
 
 struct SortCase {
     const char* text;
@@ -133,6 +144,10 @@ struct SortCase {
     FileFact fact;
     bool descending;
 };
+
+void PrintTo(const SortCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class SortKeys : public ::testing::TestWithParam<SortCase> {};
 
@@ -153,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"-START_TIME", "START_TIME", "", FileFact::None, true},
                       SortCase{"IMAGE.LINES", "LINES", "IMAGE", FileFact::None, false},
                       SortCase{"LINES", "LINES", "", FileFact::Lines, false},
-                      SortCase{"-size", "SIZE", "", FileFact::Size, true}));
+                      SortCase{"-size", "SIZE", "", FileFact::Size, true}),
+    catalogtest::RowName());
 
 TEST(SortKeys, MalformedOnesAreRefusedInWords) {
     const std::pair<const char*, const char*> cases[] = {
