@@ -137,7 +137,7 @@ QString schemaStatement(const char* statement, Backend backend) {
     return s;
 }
 
-const char* const kTables[] = {"catalog_version", "catalog_info", "files",      "label_keys",
+const char* const kTables[] = {"catalog_version", "catalog_info", "files",     "label_keys",
                                "label_values",    "label_words",  "thumbnails"};
 
 // Upper case as both back ends' upper() does it for labels: ASCII letters only.
@@ -185,18 +185,6 @@ QString pastPrefix(const QString& prefix) {
     QString past = prefix;
     past[past.size() - 1] = QChar(past[past.size() - 1].unicode() + 1);
     return past;
-}
-
-// A LIKE pattern that finds `text` anywhere, its own % _ and \ taken literally.
-QString containsPattern(const QString& text) {
-    QString escaped;
-    for (const QChar c : asciiUpper(text)) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\')) {
-            escaped.append(QLatin1Char('\\'));
-        }
-        escaped.append(c);
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 // Text bound as text: a null QString would be bound as NULL.
@@ -542,7 +530,7 @@ public:
         for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode = WAL"),
                                       QStringLiteral("PRAGMA synchronous = NORMAL"),
                                       QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB),
-              QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes)}) {
+                                      QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes)}) {
             if (!exec(pragma, problem, QStringLiteral("cannot set up"))) {
                 return false;
             }
@@ -808,8 +796,8 @@ public:
     bool storeOne(const IndexedFile& file, Problem* problem) {
         const QString what = QStringLiteral("cannot store %1").arg(file.path);
         // What was stored for the path before goes first (a new file costs one lookup).
-        QSqlQuery& dropFile = prepared(
-            dropFile_, QStringLiteral("DELETE FROM files WHERE path = ? RETURNING id"));
+        QSqlQuery& dropFile =
+            prepared(dropFile_, QStringLiteral("DELETE FROM files WHERE path = ? RETURNING id"));
         dropFile.addBindValue(file.path);
         if (!run(dropFile, problem, what)) {
             return false;
@@ -820,8 +808,8 @@ public:
         }
         dropFile.finish();
         for (const qlonglong old : dropped) {
-            QSqlQuery& dropValues = prepared(
-                dropValues_, QStringLiteral("DELETE FROM label_values WHERE file_id = ?"));
+            QSqlQuery& dropValues =
+                prepared(dropValues_, QStringLiteral("DELETE FROM label_values WHERE file_id = ?"));
             dropValues.addBindValue(old);
             QSqlQuery& dropThumb =
                 prepared(dropThumb_, QStringLiteral("DELETE FROM thumbnails WHERE file_id = ?"));
@@ -896,7 +884,8 @@ public:
         for (auto word = words.begin(); word != words.end();) {
             const int rows = int(std::min(std::size_t(std::distance(word, words.end())),
                                           std::size_t(kValuesPerInsert)));
-            QSqlQuery& insertWords = prepared(insertWords_[rows], rowsInsert(kWordsInsert, 2, rows));
+            QSqlQuery& insertWords =
+                prepared(insertWords_[rows], rowsInsert(kWordsInsert, 2, rows));
             for (int r = 0; r < rows; ++r, ++word) {
                 insertWords.addBindValue(*word);
                 insertWords.addBindValue(id);
@@ -1012,8 +1001,8 @@ public:
 
     // A comparison of `column` (value text) and, where the query's value is a
     // number or time, of the number and time columns beside it.
-    static void valueTest(const Condition& c, const QString& text, const QString& number,
-                          const QString& time, Sql* sql) {
+    void valueTest(const Condition& c, const QString& text, const QString& number,
+                   const QString& time, Sql* sql) {
         bool isNumber = false;
         const double n = QLocale::c().toDouble(c.value, &isNumber);
         TimeSpan span;
@@ -1040,8 +1029,9 @@ public:
                 break;
             case Comparison::Contains:
             case Comparison::Word:
-                *sql << text << " LIKE ";
-                sql->bind(containsPattern(c.value)) << " ESCAPE '\\'";
+                // A plain search for the text: no character of it is special.
+                *sql << (backend_ == Backend::SQLite ? "instr(" : "strpos(") << text << ", ";
+                sql->bind(asciiUpper(c.value)) << ") > 0";
                 break;
             case Comparison::AtLeast:
             case Comparison::AtMost: {
@@ -1064,7 +1054,8 @@ public:
         }
     }
 
-    bool conditionSql(const Condition& c, Sql* sql, Problem* problem) {
+    // A condition on the file itself, or a free word: a test of each file.
+    void fileTest(const Condition& c, Sql* sql) {
         if (c.comparison == Comparison::Word) {
             // The words' index finds the files with a word that starts like
             // each word of the free word; their values then must hold it whole.
@@ -1079,37 +1070,32 @@ public:
             *sql << ") OR ";
             valueTest(c, QStringLiteral("upper(f.path)"), QString(), QString(), sql);
             *sql << "))";
-            return true;
+            return;
         }
-        if (c.fact != FileFact::None) {
-            const QString column = factColumn(c.fact);
-            if (FactIsNumber(c.fact)) {
-                bool ok = false;
-                const double n = QLocale::c().toDouble(c.value, &ok);
-                *sql << column
-                     << (c.comparison == Comparison::Equals    ? " = "
-                         : c.comparison == Comparison::AtLeast ? " >= "
-                                                               : " <= ");
-                sql->bind(n);
-            } else {
-                valueTest(c, QStringLiteral("upper(%1)").arg(column), QString(), QString(), sql);
-            }
-            return true;
+        const QString column = factColumn(c.fact);
+        if (FactIsNumber(c.fact)) {
+            bool ok = false;
+            const double n = QLocale::c().toDouble(c.value, &ok);
+            *sql << column
+                 << (c.comparison == Comparison::Equals    ? " = "
+                     : c.comparison == Comparison::AtLeast ? " >= "
+                                                           : " <= ");
+            sql->bind(n);
+        } else {
+            valueTest(c, QStringLiteral("upper(%1)").arg(column), QString(), QString(), sql);
         }
-        std::vector<std::int64_t> keys;
-        if (!keysFor(c.keyword, c.object, &keys, problem)) {
-            return false;
+    }
+
+    // Whether a node's files can be written as a set of file ids drawn from
+    // the label values alone (label conditions, and ANDs and ORs of them):
+    // such a set is found through the values' indexes, and only the files in
+    // it are read.
+    static bool fromValues(const QueryNode& node) {
+        if (node.kind == QueryNode::Kind::Condition) {
+            return node.condition.fact == FileFact::None &&
+                   node.condition.comparison != Comparison::Word;
         }
-        if (keys.empty()) {
-            *sql << "1 = 0";  // no label in the catalog has the keyword
-            return true;
-        }
-        *sql << "f.id IN (SELECT v.file_id FROM label_values v WHERE v.key_id IN (";
-        sql->bindList(keys) << ") AND ";
-        valueTest(c, QStringLiteral("v.folded"), QStringLiteral("v.number"),
-                  QStringLiteral("v.time"), sql);
-        *sql << ")";
-        return true;
+        return std::all_of(node.children.begin(), node.children.end(), fromValues);
     }
 
     static bool isRange(const QueryNode& node) {
@@ -1119,63 +1105,130 @@ public:
                 node.condition.comparison == Comparison::AtMost);
     }
 
-    static bool sameKeyword(const Condition& a, const Condition& b) {
-        return a.keyword == b.keyword && a.object == b.object;
-    }
-
-    // Both ends of a range on one keyword ("START_TIME>=A START_TIME<=B"),
-    // tested on the same value at once.
-    bool rangeSql(const std::vector<const Condition*>& bounds, Sql* sql, Problem* problem) {
+    // The files whose value of one keyword passes every condition given (one,
+    // or both ends of a range: "START_TIME>=A START_TIME<=B" tests one value).
+    bool valuesSet(const std::vector<const Condition*>& conditions, Sql* sql, Problem* problem) {
         std::vector<std::int64_t> keys;
-        if (!keysFor(bounds.front()->keyword, bounds.front()->object, &keys, problem)) {
+        if (!keysFor(conditions.front()->keyword, conditions.front()->object, &keys, problem)) {
             return false;
         }
+        *sql << "SELECT v.file_id FROM label_values v WHERE ";
         if (keys.empty()) {
-            *sql << "1 = 0";
+            *sql << "1 = 0";  // no label in the catalog has the keyword
             return true;
         }
-        *sql << "f.id IN (SELECT v.file_id FROM label_values v WHERE v.key_id IN (";
+        *sql << "v.key_id IN (";
         sql->bindList(keys) << ")";
-        for (const Condition* bound : bounds) {
+        for (const Condition* c : conditions) {
             *sql << " AND ";
-            valueTest(*bound, QStringLiteral("v.folded"), QStringLiteral("v.number"),
+            valueTest(*c, QStringLiteral("v.folded"), QStringLiteral("v.number"),
                       QStringLiteral("v.time"), sql);
         }
-        *sql << ")";
         return true;
     }
 
-    bool nodeSql(const QueryNode& node, Sql* sql, Problem* problem) {
-        if (node.kind == QueryNode::Kind::Condition) {
-            return conditionSql(node.condition, sql, problem);
-        }
+    // The members of an AND or OR of sets: children from the values, with
+    // the ends of a range on one keyword in an AND taken together.
+    bool setMembers(const QueryNode& node, std::vector<Sql>* members, Problem* problem) {
         const bool all = node.kind == QueryNode::Kind::And;
         std::vector<bool> done(node.children.size(), false);
-        *sql << "(";
-        bool first = true;
         for (std::size_t i = 0; i < node.children.size(); ++i) {
-            if (done[i]) {
+            const QueryNode& child = node.children[i];
+            if (done[i] || !fromValues(child)) {
                 continue;
             }
+            Sql member;
+            if (child.kind == QueryNode::Kind::Condition) {
+                std::vector<const Condition*> together{&child.condition};
+                for (std::size_t j = i + 1; all && isRange(child) && j < node.children.size();
+                     ++j) {
+                    const Condition& other = node.children[j].condition;
+                    if (isRange(node.children[j]) && other.keyword == child.condition.keyword &&
+                        other.object == child.condition.object) {
+                        together.push_back(&other);
+                        done[j] = true;
+                    }
+                }
+                if (!valuesSet(together, &member, problem)) {
+                    return false;
+                }
+            } else {
+                // A compound inside a compound stands as a table of its own.
+                member << "SELECT s.file_id FROM (";
+                if (!setSql(child, &member, problem)) {
+                    return false;
+                }
+                member << ") s";
+            }
+            members->push_back(std::move(member));
+        }
+        return true;
+    }
+
+    bool joinSets(const std::vector<Sql>& members, const char* glue, Sql* sql) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) {
+                *sql << glue;
+            }
+            sql->append(members[i]);
+        }
+        return true;
+    }
+
+    // A node from the values as one SELECT of file ids.
+    bool setSql(const QueryNode& node, Sql* sql, Problem* problem) {
+        if (node.kind == QueryNode::Kind::Condition) {
+            return valuesSet({&node.condition}, sql, problem);
+        }
+        std::vector<Sql> members;
+        if (!setMembers(node, &members, problem)) {
+            return false;
+        }
+        return joinSets(members,
+                        node.kind == QueryNode::Kind::And ? " INTERSECT " : " UNION ", sql);
+    }
+
+    bool nodeSql(const QueryNode& node, Sql* sql, Problem* problem) {
+        if (fromValues(node)) {
+            *sql << "f.id IN (";
+            if (!setSql(node, sql, problem)) {
+                return false;
+            }
+            *sql << ")";
+            return true;
+        }
+        if (node.kind == QueryNode::Kind::Condition) {
+            fileTest(node.condition, sql);
+            return true;
+        }
+        const bool all = node.kind == QueryNode::Kind::And;
+        *sql << "(";
+        bool first = true;
+        const auto next = [&] {
             if (!first) {
                 *sql << (all ? " AND " : " OR ");
             }
             first = false;
-            if (all && isRange(node.children[i])) {
-                std::vector<const Condition*> bounds{&node.children[i].condition};
-                for (std::size_t j = i + 1; j < node.children.size(); ++j) {
-                    if (isRange(node.children[j]) &&
-                        sameKeyword(node.children[j].condition, node.children[i].condition)) {
-                        bounds.push_back(&node.children[j].condition);
-                        done[j] = true;
-                    }
-                }
-                if (!rangeSql(bounds, sql, problem)) {
-                    return false;
-                }
+        };
+        if (all) {
+            // What comes from the values is found as one set, the rest tested on it.
+            std::vector<Sql> members;
+            if (!setMembers(node, &members, problem)) {
+                return false;
+            }
+            if (!members.empty()) {
+                next();
+                *sql << "f.id IN (";
+                joinSets(members, " INTERSECT ", sql);
+                *sql << ")";
+            }
+        }
+        for (const QueryNode& child : node.children) {
+            if (all && fromValues(child)) {
                 continue;
             }
-            if (!nodeSql(node.children[i], sql, problem)) {
+            next();
+            if (!nodeSql(child, sql, problem)) {
                 return false;
             }
         }
@@ -1198,6 +1251,8 @@ public:
     }
 
     static const char* kFileColumns;
+    // The page's statement: kFileColumns, the sort value, then the total.
+    static constexpr int kTotalColumn = 11;
 
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem) {
         page->matches.clear();
@@ -1227,14 +1282,27 @@ public:
         count << "SELECT count(*) FROM files f";
         count.append(where);
         QSqlQuery query(db());
-        if (!run(count, query, problem, QStringLiteral("cannot search")) || !query.next()) {
-            return fail(problem, QStringLiteral("cannot search"), query.lastError());
-        }
-        page->total = query.value(0).toLongLong();
-        query.finish();
-        if (request.count <= 0 || request.offset >= page->total) {
+        const auto countAll = [&] {
+            if (!run(count, query, problem, QStringLiteral("cannot search")) || !query.next()) {
+                return fail(problem, QStringLiteral("cannot search"), query.lastError());
+            }
+            page->total = query.value(0).toLongLong();
+            query.finish();
             return true;
+        };
+        // A query that narrows the files is counted by the page's own
+        // statement, which has to find every match to sort them anyway; all
+        // the files are counted apart, while the page is read off an index.
+        const bool countedWithPage = parsed.root.has_value() && request.count > 0;
+        if (!countedWithPage) {
+            if (!countAll()) {
+                return false;
+            }
+            if (request.count <= 0 || request.offset >= page->total) {
+                return true;
+            }
         }
+        const char* total = countedWithPage ? ", count(*) OVER ()" : "";
 
         // The page, in order.
         const char* direction = sort.descending ? " DESC" : "";
@@ -1244,13 +1312,13 @@ public:
             sort.keyword.isEmpty() ||
             (sort.object.isEmpty() && sort.keyword == QLatin1String(kFrameTimeKeyword));
         if (byFrameTime) {
-            select << "SELECT " << kFileColumns << ", f.time_text FROM files f";
+            select << "SELECT " << kFileColumns << ", f.time_text" << total << " FROM files f";
             select.append(where);
             select << " ORDER BY f.sort_time" << direction << ", f.name" << direction << ", f.path"
                    << direction;
         } else if (sort.fact != FileFact::None) {
             const QString column = factColumn(sort.fact);
-            select << "SELECT " << kFileColumns << ", " << column << " FROM files f";
+            select << "SELECT " << kFileColumns << ", " << column << total << " FROM files f";
             select.append(where);
             select << " ORDER BY " << column << direction << ", f.name" << direction << ", f.path"
                    << direction;
@@ -1275,12 +1343,14 @@ public:
                     }
                 }
             }
-            select << "SELECT m.* FROM (SELECT " << kFileColumns << ", ";
+            select << "SELECT m.*" << total << " FROM (SELECT " << kFileColumns << ", ";
             if (sortKeys.empty()) {
                 select << "NULL";
             } else {
+                // "+": each file's value is found through the file, never by
+                // scanning every value of the keys for each file.
                 select << "(SELECT min(" << valueColumn
-                       << ") FROM label_values v WHERE v.file_id = f.id AND v.key_id IN (";
+                       << ") FROM label_values v WHERE v.file_id = f.id AND +v.key_id IN (";
                 select.bindList(sortKeys) << "))";
             }
             select << " AS sort_value FROM files f";
@@ -1310,6 +1380,9 @@ public:
             if (byFrameTime || sort.fact != FileFact::None) {
                 match.sortValue = query.value(10).toString();
             }
+            if (countedWithPage) {
+                page->total = query.value(kTotalColumn).toLongLong();
+            }
             const std::optional<FileStamp> now = StampOf(match.path);
             match.state = !now             ? FileState::Missing
                           : *now == stored ? FileState::Unchanged
@@ -1317,6 +1390,10 @@ public:
             page->matches.push_back(std::move(match));
         }
         query.finish();
+        // Past the last match the page's statement counts nothing.
+        if (countedWithPage && page->matches.empty() && request.offset > 0 && !countAll()) {
+            return false;
+        }
         if (!sortKeys.empty() && !fillSortValues(sortKeys, page, problem)) {
             return false;
         }
@@ -1349,8 +1426,9 @@ public:
     bool firstValues(const std::vector<std::int64_t>& keys, const SearchPage& page,
                      std::unordered_map<std::int64_t, QString>* values, Problem* problem) {
         Sql sql;
+        // "+": found through the files, never by scanning every value of the keys.
         sql << "SELECT file_id, value FROM label_values WHERE file_id IN (";
-        sql.bindList(pageIds(page)) << ") AND key_id IN (";
+        sql.bindList(pageIds(page)) << ") AND +key_id IN (";
         sql.bindList(keys) << ") ORDER BY file_id, position";
         QSqlQuery query(db());
         if (!run(sql, query, problem, QStringLiteral("cannot search"))) {
