@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,6 +17,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -44,6 +46,10 @@ constexpr int kCacheKiB = 32768;
 // Reads map the file rather than copy every page through read(): a search
 // touches pages all over a large catalog. SQLite caps it at its own limit.
 constexpr qint64 kMapBytes = qint64(1) << 34;
+// Pages the write-ahead log grows to before it is copied into the catalog.
+// Each copy waits for the disk (fsync) twice; at SQLite's default of 1,000
+// pages an indexing run would spend much of its time waiting for that.
+constexpr int kCheckpointPages = 16384;
 // The schema of a PostgreSQL catalog, inside the database named.
 const QString kServerSchema = QStringLiteral("orn");
 // Serialises the creation of a server catalog between processes.
@@ -51,13 +57,11 @@ constexpr std::int64_t kSchemaLockKey = 0x4F524E43;
 // Serialises the writing transactions of a server catalog.
 constexpr std::int64_t kWriteLockKey = kSchemaLockKey + 1;
 constexpr int kDefaultServerPort = 5432;
-// Values inserted by one statement, at most (well below both back ends'
+// Files forgotten by one statement, at most (well below both back ends'
 // limits on bound values).
-constexpr int kValuesPerInsert = 64;
-constexpr int kValueColumns = 7;
-const char kValuesInsert[] =
-    "INSERT INTO label_values (file_id, key_id, position, value, folded, number, time) VALUES ";
-const char kWordsInsert[] = "INSERT INTO label_words (word, file_id) VALUES ";
+constexpr int kFilesPerDelete = 64;
+// Room reserved for one label statement in the JSON of a file's statements.
+constexpr int kJsonBytesPerStatement = 64;
 // The sort time of a file with none: after every real time, so that the
 // default order can walk an index with no special case for "none".
 constexpr double kNoTime = 1e300;
@@ -187,13 +191,34 @@ QString pastPrefix(const QString& prefix) {
     return past;
 }
 
+// A JSON string of `value`.
+void appendJsonText(QString& out, const QString& value) {
+    out += QLatin1Char('"');
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c.unicode() < 0x20) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+// A JSON number that reads back as the same double, or null.
+void appendJsonNumber(QString& out, const std::optional<double>& value) {
+    if (value && std::isfinite(*value)) {
+        out += QString::number(*value, 'g', QLocale::FloatingPointShortest);
+    } else {
+        out += QLatin1String("null");
+    }
+}
+
 // Text bound as text: a null QString would be bound as NULL.
 QVariant text(const QString& value) {
     return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
-}
-
-QVariant nullableReal(const std::optional<double>& value) {
-    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
 }
 
 QString timeSuffix() {
@@ -332,8 +357,8 @@ public:
               &insertFile_, &insertThumb_}) {
             statement->reset();
         }
-        insertValues_.clear();
-        insertWords_.clear();
+        insertValues_.reset();
+        insertWords_.reset();
         if (QSqlDatabase::contains(connection_)) {
             {
                 QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -530,7 +555,8 @@ public:
         for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode = WAL"),
                                       QStringLiteral("PRAGMA synchronous = NORMAL"),
                                       QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB),
-                                      QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes)}) {
+                                      QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes),
+              QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kCheckpointPages)}) {
             if (!exec(pragma, problem, QStringLiteral("cannot set up"))) {
                 return false;
             }
@@ -729,10 +755,10 @@ public:
         if (!begin(problem)) {
             return false;
         }
-        for (std::size_t from = 0; from < ids.size(); from += kValuesPerInsert) {
+        for (std::size_t from = 0; from < ids.size(); from += kFilesPerDelete) {
             const std::vector<std::int64_t> some(
                 ids.begin() + std::ptrdiff_t(from),
-                ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + kValuesPerInsert)));
+                ids.begin() + std::ptrdiff_t(std::min(ids.size(), from + kFilesPerDelete)));
             for (const char* table : {"label_values", "label_words", "thumbnails"}) {
                 Sql sql;
                 sql << "DELETE FROM " << table << " WHERE file_id IN (";
@@ -765,10 +791,11 @@ public:
     }
 
     bool keyId(const QString& keyword, const QString& object, std::int64_t* id, Problem* problem) {
-        const QString cacheKey = object + QLatin1Char(' ') + keyword;
-        const auto found = keyCache_.find(cacheKey);
-        if (found != keyCache_.end()) {
-            *id = found->second;
+        // Looked up without building a key: every statement of every file asks.
+        QHash<QString, std::int64_t>& inObject = keyCache_[object];
+        const auto found = inObject.constFind(keyword);
+        if (found != inObject.constEnd()) {
+            *id = found.value();
             return true;
         }
         QSqlQuery& insert = prepared(
@@ -789,18 +816,23 @@ public:
         }
         *id = select.value(0).toLongLong();
         select.finish();
-        keyCache_.emplace(cacheKey, *id);
+        inObject.insert(keyword, *id);
         return true;
     }
 
     bool storeOne(const IndexedFile& file, Problem* problem) {
-        const QString what = QStringLiteral("cannot store %1").arg(file.path);
+        // The message is built only when it is needed.
+        const QString what = QStringLiteral("cannot store a file");
+        const auto failed = [&] {
+            problem->text += QStringLiteral(" (%1)").arg(file.path);
+            return false;
+        };
         // What was stored for the path before goes first (a new file costs one lookup).
         QSqlQuery& dropFile =
             prepared(dropFile_, QStringLiteral("DELETE FROM files WHERE path = ? RETURNING id"));
         dropFile.addBindValue(file.path);
         if (!run(dropFile, problem, what)) {
-            return false;
+            return failed();
         }
         std::vector<qlonglong> dropped;
         while (dropFile.next()) {
@@ -819,18 +851,18 @@ public:
             dropWords.addBindValue(old);
             if (!run(dropValues, problem, what) || !run(dropThumb, problem, what) ||
                 !run(dropWords, problem, what)) {
-                return false;
+                return failed();
             }
         }
-        const QFileInfo info(file.path);
+        const int slash = file.path.lastIndexOf(QLatin1Char('/'));
         QSqlQuery& insert = prepared(
             insertFile_,
             QStringLiteral("INSERT INTO files (path, folder, name, size, modified, label_modified, "
                            "kind, lines, line_samples, sample_type, reason, sort_time, time_text) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
         insert.addBindValue(file.path);
-        insert.addBindValue(info.path());
-        insert.addBindValue(info.fileName());
+        insert.addBindValue(slash > 0 ? file.path.left(slash) : QStringLiteral("/"));
+        insert.addBindValue(file.path.mid(slash + 1));
         insert.addBindValue(qlonglong(file.stamp.size));
         insert.addBindValue(qlonglong(file.stamp.modified));
         insert.addBindValue(qlonglong(file.stamp.labelModified));
@@ -842,7 +874,8 @@ public:
         insert.addBindValue(file.time ? *file.time : kNoTime);
         insert.addBindValue(text(file.timeText));
         if (!run(insert, problem, what) || !insert.next()) {
-            return fail(problem, what, insert.lastError());
+            fail(problem, what, insert.lastError());
+            return failed();
         }
         const qlonglong id = insert.value(0).toLongLong();
         insert.finish();
@@ -850,49 +883,58 @@ public:
         std::vector<std::int64_t> keys(file.labels.size());
         for (std::size_t i = 0; i < file.labels.size(); ++i) {
             if (!keyId(file.labels[i].keyword, file.labels[i].object, &keys[i], problem)) {
-                return false;
+                return failed();
             }
         }
-        // A label's statements in as few statements as their count allows.
-        for (std::size_t at = 0; at < file.labels.size();) {
-            const int rows = int(std::min(file.labels.size() - at, std::size_t(kValuesPerInsert)));
-            std::unique_ptr<QSqlQuery>& slot = insertValues_[rows];
-            QSqlQuery& values = prepared(slot, rowsInsert(kValuesInsert, kValueColumns, rows));
-            for (int r = 0; r < rows; ++r, ++at) {
-                const LabelEntry& entry = file.labels[at];
-                values.addBindValue(id);
-                values.addBindValue(qlonglong(keys[at]));
-                values.addBindValue(qlonglong(at));
-                values.addBindValue(text(entry.value));
-                values.addBindValue(text(asciiUpper(entry.value)));
-                values.addBindValue(nullableReal(entry.number));
-                values.addBindValue(nullableReal(entry.time));
+        // The label's statements, and then its words, go in as one JSON array
+        // each: one bound value a file instead of hundreds.
+        QString rows;
+        rows.reserve(int(file.labels.size()) * kJsonBytesPerStatement);
+        rows += QLatin1Char('[');
+        for (std::size_t at = 0; at < file.labels.size(); ++at) {
+            const LabelEntry& entry = file.labels[at];
+            if (at > 0) {
+                rows += QLatin1Char(',');
             }
-            if (!run(values, problem, what)) {
-                return false;
-            }
+            rows += QLatin1Char('[') + QString::number(keys[at]) + QLatin1Char(',');
+            appendJsonText(rows, entry.value);
+            rows += QLatin1Char(',');
+            appendJsonText(rows, asciiUpper(entry.value));
+            rows += QLatin1Char(',');
+            appendJsonNumber(rows, entry.number);
+            rows += QLatin1Char(',');
+            appendJsonNumber(rows, entry.time);
+            rows += QLatin1Char(']');
         }
-        std::set<QString> words;
+        rows += QLatin1Char(']');
+        QSqlQuery& values = prepared(insertValues_, valuesFromJson());
+        values.addBindValue(id);
+        values.addBindValue(rows);
+        if (!run(values, problem, what)) {
+            return failed();
+        }
+
+        std::vector<QString> words = wordsOf(file.path);
         for (const LabelEntry& entry : file.labels) {
-            for (QString& word : wordsOf(entry.value)) {
-                words.insert(std::move(word));
-            }
+            std::vector<QString> more = wordsOf(entry.value);
+            words.insert(words.end(), std::make_move_iterator(more.begin()),
+                         std::make_move_iterator(more.end()));
         }
-        for (QString& word : wordsOf(file.path)) {
-            words.insert(std::move(word));
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        QString list = QStringLiteral("[");
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (w > 0) {
+                list += QLatin1Char(',');
+            }
+            appendJsonText(list, words[w]);
         }
-        for (auto word = words.begin(); word != words.end();) {
-            const int rows = int(std::min(std::size_t(std::distance(word, words.end())),
-                                          std::size_t(kValuesPerInsert)));
-            QSqlQuery& insertWords =
-                prepared(insertWords_[rows], rowsInsert(kWordsInsert, 2, rows));
-            for (int r = 0; r < rows; ++r, ++word) {
-                insertWords.addBindValue(*word);
-                insertWords.addBindValue(id);
-            }
-            if (!run(insertWords, problem, what)) {
-                return false;
-            }
+        list += QLatin1Char(']');
+        QSqlQuery& insertWords = prepared(insertWords_, wordsFromJson());
+        insertWords.addBindValue(id);
+        insertWords.addBindValue(list);
+        if (!run(insertWords, problem, what)) {
+            return failed();
         }
         if (!file.thumbnail.isEmpty()) {
             QSqlQuery& thumb = prepared(
@@ -903,17 +945,39 @@ public:
             thumb.addBindValue(file.thumbnailHeight);
             thumb.addBindValue(file.thumbnail);
             if (!run(thumb, problem, what)) {
-                return false;
+                return failed();
             }
         }
         return true;
     }
 
-    // An INSERT of `rows` rows of `columns` values each.
-    static QString rowsInsert(const char* head, int columns, int rows) {
-        QStringList marks(columns, QStringLiteral("?"));
-        const QString row = QLatin1Char('(') + marks.join(QLatin1String(", ")) + QLatin1Char(')');
-        return QLatin1String(head) + QStringList(rows, row).join(QLatin1String(", "));
+    // Inserts the statements of one file (the first value bound) from a JSON
+    // array (the second) of [key id, value, folded value, number, time].
+    QString valuesFromJson() const {
+        if (backend_ == Backend::SQLite) {
+            return QStringLiteral(
+                "INSERT INTO label_values (file_id, key_id, position, value, folded, number, time) "
+                "SELECT ?, json_extract(e.value, '$[0]'), e.key, json_extract(e.value, '$[1]'), "
+                "json_extract(e.value, '$[2]'), json_extract(e.value, '$[3]'), "
+                "json_extract(e.value, '$[4]') FROM json_each(?) e");
+        }
+        return QStringLiteral(
+            "INSERT INTO label_values (file_id, key_id, position, value, folded, number, time) "
+            "SELECT ?, (e.v->>0)::bigint, e.n - 1, e.v->>1, e.v->>2, (e.v->>3)::double precision, "
+            "(e.v->>4)::double precision FROM jsonb_array_elements(?::jsonb) WITH ORDINALITY "
+            "AS e(v, n)");
+    }
+
+    // Inserts the words of one file (the first value bound) from a JSON array
+    // of words (the second).
+    QString wordsFromJson() const {
+        if (backend_ == Backend::SQLite) {
+            return QStringLiteral(
+                "INSERT INTO label_words (file_id, word) SELECT ?, e.value FROM json_each(?) e");
+        }
+        return QStringLiteral(
+            "INSERT INTO label_words (file_id, word) SELECT ?, e FROM "
+            "jsonb_array_elements_text(?::jsonb) AS e");
     }
 
     bool store(const std::vector<IndexedFile>& files, Problem* problem) {
@@ -1099,8 +1163,7 @@ public:
     }
 
     static bool isRange(const QueryNode& node) {
-        return node.kind == QueryNode::Kind::Condition &&
-               node.condition.fact == FileFact::None &&
+        return node.kind == QueryNode::Kind::Condition && node.condition.fact == FileFact::None &&
                (node.condition.comparison == Comparison::AtLeast ||
                 node.condition.comparison == Comparison::AtMost);
     }
@@ -1184,8 +1247,8 @@ public:
         if (!setMembers(node, &members, problem)) {
             return false;
         }
-        return joinSets(members,
-                        node.kind == QueryNode::Kind::And ? " INTERSECT " : " UNION ", sql);
+        return joinSets(members, node.kind == QueryNode::Kind::And ? " INTERSECT " : " UNION ",
+                        sql);
     }
 
     bool nodeSql(const QueryNode& node, Sql* sql, Problem* problem) {
@@ -1599,11 +1662,11 @@ public:
     QString shown_;
     QString connection_;
     int otherVersion_ = 0;
-    std::unordered_map<QString, std::int64_t> keyCache_;
+    // Key ids by object path, then keyword.
+    QHash<QString, QHash<QString, std::int64_t>> keyCache_;
     std::unique_ptr<QSqlQuery> insertKey_, selectKey_, dropValues_, dropThumb_, dropWords_,
         dropFile_, insertFile_, insertThumb_;
-    // Inserts of label values and words, by the number of rows they insert at once.
-    std::map<int, std::unique_ptr<QSqlQuery>> insertValues_, insertWords_;
+    std::unique_ptr<QSqlQuery> insertValues_, insertWords_;
 };
 
 const char* Catalog::Impl::kFileColumns =
