@@ -10,7 +10,9 @@
 //   START_TIME>=1979-064T12:00   numbers and times compared as such, in both
 //   EXPOSURE_DURATION<=2         label forms of time and with dates alone
 //   IMAGE.LINES=1056             the keyword inside an object (or group)
-//   JUPITER                      a free word: any value, or the path, contains it
+//   JUPITER                      a free word: a value, or the path, holds it from
+//                                the start of one of its words (words of
+//                                digits alone anywhere)
 //   A B                          both (a blank means "and"; AND may be written)
 //   A OR B                       either; "and" binds tighter than OR
 //   (A OR B) C                   parentheses group

@@ -195,6 +195,9 @@ const std::vector<QueryCase>& QueryCases() {
         // Free words: any value, or the path.
         {"plume", [](const FixtureFile& f) { return f.note.find("PLUME") != std::string::npos; }},
         {"F00012", [](const FixtureFile& f) { return f.number == 12; }},
+        // Words are found from their start; digits alone anywhere.
+        {"LUME", [](const FixtureFile&) { return false; }},
+        {"00012", [](const FixtureFile& f) { return f.number == 12; }},
         {"plume OR F00012",
          [](const FixtureFile& f) {
              return f.note.find("PLUME") != std::string::npos || f.number == 12;
