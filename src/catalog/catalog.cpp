@@ -552,10 +552,11 @@ public:
     bool prepareSqlite(bool create, Problem* problem) {
         // WAL: readers never wait for the writer, and a killed writer loses
         // only its open transaction. NORMAL sync is safe with WAL.
-        for (const QString& pragma : {QStringLiteral("PRAGMA journal_mode = WAL"),
-                                      QStringLiteral("PRAGMA synchronous = NORMAL"),
-                                      QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB),
-                                      QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes),
+        for (const QString& pragma :
+             {QStringLiteral("PRAGMA journal_mode = WAL"),
+              QStringLiteral("PRAGMA synchronous = NORMAL"),
+              QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB),
+              QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes),
               QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kCheckpointPages)}) {
             if (!exec(pragma, problem, QStringLiteral("cannot set up"))) {
                 return false;
@@ -1314,6 +1315,10 @@ public:
     }
 
     static const char* kFileColumns;
+    // How much more it costs to read a matching file's row and sort it than to
+    // step over one entry of the files' time index (measured on a catalog of
+    // 200,000 frames): whether walking the index to a page beats sorting.
+    static constexpr double kWalkAdvantage = 16;
     // The page's statement: kFileColumns, the sort value, then the total.
     static constexpr int kTotalColumn = 11;
 
@@ -1353,11 +1358,58 @@ public:
             query.finish();
             return true;
         };
-        // A query that narrows the files is counted by the page's own
+        const bool byFrameTime =
+            sort.keyword.isEmpty() ||
+            (sort.object.isEmpty() && sort.keyword == QLatin1String(kFrameTimeKeyword));
+        // A query answered by the values alone, in the default order, is
+        // counted from the values' indexes without reading a file. When its
+        // matches are many, SQLite then walks the files in order and stops at
+        // the page (reading the rows of every match to sort them would cost far
+        // more); when they are few, it reads and sorts just those.
+        bool countedBySet = false;
+        bool walk = false;
+        if (backend_ == Backend::SQLite && byFrameTime && parsed.root && fromValues(*parsed.root) &&
+            request.count > 0) {
+            // The set is found once, into a table of this connection's own,
+            // and both counted and paged from there.
+            Sql fill;
+            fill << "INSERT OR IGNORE INTO temp.search_files (file_id) ";
+            if (!exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS search_files "
+                                     "(file_id INTEGER PRIMARY KEY)"),
+                      problem, QStringLiteral("cannot search")) ||
+                !exec(QStringLiteral("DELETE FROM temp.search_files"), problem,
+                      QStringLiteral("cannot search")) ||
+                !setSql(*parsed.root, &fill, problem) ||
+                !run(fill, query, problem, QStringLiteral("cannot search"))) {
+                return false;
+            }
+            where = Sql();
+            where << " WHERE f.id IN (SELECT file_id FROM temp.search_files)";
+            Sql setCount;
+            setCount << "SELECT count(*) FROM temp.search_files";
+            Sql filesCount;
+            filesCount << "SELECT count(*) FROM files";
+            std::int64_t files = 0;
+            for (auto [sql, value] : {std::pair{&setCount, &page->total}, {&filesCount, &files}}) {
+                if (!run(*sql, query, problem, QStringLiteral("cannot search")) || !query.next()) {
+                    return fail(problem, QStringLiteral("cannot search"), query.lastError());
+                }
+                *value = query.value(0).toLongLong();
+                query.finish();
+            }
+            if (request.offset >= page->total) {
+                return true;
+            }
+            countedBySet = true;
+            const double needed = double(request.offset + request.count);
+            walk =
+                double(page->total) * double(page->total) * kWalkAdvantage > needed * double(files);
+        }
+        // Any other query that narrows the files is counted by the page's own
         // statement, which has to find every match to sort them anyway; all
         // the files are counted apart, while the page is read off an index.
-        const bool countedWithPage = parsed.root.has_value() && request.count > 0;
-        if (!countedWithPage) {
+        const bool countedWithPage = parsed.root.has_value() && request.count > 0 && !countedBySet;
+        if (!countedWithPage && !countedBySet) {
             if (!countAll()) {
                 return false;
             }
@@ -1371,11 +1423,9 @@ public:
         const char* direction = sort.descending ? " DESC" : "";
         Sql select;
         std::vector<std::int64_t> sortKeys;
-        const bool byFrameTime =
-            sort.keyword.isEmpty() ||
-            (sort.object.isEmpty() && sort.keyword == QLatin1String(kFrameTimeKeyword));
         if (byFrameTime) {
-            select << "SELECT " << kFileColumns << ", f.time_text" << total << " FROM files f";
+            select << "SELECT " << kFileColumns << ", f.time_text" << total << " FROM files f"
+                   << (walk ? " INDEXED BY files_time" : "");
             select.append(where);
             select << " ORDER BY f.sort_time" << direction << ", f.name" << direction << ", f.path"
                    << direction;
