@@ -1402,8 +1402,9 @@ public:
             }
             countedBySet = true;
             const double needed = double(request.offset + request.count);
-            walk =
-                double(page->total) * double(page->total) * kWalkAdvantage > needed * double(files);
+            // Backwards, the files without a time would come first off the index.
+            walk = !sort.descending && double(page->total) * double(page->total) * kWalkAdvantage >
+                                           needed * double(files);
         }
         // Any other query that narrows the files is counted by the page's own
         // statement, which has to find every match to sort them anyway; all
@@ -1427,7 +1428,13 @@ public:
             select << "SELECT " << kFileColumns << ", f.time_text" << total << " FROM files f"
                    << (walk ? " INDEXED BY files_time" : "");
             select.append(where);
-            select << " ORDER BY f.sort_time" << direction << ", f.name" << direction << ", f.path"
+            select << " ORDER BY ";
+            if (sort.descending) {
+                // Files without a time come last either way.
+                select << "(f.sort_time >= ";
+                select.bind(kNoTime) << "), ";
+            }
+            select << "f.sort_time" << direction << ", f.name" << direction << ", f.path"
                    << direction;
         } else if (sort.fact != FileFact::None) {
             const QString column = factColumn(sort.fact);

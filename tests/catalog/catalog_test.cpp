@@ -310,10 +310,35 @@ std::vector<std::string> PathsOf(const std::vector<Match>& matches) {
 }
 
 TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
+    std::set<std::string> timeless;
+    for (const FixtureFile& f : volume_->files()) {
+        if (!f.time) {
+            timeless.insert(volume_->path(f));
+        }
+    }
+    const auto byTimeless = [&](const std::string& p) { return timeless.count(p) > 0; };
     // Pages of 7 meet every boundary between pages at a different place.
     const std::vector<Match> matches = all(QString(), QString(), 7);
     EXPECT_EQ(PathsOf(matches), DefaultOrder(*volume_));
     EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("START_TIME"), 50)), DefaultOrder(*volume_));
+    // Backwards: the latest first, and still the files without a time last.
+    std::vector<std::string> backwards = DefaultOrder(*volume_);
+    const auto untimed = std::find_if(backwards.begin(), backwards.end(),
+                                      [&](const std::string& p) { return byTimeless(p); });
+    std::reverse(backwards.begin(), untimed);
+    std::reverse(untimed, backwards.end());
+    EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("-START_TIME"), 7)), backwards);
+    // A query narrowing the files keeps the order, through either way of paging.
+    for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013"}) {
+        std::vector<std::string> expected;
+        for (const std::string& p : DefaultOrder(*volume_)) {
+            const std::vector<std::string> wanted = paths(QString::fromUtf8(query));
+            if (std::binary_search(wanted.begin(), wanted.end(), p)) {
+                expected.push_back(p);
+            }
+        }
+        EXPECT_EQ(PathsOf(all(QString::fromUtf8(query), QString(), 5)), expected) << query;
+    }
     // The sort value is the time as its label writes it, in either keyword.
     std::map<std::string, const FixtureFile*> byPath;
     for (const FixtureFile& f : volume_->files()) {
