@@ -269,6 +269,51 @@ struct Sql {
 
 }  // namespace
 
+IndexedFile::Prepared PrepareToStore(const IndexedFile& file) {
+    IndexedFile::Prepared out;
+    QString& rows = out.statements;
+    rows.reserve(int(file.labels.size()) * kJsonBytesPerStatement);
+    rows += QLatin1Char('[');
+    for (std::size_t at = 0; at < file.labels.size(); ++at) {
+        const LabelEntry& entry = file.labels[at];
+        if (at > 0) {
+            rows += QLatin1Char(',');
+        }
+        rows += QLatin1Char('[');
+        appendJsonText(rows, entry.keyword);
+        rows += QLatin1Char(',');
+        appendJsonText(rows, entry.object);
+        rows += QLatin1Char(',');
+        appendJsonText(rows, entry.value);
+        rows += QLatin1Char(',');
+        appendJsonText(rows, asciiUpper(entry.value));
+        rows += QLatin1Char(',');
+        appendJsonNumber(rows, entry.number);
+        rows += QLatin1Char(',');
+        appendJsonNumber(rows, entry.time);
+        rows += QLatin1Char(']');
+    }
+    rows += QLatin1Char(']');
+
+    std::vector<QString> words = wordsOf(file.path);
+    for (const LabelEntry& entry : file.labels) {
+        std::vector<QString> more = wordsOf(entry.value);
+        words.insert(words.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
+    }
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    out.words = QStringLiteral("[");
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (w > 0) {
+            out.words += QLatin1Char(',');
+        }
+        appendJsonText(out.words, words[w]);
+    }
+    out.words += QLatin1Char(']');
+    return out;
+}
+
 QString DefaultCatalogLocation() {
     const QByteArray named = qgetenv(kCatalogVariable);
     if (!named.isEmpty()) {
@@ -881,59 +926,24 @@ public:
         const qlonglong id = insert.value(0).toLongLong();
         insert.finish();
 
-        std::vector<std::int64_t> keys(file.labels.size());
-        for (std::size_t i = 0; i < file.labels.size(); ++i) {
-            if (!keyId(file.labels[i].keyword, file.labels[i].object, &keys[i], problem)) {
+        // Every keyword is in label_keys before the statements name it.
+        std::int64_t unused = 0;
+        for (const LabelEntry& entry : file.labels) {
+            if (!keyId(entry.keyword, entry.object, &unused, problem)) {
                 return failed();
             }
         }
-        // The label's statements, and then its words, go in as one JSON array
-        // each: one bound value a file instead of hundreds.
-        QString rows;
-        rows.reserve(int(file.labels.size()) * kJsonBytesPerStatement);
-        rows += QLatin1Char('[');
-        for (std::size_t at = 0; at < file.labels.size(); ++at) {
-            const LabelEntry& entry = file.labels[at];
-            if (at > 0) {
-                rows += QLatin1Char(',');
-            }
-            rows += QLatin1Char('[') + QString::number(keys[at]) + QLatin1Char(',');
-            appendJsonText(rows, entry.value);
-            rows += QLatin1Char(',');
-            appendJsonText(rows, asciiUpper(entry.value));
-            rows += QLatin1Char(',');
-            appendJsonNumber(rows, entry.number);
-            rows += QLatin1Char(',');
-            appendJsonNumber(rows, entry.time);
-            rows += QLatin1Char(']');
-        }
-        rows += QLatin1Char(']');
+        const IndexedFile::Prepared ready =
+            file.prepared.statements.isEmpty() ? PrepareToStore(file) : file.prepared;
         QSqlQuery& values = prepared(insertValues_, valuesFromJson());
         values.addBindValue(id);
-        values.addBindValue(rows);
+        values.addBindValue(ready.statements);
+        QSqlQuery& insertWords = prepared(insertWords_, wordsFromJson());
         if (!run(values, problem, what)) {
             return failed();
         }
-
-        std::vector<QString> words = wordsOf(file.path);
-        for (const LabelEntry& entry : file.labels) {
-            std::vector<QString> more = wordsOf(entry.value);
-            words.insert(words.end(), std::make_move_iterator(more.begin()),
-                         std::make_move_iterator(more.end()));
-        }
-        std::sort(words.begin(), words.end());
-        words.erase(std::unique(words.begin(), words.end()), words.end());
-        QString list = QStringLiteral("[");
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            if (w > 0) {
-                list += QLatin1Char(',');
-            }
-            appendJsonText(list, words[w]);
-        }
-        list += QLatin1Char(']');
-        QSqlQuery& insertWords = prepared(insertWords_, wordsFromJson());
         insertWords.addBindValue(id);
-        insertWords.addBindValue(list);
+        insertWords.addBindValue(ready.words);
         if (!run(insertWords, problem, what)) {
             return failed();
         }
@@ -953,20 +963,23 @@ public:
     }
 
     // Inserts the statements of one file (the first value bound) from a JSON
-    // array (the second) of [key id, value, folded value, number, time].
+    // array (the second) of [keyword, object, value, folded value, number,
+    // time]; the keys are looked up by the database.
     QString valuesFromJson() const {
         if (backend_ == Backend::SQLite) {
             return QStringLiteral(
                 "INSERT INTO label_values (file_id, key_id, position, value, folded, number, time) "
-                "SELECT ?, json_extract(e.value, '$[0]'), e.key, json_extract(e.value, '$[1]'), "
-                "json_extract(e.value, '$[2]'), json_extract(e.value, '$[3]'), "
-                "json_extract(e.value, '$[4]') FROM json_each(?) e");
+                "SELECT ?, k.id, e.key, json_extract(e.value, '$[2]'), "
+                "json_extract(e.value, '$[3]'), json_extract(e.value, '$[4]'), "
+                "json_extract(e.value, '$[5]') FROM json_each(?) e JOIN label_keys k "
+                "ON k.keyword = json_extract(e.value, '$[0]') "
+                "AND k.object = json_extract(e.value, '$[1]')");
         }
         return QStringLiteral(
             "INSERT INTO label_values (file_id, key_id, position, value, folded, number, time) "
-            "SELECT ?, (e.v->>0)::bigint, e.n - 1, e.v->>1, e.v->>2, (e.v->>3)::double precision, "
-            "(e.v->>4)::double precision FROM jsonb_array_elements(?::jsonb) WITH ORDINALITY "
-            "AS e(v, n)");
+            "SELECT ?, k.id, e.n - 1, e.v->>2, e.v->>3, (e.v->>4)::double precision, "
+            "(e.v->>5)::double precision FROM jsonb_array_elements(?::jsonb) WITH ORDINALITY "
+            "AS e(v, n) JOIN label_keys k ON k.keyword = e.v->>0 AND k.object = e.v->>1");
     }
 
     // Inserts the words of one file (the first value bound) from a JSON array

@@ -86,7 +86,20 @@ struct IndexedFile {
     QByteArray thumbnail;  // PNG; empty when none was made
     int thumbnailWidth = 0;
     int thumbnailHeight = 0;
+
+    // The statements and words as the catalog takes them in (JSON arrays),
+    // made by PrepareToStore on the thread that read the file, so that the
+    // one thread writing the catalog has less to do; made by Catalog::store
+    // when empty.
+    struct Prepared {
+        QString statements;
+        QString words;
+    };
+    Prepared prepared;
 };
+
+// The file's statements and words, ready to store.
+IndexedFile::Prepared PrepareToStore(const IndexedFile& file);
 
 // Whether a keyword says when a frame was taken, and how much it is to be
 // preferred (lower first): START_TIME 0, IMAGE_TIME 1, any other keyword

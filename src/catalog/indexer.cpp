@@ -146,6 +146,7 @@ IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, 
         file.sampleType = QString::fromLatin1(description.sampleType);
     }
     FillFromLabel(description, &file);
+    file.prepared = PrepareToStore(file);
     return file;
 }
 
