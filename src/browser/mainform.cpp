@@ -1,9 +1,10 @@
 // The browser window: construction, layout, directory scan, thumbnail grid,
 // selection and the opening of the viewer; the grid's keys, the status line,
-// and paths opened from the command line or dropped.
+// paths opened from the command line or dropped, and the catalog's search.
 #include "mainform.h"
 
 #include "application.h"
+#include "catalog.h"
 #include "directorylistbox.h"
 #include "drivecombobox.h"
 #include "filescan.h"
@@ -15,9 +16,11 @@
 #include "taboutox.h"
 #include "tfullresview.h"
 #include "thumbimage.h"
+#include "tindexdialog.h"
 #include "toptions.h"
 #include "utils.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -34,6 +38,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -87,6 +92,30 @@ constexpr char kSeparator[] = " \u00B7 ";  // between the facts of the status li
 constexpr char kNotListed[] =
     "%1 is not one of the image files ORN lists (.imq, .ibg, .img, .lbl).";
 constexpr char kLabelExtension[] = ".LBL";
+
+// The search above the grid.
+constexpr char kSearchHint[] = "Search the catalog, e.g. TARGET_NAME=JUPITER FILTER_NAME=CLEAR";
+constexpr char kSearchTip[] =
+    "KEYWORD=value, KEYWORD~text, KEYWORD>=value, KEYWORD<=value, free words;\n"
+    "a blank means and, OR means or, parentheses group. Enter searches; Esc shows the directory.";
+constexpr char kSortTip[] =
+    "The keyword (or NAME, FILE, FOLDER, SIZE, LINES, ...) the matches are sorted by;\n"
+    "a - before it sorts them the other way round. START_TIME: when the frame was taken, then the "
+    "file name.";
+// Offered by the sort chooser; any other keyword can be typed.
+constexpr const char* kSortKeys[] = {
+    "START_TIME", "-START_TIME", "NAME", "FOLDER", "TARGET_NAME", "FILTER_NAME",
+    "EXPOSURE_DURATION", "INSTRUMENT_NAME", "SPACECRAFT_NAME", "IMAGE_ID", "LINES", "LINE_SAMPLES",
+    "SIZE", "KIND",
+};
+constexpr char kCatalogCaption[] = "Catalog";
+const QColor kSearchProblemBackground(255, 180, 180);
+// The frame of a match moved or deleted since it was indexed: its stored
+// picture is shown, in a frame that tells it is not there.
+const QColor kGoneFrame(128, 128, 128);
+// Matches read at a time when an entry is reached outside the grid's page
+// (the keyboard's End, the viewer's list).
+constexpr int kReadBlock = 256;
 
 // A count with its thousands grouped by commas, the same in every locale.
 QString Grouped(long long count) {
@@ -203,6 +232,54 @@ void TOrvanelPreview::createControls() {
     GridColumn = new TPanel(client);
     GridColumn->setObjectName(QStringLiteral("GridColumn"));
     client->AddAligned(GridColumn, TAlign::Client);
+
+    // The search above the grid: the query, the sort key, and a line for
+    // what is wrong with a query (plain text: it quotes the query).
+    SearchPanel = new TPanel(GridColumn);
+    SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
+    auto* search = new QVBoxLayout(SearchPanel);
+    search->setContentsMargins(kStatusGap, kStatusGap, kStatusGap, kStatusGap);
+    search->setSpacing(kStatusGap);
+    search->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* query = new QHBoxLayout;
+    SearchLabel = new QLabel(QStringLiteral("&Search:"), SearchPanel);
+    SearchLabel->setObjectName(QStringLiteral("SearchLabel"));
+    SearchBox = new QLineEdit(SearchPanel);
+    SearchBox->setObjectName(QStringLiteral("SearchBox"));
+    SearchBox->setPlaceholderText(QLatin1String(kSearchHint));
+    SearchBox->setToolTip(QLatin1String(kSearchTip));
+    SearchBox->setClearButtonEnabled(true);
+    SearchBox->installEventFilter(this);
+    SearchLabel->setBuddy(SearchBox);
+    SortLabel = new QLabel(QStringLiteral("Sort b&y:"), SearchPanel);
+    SortLabel->setObjectName(QStringLiteral("SortLabel"));
+    SortBy = new QComboBox(SearchPanel);
+    SortBy->setObjectName(QStringLiteral("SortBy"));
+    SortBy->setEditable(true);
+    SortBy->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* key : kSortKeys) {
+        SortBy->addItem(QLatin1String(key));
+    }
+    SortBy->setToolTip(QLatin1String(kSortTip));
+    SortLabel->setBuddy(SortBy);
+    query->addWidget(SearchLabel);
+    query->addWidget(SearchBox, 1);
+    query->addWidget(SortLabel);
+    query->addWidget(SortBy);
+    search->addLayout(query);
+    SearchMessage = new QLabel(SearchPanel);
+    SearchMessage->setObjectName(QStringLiteral("SearchMessage"));
+    SearchMessage->setTextFormat(Qt::PlainText);
+    SearchMessage->setWordWrap(true);
+    SearchMessage->setAutoFillBackground(true);
+    SearchMessage->setMargin(kReasonMargin);
+    QPalette problem = SearchMessage->palette();
+    problem.setColor(QPalette::Window, kSearchProblemBackground);
+    problem.setColor(QPalette::WindowText, Qt::black);
+    SearchMessage->setPalette(problem);
+    SearchMessage->hide();
+    search->addWidget(SearchMessage);
+    GridColumn->AddAligned(SearchPanel, TAlign::Top);
 
     ThumbPanel = new TPanel(GridColumn);
     ThumbPanel->setObjectName(QStringLiteral("ThumbPanel"));
@@ -324,12 +401,23 @@ void TOrvanelPreview::createControls() {
     connect(ThumbScroll, &QScrollBar::valueChanged, this, &TOrvanelPreview::ThumbScrollChange);
     connect(DirList, &TDirectoryListBox::directoryChanged, this, &TOrvanelPreview::DirListClick);
     connect(FullView, &QPushButton::clicked, this, &TOrvanelPreview::FullViewClick);
+    connect(SearchBox, &QLineEdit::returnPressed, this, &TOrvanelPreview::SearchCatalog);
+    // Emptied by the user (its clear button, or every character deleted).
+    connect(SearchBox, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            ClearSearch();
+        }
+    });
+    connect(SortBy, &QComboBox::activated, this, &TOrvanelPreview::SortByChange);
+    connect(SortBy->lineEdit(), &QLineEdit::returnPressed, this, &TOrvanelPreview::SortByChange);
 
-    // Down the left column, then the grid and its scroll bar.
+    // Down the left column, then the search, the grid and its scroll bar.
     setTabOrder(DriveList, DirList);
     setTabOrder(DirList, PreviewDetails);
     setTabOrder(PreviewDetails, FullView);
-    setTabOrder(FullView, ThumbPanel);
+    setTabOrder(FullView, SearchBox);
+    setTabOrder(SearchBox, SortBy);
+    setTabOrder(SortBy, ThumbPanel);
     setTabOrder(ThumbPanel, ThumbScroll);
 
     setAcceptDrops(true);
@@ -352,6 +440,14 @@ void TOrvanelPreview::createMenu() {
     Rescan1->setObjectName(QStringLiteral("Rescan1"));
     Rescan1->setShortcut(QKeySequence(Qt::Key_F5));
 
+    Catalog1 = menuBar()->addMenu(QStringLiteral("&Catalog"));
+    Catalog1->setObjectName(QStringLiteral("Catalog1"));
+    Index1 = Catalog1->addAction(QStringLiteral("&Index..."));
+    Index1->setObjectName(QStringLiteral("Index1"));
+    Find1 = Catalog1->addAction(QStringLiteral("&Search"));
+    Find1->setObjectName(QStringLiteral("Find1"));
+    Find1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Contents1 = Help1->addAction(QStringLiteral("&Contents"));
@@ -365,6 +461,8 @@ void TOrvanelPreview::createMenu() {
     connect(About1, &QAction::triggered, this, &TOrvanelPreview::About1Click);
     connect(ParentDir1, &QAction::triggered, this, &TOrvanelPreview::ParentDir1Click);
     connect(Rescan1, &QAction::triggered, this, &TOrvanelPreview::Rescan1Click);
+    connect(Index1, &QAction::triggered, this, &TOrvanelPreview::Index1Click);
+    connect(Find1, &QAction::triggered, this, &TOrvanelPreview::Find1Click);
 }
 
 void TOrvanelPreview::resizeEvent(QResizeEvent* event) {
@@ -392,6 +490,17 @@ bool TOrvanelPreview::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == ThumbPanel || watched == ThumbScroll) &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         LayOutFocusFrame();
+    }
+    // Esc in the search box ends the search.
+    if (watched == SearchBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (Searching()) {
+            ClearSearch();
+        } else {
+            SearchBox->clear();
+            ShowSearchMessage(QString());
+        }
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -505,8 +614,20 @@ void TOrvanelPreview::FormResize() {
     DirList->resize(PreviewDetails->width(), DirList->height());
     DriveList->resize(PreviewDetails->width(), DriveList->height());
     LayOutPreview();
+    LayOutSearchPanel();
     LayOutFocusFrame();
     DrawThumbs();
+}
+
+// The search panel as high as its query row and, when shown, the message
+// wrapped to the panel's width.
+void TOrvanelPreview::LayOutSearchPanel() {
+    const int height = SearchPanel->layout()->totalHeightForWidth(SearchPanel->width());
+    const int wanted = height > 0 ? height : SearchPanel->layout()->totalSizeHint().height();
+    if (SearchPanel->height() != wanted) {
+        SearchPanel->resize(SearchPanel->width(), wanted);
+        GridColumn->Realign();
+    }
 }
 
 void TOrvanelPreview::FormDestroy() {
@@ -533,7 +654,13 @@ ThumbEntry* TOrvanelPreview::ThumbAt(int index) const {
     if (index < 0 || index >= ThumbCount()) {
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     }
-    return FThumbs[static_cast<std::size_t>(index)].get();
+    auto& slot = FThumbs[static_cast<std::size_t>(index)];
+    if (slot == nullptr) {
+        // A match not read yet: the block of matches that holds it.
+        const int first = index / kReadBlock * kReadBlock;
+        ReadMatches(first, std::min(ThumbCount(), first + kReadBlock) - 1, false);
+    }
+    return slot.get();
 }
 
 void TOrvanelPreview::DirListClick() {
@@ -546,25 +673,28 @@ void TOrvanelPreview::DirListClick() {
 
 void TOrvanelPreview::ClearThumbs() {
     for (const auto& entry : FThumbs) {
-        delete entry->Thumb;
+        if (entry != nullptr) {
+            delete entry->Thumb;
+        }
     }
     FThumbs.clear();
     FDrawnCount = 0;
     FDamagedCount = 0;
     FUnreadableCount = 0;
+    FGoneCount = 0;
 }
 
 void TOrvanelPreview::ScanDirectory() {
+    // The directory is shown: a search shown until now ends.
+    if (FSearch != nullptr) {
+        FSearch.reset();
+        const QSignalBlocker quiet(SearchBox);
+        SearchBox->clear();
+        ShowSearchMessage(QString());
+    }
     ClearThumbs();
     QString dir = DirList->directory();
-    FFirstThumb = 0;
-    FSelectedFile = ImagePath();
-    FSelectedIndex = -1;
-    StatusSelected->clear();
-    PreviewDetails->clear();
-    PreviewDetails->setEnabled(false);
-    ShowPreviewReason(FileState{});
-    FullView->setEnabled(false);
+    ResetSelection();
     dir = IncludeTrailingSeparator(dir);
     // Which files are images is decided over the whole directory: a detached
     // label is listed by its data file, unless that is not beside it.
@@ -585,6 +715,20 @@ void TOrvanelPreview::ScanDirectory() {
     DrawThumbs();
 }
 
+// Everything but the entries themselves goes back to nothing selected, on the
+// first page.
+void TOrvanelPreview::ResetSelection() {
+    FFirstThumb = 0;
+    FSelectedFile = ImagePath();
+    FSelectedIndex = -1;
+    StatusSelected->clear();
+    StatusSelected->setToolTip(QString());
+    PreviewDetails->clear();
+    PreviewDetails->setEnabled(false);
+    ShowPreviewReason(FileState{});
+    FullView->setEnabled(false);
+}
+
 void TOrvanelPreview::DrawThumbs() {
     const int pitchX = FThumbWidth + kThumbGap;
     const int pitchY = FThumbHeight + kThumbGap;
@@ -594,18 +738,28 @@ void TOrvanelPreview::DrawThumbs() {
     int rowTop = 0;
     const WaitCursor wait;
     const int count = ThumbCount();
+    // Entries off the page are not read from the catalog for this.
     for (int i = 0; i < std::min(FFirstThumb, count); ++i) {
-        if (TThumbImage* thumb = ThumbAt(i)->Thumb) {
-            thumb->hide();
+        const ThumbEntry* entry = FThumbs[static_cast<std::size_t>(i)].get();
+        if (entry != nullptr && entry->Thumb != nullptr) {
+            entry->Thumb->hide();
         }
+    }
+    if (FSearch != nullptr) {
+        ReadShownMatches(FFirstThumb, std::min(count, FFirstThumb + CellsStarted()) - 1);
     }
     int index = FFirstThumb;
     while (rowTop < ThumbPanel->height() && index < count) {
         for (int column = 0; column < FColumns && index < count; ++column, ++index) {
             ThumbEntry* entry = ThumbAt(index);
-            // A file that could not be read is tried again at every redraw.
-            if (entry->Thumb == nullptr ||
-                entry->Thumb->State().condition == FileCondition::Unreadable) {
+            if (entry->Stored != nullptr) {
+                // A match shows what the catalog stored: nothing is decoded.
+                if (entry->Thumb == nullptr) {
+                    MakeStoredThumb(index);
+                }
+            } else if (entry->Thumb == nullptr ||
+                       entry->Thumb->State().condition == FileCondition::Unreadable) {
+                // A file that could not be read is tried again at every redraw.
                 MakeThumb(index, DecodeOnBlack(entry->File, &FDecodeBitmap).state);
             }
             if (TThumbImage* thumb = entry->Thumb) {
@@ -622,11 +776,19 @@ void TOrvanelPreview::DrawThumbs() {
         rowTop += pitchY;
     }
     for (; index < count; ++index) {
-        if (TThumbImage* thumb = ThumbAt(index)->Thumb) {
-            thumb->hide();
+        const ThumbEntry* entry = FThumbs[static_cast<std::size_t>(index)].get();
+        if (entry != nullptr && entry->Thumb != nullptr) {
+            entry->Thumb->hide();
         }
     }
     ShowCounts();
+}
+
+// Cells whose rows start inside the grid's panel: those a redraw fills.
+int TOrvanelPreview::CellsStarted() const {
+    const int pitchY = FThumbHeight + kThumbGap;
+    const int columns = ThumbScroll->x() / (FThumbWidth + kThumbGap);
+    return columns * std::max(0, (ThumbPanel->height() + pitchY - 1) / pitchY);
 }
 
 // Makes the entry's cell, or brings an unreadable one up to date: its picture
@@ -638,16 +800,7 @@ void TOrvanelPreview::MakeThumb(int index, const FileState& state) {
     if (thumb != nullptr) {
         CountState(thumb->State(), -1);
     } else {
-        ++FDrawnCount;
-        thumb = new TThumbImage(ThumbPanel);
-        entry->Thumb = thumb;
-        thumb->resize(FThumbWidth, FThumbHeight);
-        // The scroll bar stays above every picture.
-        thumb->stackUnder(ThumbScroll);
-        connect(thumb, &TThumbImage::clicked, this, &TOrvanelPreview::PreviewClick);
-        connect(thumb, &TThumbImage::doubleClicked, this, &TOrvanelPreview::PreviewDblClick);
-        thumb->setTag(index);
-        thumb->setHint(entry->Path);
+        thumb = NewThumb(index);
     }
     if (state.condition != FileCondition::Unreadable) {
         thumb->CopyRect(FDecodeBitmap);
@@ -655,6 +808,40 @@ void TOrvanelPreview::MakeThumb(int index, const FileState& state) {
     thumb->setState(state);
     CountState(state, +1);
     thumb->FrameRect(FrameColour(state.condition));
+}
+
+// The cell of the entry at index, without a picture yet.
+TThumbImage* TOrvanelPreview::NewThumb(int index) {
+    ThumbEntry* entry = ThumbAt(index);
+    ++FDrawnCount;
+    auto* thumb = new TThumbImage(ThumbPanel);
+    entry->Thumb = thumb;
+    thumb->resize(FThumbWidth, FThumbHeight);
+    // The scroll bar stays above every picture.
+    thumb->stackUnder(ThumbScroll);
+    connect(thumb, &TThumbImage::clicked, this, &TOrvanelPreview::PreviewClick);
+    connect(thumb, &TThumbImage::doubleClicked, this, &TOrvanelPreview::PreviewDblClick);
+    thumb->setTag(index);
+    thumb->setHint(entry->Path);
+    return thumb;
+}
+
+// A match's cell: the thumbnail the catalog stored and the condition the file
+// was indexed in; one moved or deleted since says so, in a grey frame.
+void TOrvanelPreview::MakeStoredThumb(int index) {
+    TThumbImage* thumb = NewThumb(index);
+    SearchMatch& match = *ThumbAt(index)->Stored;
+    thumb->setState(match.indexed);
+    if (!match.thumbnail.isNull()) {
+        thumb->SetPicture(match.thumbnail);
+    }
+    thumb->setRemark(SinceText(match.since));
+    const bool gone = match.since == SinceIndexed::Gone;
+    thumb->FrameRect(gone ? kGoneFrame : FrameColour(match.indexed.condition));
+    CountState(match.indexed, +1);
+    FGoneCount += gone ? 1 : 0;
+    // The cell holds the picture from here on.
+    match.thumbnail = QImage();
 }
 
 void TOrvanelPreview::CountState(const FileState& state, int sign) {
@@ -668,13 +855,19 @@ void TOrvanelPreview::CountState(const FileState& state, int sign) {
 // The directory's counts, as far as its cells have been drawn.
 void TOrvanelPreview::ShowCounts() {
     const QString separator = QString::fromUtf8(kSeparator);
-    QString text = CountOf(ThumbCount(), "image", "images");
+    const bool searching = FSearch != nullptr;
+    QString text = searching ? CountOf(ThumbCount(), "match", "matches")
+                             : CountOf(ThumbCount(), "image", "images");
     if (ThumbCount() > 0) {
         text += separator + Grouped(FDrawnCount) + QStringLiteral(" drawn") + separator +
                 Grouped(FDamagedCount) + QStringLiteral(" damaged") + separator +
                 Grouped(FUnreadableCount) + QStringLiteral(" unreadable");
+        if (searching) {
+            text += separator + Grouped(FGoneCount) + QStringLiteral(" gone");
+        }
     }
     StatusCounts->setText(text);
+    StatusCounts->setToolTip(PlainTextHint(text));
 }
 
 // The selected file's size and frame (its width and height, and for 16-bit
@@ -686,7 +879,9 @@ void TOrvanelPreview::ShowSelectedStatus(const ThumbEntry& entry, const DecodedF
     if (!error) {
         facts << CountOf(static_cast<long long>(size), "byte", "bytes");
     }
-    if (decoded.state.condition == FileCondition::Unreadable) {
+    if (entry.Stored != nullptr && entry.Stored->since == SinceIndexed::Gone) {
+        facts << SinceText(SinceIndexed::Gone);
+    } else if (decoded.state.condition == FileCondition::Unreadable) {
         facts << QStringLiteral("cannot be read");
     } else {
         facts << QStringLiteral("%1 \u00D7 %2").arg(decoded.width).arg(decoded.height);
@@ -697,6 +892,8 @@ void TOrvanelPreview::ShowSelectedStatus(const ThumbEntry& entry, const DecodedF
     }
     facts << QFileInfo(entry.Path).fileName();
     const QString text = facts.join(QString::fromUtf8(kSeparator));
+    // The whole line in the hint, where the window is too narrow for it.
+    StatusSelected->setToolTip(PlainTextHint(text));
     StatusSelected->setText(text);
 }
 
@@ -794,9 +991,11 @@ bool TOrvanelPreview::RevealEntry(int index) {
     return true;
 }
 
+// Among the entries made so far (a search's matches not read yet are not looked at).
 int TOrvanelPreview::IndexOf(const ImagePath& file) const {
     for (int i = 0; i < ThumbCount(); ++i) {
-        if (FThumbs[static_cast<std::size_t>(i)]->File == file) {
+        const ThumbEntry* entry = FThumbs[static_cast<std::size_t>(i)].get();
+        if (entry != nullptr && entry->File == file) {
             return i;
         }
     }
@@ -807,9 +1006,11 @@ int TOrvanelPreview::SelectedIndex() const {
     if (FSelectedFile.isEmpty()) {
         return -1;
     }
-    if (FSelectedIndex >= 0 && FSelectedIndex < ThumbCount() &&
-        FThumbs[static_cast<std::size_t>(FSelectedIndex)]->File == FSelectedFile) {
-        return FSelectedIndex;
+    if (FSelectedIndex >= 0 && FSelectedIndex < ThumbCount()) {
+        const ThumbEntry* entry = FThumbs[static_cast<std::size_t>(FSelectedIndex)].get();
+        if (entry != nullptr && entry->File == FSelectedFile) {
+            return FSelectedIndex;
+        }
     }
     return IndexOf(FSelectedFile);
 }
@@ -824,12 +1025,16 @@ void TOrvanelPreview::OpenPath(const ImagePath& path) {
             ShowError(OpenFailureText(target.kind, path), QLatin1String(kApplicationTitle));
             return;
         case OpenKind::Directory:
-            // Lists it when it is another directory.
-            DirList->setDirectory(target.directory);
-            return;
         case OpenKind::File:
+            // A search shown ends: the directory is listed afresh when it is
+            // the one shown, else by the move to it.
+            if (Searching() && target.directory == DirList->directory()) {
+                ScanDirectory();
+            }
             DirList->setDirectory(target.directory);
-            OpenTargetFile(target);
+            if (target.kind == OpenKind::File) {
+                OpenTargetFile(target);
+            }
             return;
     }
 }
@@ -875,10 +1080,15 @@ void TOrvanelPreview::ParentDir1Click() {
     }
 }
 
-// Lists the directory afresh; the selected file stays selected if it is still there.
+// Lists the directory afresh, or searches again; the selected file stays
+// selected if it is still there (in a search: on the first page).
 void TOrvanelPreview::Rescan1Click() {
     const ImagePath selected = FSelectedFile;
-    ScanDirectory();
+    if (Searching()) {
+        SearchCatalog();
+    } else {
+        ScanDirectory();
+    }
     if (!selected.isEmpty()) {
         const int index = IndexOf(selected);
         if (index >= 0) {
@@ -902,4 +1112,161 @@ void TOrvanelPreview::FullViewClick() {
     // and keeps its format and grey colour table.
     TFullResView view(this, FSelectedFile, &FDecodeBitmap);
     ShowModal(view);
+}
+
+// ---- The catalog's search ----------------------------------------------------
+
+bool TOrvanelPreview::OpenCatalog(QString* problem) {
+    if (FCatalog != nullptr) {
+        return true;
+    }
+    QStringList notices;
+    catalog::Problem failure;
+    FCatalog = catalog::Catalog::Open(catalog::DefaultCatalogLocation(), &notices, &failure);
+    // A damaged catalog set aside and a new one started: told once.
+    if (!notices.isEmpty()) {
+        ShowInfo(notices.join(u'\n').toUtf8().constData(), kCatalogCaption);
+    }
+    if (FCatalog == nullptr) {
+        *problem = QStringLiteral("The catalog cannot be opened: ") + failure.text;
+        return false;
+    }
+    return true;
+}
+
+void TOrvanelPreview::SearchCatalog() {
+    const QString query = SearchBox->text().trimmed();
+    if (query.isEmpty()) {
+        ClearSearch();
+        return;
+    }
+    QString problem;
+    if (!OpenCatalog(&problem)) {
+        ShowSearchMessage(problem);
+        return;
+    }
+    auto search = std::make_unique<CatalogSearch>(*FCatalog, query, SortBy->currentText().trimmed());
+    // The total and the first page's matches with their thumbnails, at once.
+    std::vector<SearchMatch> first;
+    if (!search->Read(0, CellsStarted(), true, &first, &problem)) {
+        // The grid stays as it was: a query can be put right.
+        ShowSearchMessage(problem);
+        return;
+    }
+    ShowSearchMessage(QString());
+    ClearThumbs();
+    FSearch = std::move(search);
+    FThumbs.resize(static_cast<std::size_t>(FSearch->Total()));
+    for (std::size_t i = 0; i < first.size() && i < FThumbs.size(); ++i) {
+        FThumbs[i] = std::make_unique<ThumbEntry>(ThumbEntry{
+            first[i].file.text(), nullptr, first[i].file, std::make_unique<SearchMatch>(first[i])});
+    }
+    ResetSelection();
+    {
+        const QSignalBlocker quiet(ThumbScroll);
+        ThumbScroll->setValue(0);
+    }
+    if (!FThumbs.empty()) {
+        ThumbScroll->setMaximum(ThumbCount() - 1);
+    }
+    DrawThumbs();
+}
+
+void TOrvanelPreview::ClearSearch() {
+    if (Searching()) {
+        ScanDirectory();
+    } else {
+        ShowSearchMessage(QString());
+    }
+}
+
+void TOrvanelPreview::SortByChange() {
+    if (Searching() && SortBy->currentText().trimmed() != FSearch->Sort()) {
+        SearchCatalog();
+    }
+}
+
+// Reads the matches first to last into their entries: those not read yet, and
+// (with thumbnails) the stored thumbnails of those whose cells are not made.
+// What cannot be read from the catalog becomes a cell that says why.
+void TOrvanelPreview::ReadMatches(int first, int last, bool thumbnails) const {
+    if (FSearch == nullptr || first > last) {
+        return;
+    }
+    std::vector<SearchMatch> matches;
+    QString problem;
+    if (!FSearch->Read(first, last - first + 1, thumbnails, &matches, &problem)) {
+        SearchMessage->setText(problem);
+        SearchMessage->show();
+    }
+    for (int index = first; index <= last; ++index) {
+        auto& slot = FThumbs[static_cast<std::size_t>(index)];
+        const std::size_t i = static_cast<std::size_t>(index - first);
+        if (i >= matches.size()) {
+            // The catalog changed since the search (or failed): no file here.
+            if (slot == nullptr) {
+                const QString why = problem.isEmpty()
+                                        ? QStringLiteral("no longer in the catalog; search again")
+                                        : problem;
+                SearchMatch none;
+                none.indexed = FileState::Unreadable(why);
+                none.thumbnailRead = true;
+                slot = std::make_unique<ThumbEntry>(
+                    ThumbEntry{QString(), nullptr, ImagePath(), std::make_unique<SearchMatch>(none)});
+            }
+            continue;
+        }
+        if (slot == nullptr) {
+            slot = std::make_unique<ThumbEntry>(ThumbEntry{matches[i].file.text(), nullptr,
+                                                           matches[i].file,
+                                                           std::make_unique<SearchMatch>(matches[i])});
+        } else if (thumbnails && slot->Thumb == nullptr && slot->Stored != nullptr &&
+                   slot->File == matches[i].file) {
+            *slot->Stored = matches[i];
+        }
+    }
+}
+
+// Before a redraw: the matches of the cells first to last that are not read,
+// or whose cells still want their stored thumbnails, in one read.
+void TOrvanelPreview::ReadShownMatches(int first, int last) {
+    int from = -1;
+    int to = -1;
+    for (int index = first; index <= last; ++index) {
+        const ThumbEntry* entry = FThumbs[static_cast<std::size_t>(index)].get();
+        const bool wanted = entry == nullptr || (entry->Thumb == nullptr && entry->Stored != nullptr &&
+                                                 !entry->Stored->thumbnailRead);
+        if (wanted) {
+            from = from < 0 ? index : from;
+            to = index;
+        }
+    }
+    if (from >= 0) {
+        ReadMatches(from, to, true);
+    }
+}
+
+void TOrvanelPreview::ShowSearchMessage(const QString& text) {
+    SearchMessage->setText(text);
+    SearchMessage->setVisible(!text.isEmpty());
+    LayOutSearchPanel();
+    if (isVisible()) {
+        LayOutFocusFrame();
+        DrawThumbs();
+    }
+}
+
+void TOrvanelPreview::Find1Click() {
+    SearchBox->setFocus(Qt::ShortcutFocusReason);
+    SearchBox->selectAll();
+}
+
+// Indexes folders, starting with the directory shown; a search shown is made
+// again afterwards, as the catalog may have changed.
+void TOrvanelPreview::Index1Click() {
+    TIndexDialog dialog(this, catalog::DefaultCatalogLocation(), {DirList->directory()});
+    ShowModal(dialog);
+    if (dialog.runs() > 0 && Searching()) {
+        SearchCatalog();
+    }
 }

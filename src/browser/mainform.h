@@ -9,8 +9,16 @@
 // Enter views the selection. Backspace goes up one directory and F5 lists the
 // directory afresh. A path given at start or dropped on the window is opened:
 // a directory is browsed, a file viewed with its directory behind it.
+//
+// Above the grid a search box searches the catalog of indexed folders: the
+// grid then shows the matches, with the thumbnails the catalog stored (read a
+// page at a time as the grid reaches them, nothing decoded), sorted by the
+// "Sort by" keyword; selecting, the label, the viewer and the keys work on
+// them as on a directory. Clearing the search shows the directory again.
+// Catalog > Index... indexes folders into the catalog.
 #pragma once
 
+#include "catalogsearch.h"
 #include "imagefile.h"
 #include "openpath.h"
 
@@ -22,6 +30,8 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
+class QLineEdit;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -48,11 +58,18 @@ extern QString AppDir;
 constexpr int kThumbSize = 100;  // FThumbWidth and FThumbHeight
 constexpr int kThumbGap = 16;    // between cells; half of it around each thumbnail
 
-// One image file of the browsed directory.
+namespace catalog {
+class Catalog;
+}
+
+// One image file of the browsed directory, or one match of a search.
 struct ThumbEntry {
     QString Path;                  // the directory, a separator, the name as listed (as text)
     TThumbImage* Thumb = nullptr;  // made the first time its cell is drawn
     ImagePath File;                // Path as the file system holds it: the file is opened by it
+    // A match: what the catalog holds of the file (its stored thumbnail until
+    // the cell is made). Null for a directory's file.
+    std::unique_ptr<SearchMatch> Stored = nullptr;
 };
 
 // Shows the version notice when running sorts before the version stored by
@@ -70,7 +87,7 @@ public:
     // The controls, as designed.
     TPanel* Panel2;
     TSplitter* Splitter1;
-    TPanel* GridColumn;  // the grid with the status line under it
+    TPanel* GridColumn;  // the search box above the grid, the grid, the status line under it
     TPanel* ThumbPanel;
     TShape* ThumbHighlight;
     QScrollBar* ThumbScroll;
@@ -96,10 +113,23 @@ public:
     QLabel* StatusSelected;  // "641,078 bytes · 800 × 800 · NAME"
     QAction* ParentDir1;     // Backspace
     QAction* Rescan1;        // F5
+    TPanel* SearchPanel;     // above the grid
+    QLabel* SearchLabel;     // "&Search:"
+    QLineEdit* SearchBox;    // a query of the catalog; Enter searches, clearing it ends the search
+    QLabel* SortLabel;       // "Sort b&y:"
+    QComboBox* SortBy;       // a keyword or fact ("-" first: descending); START_TIME by default
+    QLabel* SearchMessage;   // why a search could not be made (a malformed query, the catalog)
+    QMenu* Catalog1;
+    QAction* Index1;         // "&Index..."
+    QAction* Find1;          // Ctrl+F: to the search box
 
-    // The file list: entries stay valid until the next scan.
+    // The file list: entries stay valid until the next scan (or search). A
+    // search's matches are read from the catalog when first reached: ThumbAt
+    // reads the page that holds its entry if need be.
     int ThumbCount() const { return static_cast<int>(FThumbs.size()); }
     ThumbEntry* ThumbAt(int index) const;  // throws std::out_of_range outside [0, count - 1]
+    // Whether the grid shows a search's matches rather than the directory.
+    bool Searching() const { return FSearch != nullptr; }
 
     int FirstThumb() const { return FFirstThumb; }
     int Columns() const { return FColumns; }
@@ -113,6 +143,7 @@ public:
     int DrawnCount() const { return FDrawnCount; }
     int DamagedCount() const { return FDamagedCount; }
     int UnreadableCount() const { return FUnreadableCount; }
+    int GoneCount() const { return FGoneCount; }  // matches moved or deleted since indexed
     QImage* DecodeBitmap() { return &FDecodeBitmap; }
 
 public slots:
@@ -143,6 +174,16 @@ public slots:
     void ParentDir1Click();
     void Rescan1Click();
 
+    // Searches the catalog for the search box's query, sorted by SortBy; an
+    // empty query ends the search. A query the catalog refuses is told in
+    // SearchMessage and the grid stays as it was.
+    void SearchCatalog();
+    // Shows the directory again, with the search box emptied.
+    void ClearSearch();
+    void SortByChange();
+    void Index1Click();
+    void Find1Click();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     // The mouse wheel over the grid moves the page by rows; the grid's keys;
@@ -160,6 +201,15 @@ private:
     bool SelectThumb(QObject* sender);
     bool SelectIndex(int index, bool reveal);
     bool GridKeyPress(const QKeyEvent* event);
+    void ResetSelection();
+    void ShowSearchMessage(const QString& text);
+    bool OpenCatalog(QString* problem);
+    void ReadMatches(int first, int last, bool thumbnails) const;
+    void ReadShownMatches(int first, int last);
+    TThumbImage* NewThumb(int index);
+    void MakeStoredThumb(int index);
+    int CellsStarted() const;
+    void LayOutSearchPanel();
     int RowsShown() const;
     bool RevealEntry(int index);
     void LayOutFocusFrame();
@@ -170,7 +220,9 @@ private:
     void ShowPreviewReason(const FileState& state);
     void LayOutPreview();
 
-    std::vector<std::unique_ptr<ThumbEntry>> FThumbs;
+    // A search's entries are made as the catalog is read: a slot not read yet
+    // is null until ThumbAt or a redraw reaches it.
+    mutable std::vector<std::unique_ptr<ThumbEntry>> FThumbs;
     int FFirstThumb = 0;
     int FThumbWidth = 0;
     int FThumbHeight = 0;
@@ -182,4 +234,7 @@ private:
     int FDrawnCount = 0;
     int FDamagedCount = 0;
     int FUnreadableCount = 0;
+    int FGoneCount = 0;
+    std::unique_ptr<catalog::Catalog> FCatalog;  // opened at the first search
+    std::unique_ptr<CatalogSearch> FSearch;      // the search shown; null: the directory
 };

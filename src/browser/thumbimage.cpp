@@ -59,8 +59,18 @@ void TThumbImage::setState(const FileState& state) {
 }
 
 QString TThumbImage::ShownHint() const {
-    const QString reason = FState.Describe();
-    return reason.isEmpty() ? FHint : FHint + u'\n' + reason;
+    QString shown = FHint;
+    for (const QString& line : {FState.Describe(), FRemark}) {
+        if (!line.isEmpty()) {
+            shown += u'\n' + line;
+        }
+    }
+    return shown;
+}
+
+void TThumbImage::SetPicture(const QImage& picture) {
+    FPicture = picture;
+    update();
 }
 
 void TThumbImage::FrameRect(const QColor& pen) {

@@ -36,7 +36,11 @@ public:
     // line of its own below the hint; an unreadable file has no picture.
     const FileState& State() const { return FState; }
     void setState(const FileState& state);
-    // The hint as shown: the path, then the reason if any.
+    // A line more below the reason (a search's match: "moved or deleted since
+    // it was indexed"); "" for none.
+    const QString& Remark() const { return FRemark; }
+    void setRemark(const QString& remark) { FRemark = remark; }
+    // The hint as shown: the path, then the reason and the remark if any.
     QString ShownHint() const;
 
     // Shrinks the whole of source (an 8-bit indexed image of any size) onto
@@ -46,6 +50,9 @@ public:
     // 800 x 800 source: 8 x 8 blocks filling a 100 x 100 control); a picture
     // narrower or shorter than the control is shown in its middle.
     void CopyRect(const QImage& source);
+    // Shows picture (8-bit indexed, no larger than the control) as it is: a
+    // thumbnail made earlier, such as one the catalog stored.
+    void SetPicture(const QImage& picture);
     // Draws a one-pixel outline on the picture's outermost rows and columns
     // (the control's, while it has no picture).
     void FrameRect(const QColor& pen);
@@ -69,6 +76,7 @@ private:
     int FTag = 0;
     QString FHint;
     FileState FState;
+    QString FRemark;
     QImage FPicture;
     QColor FFrame;          // invalid: no frame
     bool FPressed = false;  // a single press is down, so its release clicks

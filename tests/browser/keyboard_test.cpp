@@ -10,7 +10,9 @@
 #include "tfullresview.h"
 #include "thumbimage.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -273,7 +275,13 @@ TEST_F(FocusTest, TabReachesTheGridThenItsScrollBarAndTheFrameShowsWhich) {
     FForm->FullView->setEnabled(true);  // a stop on the way, as after a selection
     FForm->FullView->setFocus();
     EXPECT_EQ(frame(), QRect());
-    QTest::keyClick(FForm->FullView, Qt::Key_Tab);
+    // From the left column through the search to the grid.
+    for (QWidget* next : {static_cast<QWidget*>(FForm->SearchBox), static_cast<QWidget*>(FForm->SortBy)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), next);
+        EXPECT_EQ(frame(), QRect());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), FForm->ThumbPanel);
     EXPECT_EQ(frame(), gridArea());
     QTest::keyClick(FForm->ThumbPanel, Qt::Key_Tab);

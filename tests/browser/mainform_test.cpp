@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -207,11 +208,15 @@ TEST_F(BrowserTest, ResizeLaysOutTheLeftColumnAtTheDesignedSize) {
     EXPECT_EQ(form.PreviewDetails->size(), QSize(177, 176));
     EXPECT_EQ(form.DirList->size(), QSize(177, 169));
     EXPECT_EQ(form.DriveList->width(), 177);
-    // The grid and the status line under it share the column's 493 x 468.
+    // The search above, the grid, and the status line under it share the
+    // column's 493 x 468.
     EXPECT_EQ(form.GridColumn->geometry(), QRect(195, 0, 493, 468));
+    const int search = form.SearchPanel->height();
     const int status = form.StatusPanel->height();
+    EXPECT_GT(search, form.SearchBox->fontMetrics().height());
     EXPECT_GT(status, form.StatusCounts->fontMetrics().height());
-    EXPECT_EQ(form.ThumbPanel->geometry(), QRect(0, 0, 493, 468 - status));
+    EXPECT_EQ(form.SearchPanel->geometry(), QRect(0, 0, 493, search));
+    EXPECT_EQ(form.ThumbPanel->geometry(), QRect(0, search, 493, 468 - search - status));
     EXPECT_EQ(form.StatusPanel->geometry(), QRect(0, 468 - status, 493, status));
     EXPECT_EQ(form.ThumbScroll->x(), 477);
 }
