@@ -11,14 +11,36 @@
 // - BM_ThumbnailMemory: after 2,000 thumbnails have been made by paging
 //   through a directory, the whole process stays under 150 MB resident; the
 //   counters are the resident and peak sizes in MB ("rss_mb", "peak_mb").
+// - BM_SearchFirstPage/<query>: in a catalog of 200,000 frames, a search from
+//   the search box (Enter) to the grid's first page drawn with the stored
+//   thumbnails (4 x 4 cells) takes at most 30 ms; "matches" is the total,
+//   "catalog_ms" the part of it the catalog library took to answer (the
+//   count, the page's matches with their files checked, the thumbnails read)
+//   and "browser_ms" the rest: making and drawing the cells.
+// - BM_SearchScrollPage: in the same catalog, scrolling a search of 25,000
+//   matches to a page not read yet draws it within the same 30 ms.
+//
+// The search benchmarks build their catalog once (minutes) and keep it, with
+// the 200,000 empty files its rows name (in folders of 500, as volumes hold
+// them, so that each match's check of its file is real), in
+// $ORN_BENCH_WORK_DIR or else orn-browser-bench in the system's temporary
+// folder; delete it to build it again. The searches are timed warm: the
+// catalog's pages are in the system's cache after the first one.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +48,14 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
+#include "indexer.h"
 #include "mainform.h"
 #include "panels.h"
 #include "pdsencoder.h"
+#include "pdsframe.h"
 #include "pdsimage.h"
+#include "pdslabel.h"
 #include "reginifile.h"
 #include "testimages.h"
 #include "thumbimage.h"
@@ -219,6 +245,241 @@ void BM_ThumbnailMemory(benchmark::State& state) {
     state.counters["peak_mb"] = peak;
 }
 BENCHMARK(BM_ThumbnailMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- Searching a catalog of 200,000 frames ---
+
+constexpr int kCatalogFrames = 200000;
+constexpr int kFramesPerFolder = 500;
+constexpr int kStoreBatch = 1000;
+constexpr int kPictures = 16;
+// 1979-03-01T00:00:00Z, then 97 frames a day.
+constexpr double kFirstFrameTime = 289094400;
+constexpr double kFrameInterval = 86400.0 / 97;
+const char* const kTargets[] = {"JUPITER",  "IO",     "EUROPA", "GANYMEDE",
+                                "CALLISTO", "SATURN", "TITAN",  "RINGS"};
+const char* const kFilters[] = {"VIOLET", "BLUE", "CLEAR",  "GREEN",
+                                "ORANGE", "UV",   "CH4_JS", "SODIUM"};
+
+fs::path benchWorkDir() {
+    const QByteArray given = qgetenv("ORN_BENCH_WORK_DIR");
+    return given.isEmpty() ? fs::path(QDir::tempPath().toStdString()) / "orn-browser-bench"
+                           : fs::path(given.toStdString());
+}
+
+// A frame's label: its target, filter, time, exposure and id, and the
+// statements every frame of a camera volume carries.
+std::string frameLabel(int i) {
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(qint64((kFirstFrameTime + i * kFrameInterval) * 1000),
+                                       QTimeZone::utc())
+            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+    char exposure[64];
+    std::snprintf(exposure, sizeof exposure, "%.3f <SECONDS>", 0.005 * (1 + (i * 37) % 2000));
+    char id[32];
+    std::snprintf(id, sizeof id, "C%07d", i);
+    const std::string lines[] = {
+        "PDS_VERSION_ID = PDS3",
+        "RECORD_TYPE = VARIABLE_LENGTH",
+        "SPACECRAFT_NAME = VOYAGER_" + std::string(i % 2 ? "1" : "2"),
+        "INSTRUMENT_NAME = NARROW_ANGLE_CAMERA",
+        std::string("TARGET_NAME = ") + kTargets[i % std::size(kTargets)],
+        std::string("FILTER_NAME = ") + kFilters[(i / 3) % std::size(kFilters)],
+        "START_TIME = " + time.toStdString(),
+        std::string("EXPOSURE_DURATION = ") + exposure,
+        std::string("IMAGE_ID = \"") + id + "\"",
+        "OBJECT = IMAGE",
+        "  LINES = 800",
+        "  LINE_SAMPLES = 800",
+        "  SAMPLE_BITS = 8",
+        "END_OBJECT = IMAGE",
+        "END",
+    };
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+QByteArray thumbnailPng(int picture) {
+    const pdsenc::Image image = pdsenc::PlanetImage(std::uint64_t(picture));
+    Frame frame;
+    frame.width = image.width;
+    frame.height = image.height;
+    frame.levels = image.pixels;
+    const Thumbnail thumb = ShrinkToThumbnail(frame);
+    const QImage grey(thumb.levels.data(), thumb.width, thumb.height, thumb.width,
+                      QImage::Format_Grayscale8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    grey.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The catalog and the files its rows name, built once and kept: each file an
+// empty file in a folder of 500, each row a label of its own and one of 16
+// thumbnails, stored as its file's stamp says (so the search sees it
+// unchanged).
+bool buildSearchCatalog(const fs::path& work, fs::path* catalogFile) {
+    *catalogFile = work / "catalog-200k.sqlite";
+    const fs::path done = work / "complete";
+    if (fs::exists(done) && fs::exists(*catalogFile)) {
+        return true;
+    }
+    std::printf("building a catalog of %d frames in %s (kept for later runs)...\n", kCatalogFrames,
+                work.string().c_str());
+    std::fflush(stdout);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    catalog::Problem problem;
+    auto catalog = catalog::Catalog::Open(QString::fromStdString(catalogFile->string()), nullptr,
+                                          &problem);
+    if (!catalog) {
+        std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
+        return false;
+    }
+    std::vector<QByteArray> thumbnails;
+    for (int p = 0; p < kPictures; ++p) {
+        thumbnails.push_back(thumbnailPng(p));
+    }
+    std::vector<catalog::IndexedFile> batch;
+    for (int i = 0; i < kCatalogFrames; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "volumes/VG_%04d/DATA/C%05d/C%07d.IMQ", i / 2500,
+                      i / kFramesPerFolder, i);
+        const fs::path file = work / name;
+        if (i % kFramesPerFolder == 0) {
+            fs::create_directories(file.parent_path());
+        }
+        std::ofstream{file};
+        catalog::IndexedFile f;
+        f.path = QString::fromStdString(file.string());
+        f.stamp = *catalog::StampOf(f.path);
+        f.kind = QStringLiteral("compressed");
+        f.lines = 800;
+        f.lineSamples = 800;
+        f.sampleType = QStringLiteral("UNSIGNED_INTEGER");
+        FileDescription description;
+        description.label = pds::ParseLabel(frameLabel(i));
+        catalog::FillFromLabel(description, &f);
+        f.thumbnail = thumbnails[std::size_t(i % kPictures)];
+        f.thumbnailWidth = kThumbSide;
+        f.thumbnailHeight = kThumbSide;
+        batch.push_back(std::move(f));
+        if (int(batch.size()) == kStoreBatch || i + 1 == kCatalogFrames) {
+            if (!catalog->store(batch, &problem)) {
+                std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
+                return false;
+            }
+            batch.clear();
+        }
+    }
+    if (!catalog->markIndexed(&problem)) {
+        return false;
+    }
+    std::ofstream(done) << kCatalogFrames;
+    return true;
+}
+
+// The browser on an empty folder, searching the large catalog: the grid's
+// panel at 4 columns by 4 rows.
+std::unique_ptr<TOrvanelPreview> openSearchBrowser(benchmark::State& state, QTemporaryDir& empty) {
+    fs::path catalogFile;
+    if (!buildSearchCatalog(benchWorkDir(), &catalogFile)) {
+        state.SkipWithError("the catalog could not be built");
+        return nullptr;
+    }
+    qputenv("ORN_CATALOG", QByteArray::fromStdString(catalogFile.string()));
+    return openBrowser(fs::path(empty.path().toStdString()), kFourColumnsWidth, kFourRowsHeight);
+}
+
+void BM_SearchFirstPage(benchmark::State& state, const char* query, const char* sort) {
+    QTemporaryDir empty;
+    auto form = openSearchBrowser(state, empty);
+    if (!form) {
+        return;
+    }
+    form->SortBy->setCurrentText(QLatin1String(sort));
+    form->SearchBox->setText(QLatin1String(query));
+    double totalMs = 0;
+    double catalogMs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        form->SearchCatalog();  // as Enter in the search box does
+        const double took = ms(Clock::now() - start);
+        state.PauseTiming();
+        totalMs += took;
+        catalogMs += form->Search() ? form->Search()->ReadMs() : 0;
+        const int shown = std::min(form->ThumbCount(), kDistinctFrames);
+        if (!form->Searching() || form->DrawnCount() != shown || shown == 0 ||
+            form->ThumbAt(shown - 1)->Thumb == nullptr ||
+            form->ThumbAt(0)->Thumb->Picture().isNull()) {
+            state.SkipWithError(("the first page was not drawn: " +
+                                 form->SearchMessage->text().toStdString())
+                                    .c_str());
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["matches"] = form->ThumbCount();
+    const double n = std::max<double>(1, double(state.iterations()));
+    state.counters["catalog_ms"] = catalogMs / n;
+    state.counters["browser_ms"] = (totalMs - catalogMs) / n;
+}
+BENCHMARK_CAPTURE(BM_SearchFirstPage, target, "TARGET_NAME=JUPITER", "START_TIME")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchFirstPage, target_and_filter, "TARGET_NAME=IO FILTER_NAME=VIOLET",
+                  "START_TIME")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchFirstPage, one_spacecraft, "SPACECRAFT_NAME=VOYAGER_1", "START_TIME")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchFirstPage, every_frame, "KIND=compressed", "START_TIME")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchFirstPage, target_by_exposure, "TARGET_NAME=JUPITER",
+                  "EXPOSURE_DURATION")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchFirstPage, time_range, "START_TIME>=1980-01-01 START_TIME<=1980-01-31",
+                  "START_TIME")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SearchFirstPage, one_frame, "C0123456", "START_TIME")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SearchScrollPage(benchmark::State& state) {
+    QTemporaryDir empty;
+    auto form = openSearchBrowser(state, empty);
+    if (!form) {
+        return;
+    }
+    form->SearchBox->setText(QStringLiteral("TARGET_NAME=JUPITER"));
+    form->SearchCatalog();
+    int page = 0;
+    double totalMs = 0;
+    double catalogMs = 0;
+    for (auto _ : state) {
+        // A page of four rows not read yet, further down each time.
+        const int first = (++page * 97 % 1500) * kDistinctFrames;
+        const double before = form->Search()->ReadMs();
+        const auto start = Clock::now();
+        form->ThumbScroll->setValue(first);
+        const double took = ms(Clock::now() - start);
+        state.PauseTiming();
+        totalMs += took;
+        catalogMs += form->Search()->ReadMs() - before;
+        if (form->FirstThumb() != first || form->ThumbAt(first)->Thumb == nullptr) {
+            state.SkipWithError("the page was not drawn");
+            break;
+        }
+        // Read afresh next time: the search made again.
+        form->SearchCatalog();
+        state.ResumeTiming();
+    }
+    state.counters["matches"] = form->ThumbCount();
+    const double n = std::max<double>(1, double(state.iterations()));
+    state.counters["catalog_ms"] = catalogMs / n;
+    state.counters["browser_ms"] = (totalMs - catalogMs) / n;
+}
+BENCHMARK(BM_SearchScrollPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

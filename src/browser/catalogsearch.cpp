@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "greypalette.h"
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -86,7 +87,10 @@ bool CatalogSearch::Read(std::int64_t offset, int count, bool thumbnails,
     catalog::SearchPage page;
     catalog::Problem failure;
     matches->clear();
-    if (!FCatalog.search(request, &page, &failure)) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool found = FCatalog.search(request, &page, &failure);
+    FReadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!found) {
         QString text = failure.text;
         if (text.startsWith(QLatin1String(kCommandLineSort))) {
             text = QLatin1String(kSortChooser) + text.mid(int(std::strlen(kCommandLineSort)));

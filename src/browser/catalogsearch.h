@@ -67,10 +67,14 @@ public:
     const QString& Sort() const { return FSort; }
     // The matches of the whole search, as of the last read.
     std::int64_t Total() const { return FTotal; }
+    // The time the catalog has taken to answer this search's reads, in
+    // milliseconds: what of a redraw's time is the catalog's.
+    double ReadMs() const { return FReadMs; }
 
 private:
     catalog::Catalog& FCatalog;
     QString FQuery;
     QString FSort;
     std::int64_t FTotal = 0;
+    double FReadMs = 0;
 };

@@ -128,8 +128,10 @@ public:
     // reads the page that holds its entry if need be.
     int ThumbCount() const { return static_cast<int>(FThumbs.size()); }
     ThumbEntry* ThumbAt(int index) const;  // throws std::out_of_range outside [0, count - 1]
-    // Whether the grid shows a search's matches rather than the directory.
+    // Whether the grid shows a search's matches rather than the directory,
+    // and that search.
     bool Searching() const { return FSearch != nullptr; }
+    const CatalogSearch* Search() const { return FSearch.get(); }
 
     int FirstThumb() const { return FFirstThumb; }
     int Columns() const { return FColumns; }
