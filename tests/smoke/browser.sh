@@ -7,7 +7,12 @@
 #     lists a file copied there meanwhile;
 #   - a directory dragged from another program and dropped on the window is
 #     browsed, a dropped file is viewed;
-#   - `orn MISSING` says so in a message box and then starts as usual.
+#   - `orn MISSING` says so in a message box and then starts as usual;
+#   - Catalog > Index... indexes a folder chosen in the folder dialog, and a
+#     run cancelled at once keeps only part of a large folder;
+#   - a search fills the grid with the matches, a file deleted since then
+#     keeps its stored picture in a grey frame, a malformed query is told
+#     under the search box, and Esc brings the directory back.
 # Screenshots of each step are left in WORK_DIR for a person to look at.
 #
 #   browser.sh BIN_DIR WORK_DIR
@@ -82,6 +87,13 @@ blue_on_screen() {
     -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:
 }
 
+# Pixels of one colour on the screen now.
+pixels_of() {  # COLOUR
+  shot colour
+  convert "$work/colour.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
+    -format "%[fx:round(mean*w*h)]" info:
+}
+
 # One 100 x 100 outline is 396 pixels.
 grid_shows() {  # MIN MAX: the number of framed thumbnails
   local blue
@@ -97,10 +109,45 @@ keys() {
   xdotool key --delay 150 "$@"
 }
 
+# The top left of the frames of one colour on the screen: the first cell's.
+frames_origin() {  # COLOUR
+  shot origin
+  convert "$work/origin.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
+    -trim -format "%X %Y\n" info: | tr -d +
+}
+
 click_first_cell() {
-  local X Y WIDTH HEIGHT SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  xdotool mousemove "$((X + 195 + 58))" "$((Y + 20 + 58))" click 1
+  local left top
+  read -r left top < <(frames_origin "rgb(0,0,255)")
+  xdotool mousemove "$((left + 50))" "$((top + 50))" click 1
+}
+
+# Matches of a query, as orn-index finds them in the same catalog.
+matches() { "$bin/orn-index" --query "$1" 2>/dev/null | wc -l; }
+# The count of matches stays the same over half a second: the run has stopped.
+matches_settle() {  # QUERY
+  local before after
+  before=$(matches "$1")
+  sleep 0.5
+  after=$(matches "$1")
+  [ "$before" = "$after" ] && settled=$after
+}
+
+dialog_shown() { window_shown did "^Index Folders$"; }
+type_into_chooser() {  # PATH: the folder dialog's line, then Enter
+  local fid=""
+  wait_until window_shown fid "^Add a Folder to Index$" || fail "no folder dialog"
+  xdotool windowactivate "$fid" >/dev/null 2>&1 || true
+  wait_until bash -c "[ \"\$(xdotool getactivewindow)\" = $fid ]" || fail "the folder dialog is not active"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  wait_until no_window "^Add a Folder to Index$" || fail "the folder dialog did not close"
+}
+in_dialog() {  # KEYS...
+  xdotool windowactivate "$did" >/dev/null 2>&1 || true
+  wait_until bash -c "[ \"\$(xdotool getactivewindow)\" = $did ]" || fail "the Index dialog is not active"
+  xdotool key --delay 150 "$@"
 }
 
 # Drags PATH from a program of its own and drops it on the middle of the grid.
@@ -174,6 +221,64 @@ inside_x() {
   shot dropped-file
   close_viewer
   echo "browser: a dropped directory is browsed, a dropped file viewed"
+
+  # Index a copy of the samples through Catalog > Index..., in place of the
+  # directory shown that the dialog offers first.
+  keys alt+c i
+  did=""
+  wait_until dialog_shown || fail "Index... showed no dialog"
+  in_dialog alt+r alt+a
+  type_into_chooser "$work/vol"
+  shot index-chosen
+  in_dialog alt+s
+  wait_until bash -c "[ \"\$(\"$bin/orn-index\" --query FOLDER~vol 2>/dev/null | wc -l)\" = 12 ]" ||
+    fail "the folder was not indexed"
+  shot index-done
+  # A large folder, cancelled at once: part of it is kept.
+  in_dialog alt+r alt+a
+  type_into_chooser "$work/big"
+  in_dialog alt+s alt+c
+  settled=""
+  wait_until matches_settle "FOLDER~big" || fail "the cancelled run did not stop"
+  [ "$settled" -lt 1500 ] || fail "Cancel did not stop the run ($settled of 1500 indexed)"
+  shot index-cancelled
+  in_dialog Escape
+  wait_until no_window "^Index Folders$" || fail "the Index dialog did not close"
+  echo "browser: Index... indexed a folder; a cancelled run kept $settled of 1500 files"
+
+  # A search: the matches' stored thumbnails in the grid.
+  wanted=$(matches "TARGET_NAME~GIANT FOLDER~vol")
+  [ "$wanted" -ge 2 ] || fail "the samples have $wanted giants"
+  keys ctrl+f
+  xdotool type --delay 20 "TARGET_NAME~GIANT FOLDER~vol"
+  xdotool key Return
+  wait_until grid_shows "$wanted" "$wanted" || fail "the search did not show its $wanted matches"
+  shot search
+  # A file deleted since it was indexed: its stored picture, in a grey frame.
+  rm "$work/vol/GIANT01.IMQ"
+  keys F5
+  wait_until grid_shows $((wanted - 1)) $((wanted - 1)) || fail "the deleted file is still framed in blue"
+  [ "$(pixels_of "rgb(128,128,128)")" -ge 396 ] || fail "no grey frame for the deleted file"
+  read -r gx gy < <(frames_origin "rgb(128,128,128)")
+  xdotool mousemove "$((gx + 50))" "$((gy + 50))" click 1
+  sleep 0.3
+  xdotool mousemove "$((gx + 52))" "$((gy + 52))"
+  sleep 1.5
+  shot search-gone
+  echo "browser: a search showed its $wanted matches; the deleted one kept its picture in grey"
+
+  # A malformed query is told under the box; Esc shows the directory again.
+  keys ctrl+f
+  xdotool key ctrl+a
+  xdotool type --delay 20 "TARGET_NAME="
+  xdotool key Return
+  wait_until bash -c "[ \"\$(convert <(import -window root png:-) -alpha off -fill black +opaque 'rgb(255,180,180)' -fill white -opaque 'rgb(255,180,180)' -format '%[fx:round(mean*w*h)]' info:)\" -gt 1000 ]" ||
+    fail "no message for a malformed query"
+  shot search-malformed
+  xdotool key Escape
+  wait_until grid_shows 12 12 || fail "Esc did not bring the directory back"
+  shot search-cleared
+  echo "browser: a malformed query is told; Esc shows the directory again"
   close_browser
 
   # A path that does not exist: told, then the usual start.
@@ -206,9 +311,15 @@ fi
 bin="$1"
 work="$2"
 rm -rf "$work"
-mkdir -p "$work/config" "$work/samples"
+mkdir -p "$work/config" "$work/samples" "$work/big"
 export XDG_CONFIG_HOME="$work/config"
+export ORN_CATALOG="$work/catalog.sqlite"
 export LC_ALL=C.UTF-8  # titles are read back as UTF-8
 unset QT_QPA_PLATFORM  # the real X platform, not offscreen
 "$bin/orn-samplegen" "$work/samples" >/dev/null
+cp -r "$work/samples" "$work/vol"
+# Many names for one frame (links: no room taken), enough to cancel a run.
+for i in $(seq 1 1500); do
+  ln "$work/samples/RINGS04.IMQ" "$work/big/R$i.IMQ"
+done
 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-x "$bin" "$work"

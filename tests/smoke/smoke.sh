@@ -25,6 +25,9 @@ inside_x() {
   done
   [ -n "$wid" ] || fail "no browser window appeared"
 
+  # Room for every cell: four rows under the search box.
+  xdotool windowsize --sync "$wid" 900 720 || true
+  sleep 0.5
   # The grid is the window's client area right of the 195-pixel left column
   # and left of the 16-pixel scroll bar.
   eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -51,10 +54,14 @@ inside_x() {
   [ "$title" = "Orvanel Image Viewer" ] || fail "the browser's caption is '$title'"
 
   # Every file opens by its own bytes, and the viewer's caption is its path,
-  # literally. The grid's cells, left to right, top to bottom (4 columns).
+  # literally. The grid's cells, left to right, top to bottom, from the first
+  # thumbnail's frame: the top left of every pure blue pixel on the screen.
+  read -r left top < <(convert "$work/browser.png" -alpha off -fill black +opaque "rgb(0,0,255)" \
+    -fill white -opaque "rgb(0,0,255)" -trim -format "%X %Y\n" info: | tr -d +)
+  columns=$(( (WIDTH - 195 - 16) / 116 ))
   : >"$work/captions.txt"
   for cell in $(seq 0 $((count - 1))); do
-    xdotool mousemove --window "$wid" $((195 + 58 + 116 * (cell % 4))) $((20 + 58 + 116 * (cell / 4))) \
+    xdotool mousemove $((left + 50 + 116 * (cell % columns))) $((top + 50 + 116 * (cell / columns))) \
       click --repeat 2 --delay 80 1
     vid=""
     for _ in $(seq 1 50); do
