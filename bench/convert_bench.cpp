@@ -99,7 +99,7 @@ void convertVolume(benchmark::State& state, const Volume& volume, const fs::path
     options.outputDir = QString::fromStdString(outDir.string());
     const std::vector<ConvertJob> plan =
         PlanJobs({QString::fromStdString(volume.inputDir.string())}, options);
-    Console console(stdout, stderr, true, false);
+    Console console(QStringLiteral("orn-convert"), stdout, stderr, true, false);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(outDir);

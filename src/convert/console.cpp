@@ -1,4 +1,4 @@
-// Console output of the converter.
+// Console output of the command-line tools.
 #include "console.h"
 
 #include "terminal.h"
@@ -7,7 +7,6 @@
 
 namespace {
 
-const QString kProgramName = QStringLiteral("orn-convert");
 constexpr int kDefaultColumns = 80;
 constexpr int kBarWidth = 20;
 constexpr int kPercent = 100;
@@ -16,8 +15,13 @@ const QString kEllipsis = QStringLiteral("...");
 
 }  // namespace
 
-Console::Console(std::FILE* out, std::FILE* err, bool quiet, bool showProgress)
-    : out_(out), err_(err), quiet_(quiet), progress_(showProgress && !quiet && IsTerminal(err)) {}
+Console::Console(const QString& program, std::FILE* out, std::FILE* err, bool quiet,
+                 bool showProgress)
+    : program_(program),
+      out_(out),
+      err_(err),
+      quiet_(quiet),
+      progress_(showProgress && !quiet && IsTerminal(err)) {}
 
 Console::~Console() {
     clearProgress();
@@ -53,7 +57,7 @@ void Console::message(const QString& text) {
     // Labels already written must come before a message about a later file.
     std::fflush(out_);
     std::fputs(
-        (kProgramName + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
+        (program_ + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
         err_);
     std::fflush(err_);
 }

@@ -1,6 +1,7 @@
-// Where the converter's words go: errors, warnings and the summary on standard
-// error, labels on standard output, and on a terminal a progress line that is
-// redrawn in place and erased before anything else is written.
+// Where the words of a command-line tool (orn-convert, orn-index) go: errors,
+// warnings and the summary on standard error, results on standard output, and
+// on a terminal a progress line that is redrawn in place and erased before
+// anything else is written.
 #pragma once
 
 #include <QString>
@@ -17,8 +18,9 @@ struct Progress {
 
 class Console {
 public:
-    // `showProgress` is honoured only when `err` is a terminal and not `quiet`.
-    Console(std::FILE* out, std::FILE* err, bool quiet, bool showProgress);
+    // `program` starts every message. `showProgress` is honoured only when
+    // `err` is a terminal and not `quiet`.
+    Console(const QString& program, std::FILE* out, std::FILE* err, bool quiet, bool showProgress);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -35,6 +37,7 @@ public:
 private:
     void message(const QString& text);
 
+    QString program_;
     std::FILE* out_;
     std::FILE* err_;
     bool quiet_;

@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
         return usageError(QStringLiteral("--print-label and --info cannot be used together"));
     }
     if (!options.writesFiles()) {
-        const QString what = options.info ? QStringLiteral("--info") : QStringLiteral("--print-label");
+        const QString what =
+            options.info ? QStringLiteral("--info") : QStringLiteral("--print-label");
         for (const QCommandLineOption& writing :
              {formatOption, outputOption, labelOption, keepOption, labelInPgmOption}) {
             if (parser.isSet(writing)) {
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
         return usageError(QStringLiteral("no PATH given"));
     }
 
-    Console console(stdout, stderr, options.quiet, true);
+    Console console(QStringLiteral("orn-convert"), stdout, stderr, options.quiet, true);
     if (!options.outputDir.isEmpty()) {
         std::error_code ec;
         std::filesystem::create_directories(NativePath(options.outputDir), ec);

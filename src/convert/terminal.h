@@ -1,4 +1,4 @@
-// The little the converter needs to know about the terminal it writes to.
+// The little the command-line tools need to know about the terminal they write to.
 #pragma once
 
 #include <cstdio>

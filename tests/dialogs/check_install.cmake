@@ -8,7 +8,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${log}")
 endif()
-set(expected bin/orn bin/orn-convert bin/ORN.htm share/applications/orn.desktop)
+set(expected bin/orn bin/orn-convert bin/orn-index bin/ORN.htm share/applications/orn.desktop)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/orn.png)
 endforeach()

@@ -1,0 +1,423 @@
+// The indexing run: scan, compare, read on workers, write on the calling thread.
+#include "indexer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "labeltime.h"
+#include "pdsframe.h"
+
+namespace catalog {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How often the progress is reported at most.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+// Files read ahead of the writer, at most: enough to keep the workers busy
+// while a transaction commits, few enough to bound the memory (and what a
+// cancelled run still has to store).
+constexpr std::size_t kMaxQueued = kFilesPerTransaction;
+
+QString toQ(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+fs::path toFs(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString upperAscii(const std::string& text) {
+    QString out = QString::fromLatin1(text);
+    for (QChar& c : out) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            c = QChar(c.unicode() - ('a' - 'A'));
+        }
+    }
+    return out;
+}
+
+struct ScanEntry {
+    QString path;
+    FileStamp stamp;
+};
+
+std::int64_t ticks(fs::file_time_type time) {
+    return std::int64_t(time.time_since_epoch().count());
+}
+
+// The image files of one folder and, recursively, of its sub-folders; the
+// stamps of their detached labels from the same listing.
+void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        // Folders reached through links are not followed: a link back up would never end.
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+            folders.push_back(it->path());
+        } else if (it->is_regular_file(typeError)) {
+            names.push_back(it->path().filename().string());
+        }
+    }
+    // A data file's label beside it (same stem, .LBL in any case).
+    std::unordered_map<std::string, std::size_t> labels;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const fs::path name(names[i]);
+        if (upperAscii(name.extension().string()) == QLatin1String(".LBL")) {
+            labels.emplace(upperAscii(name.stem().string()).toStdString(), i);
+        }
+    }
+    for (const std::size_t i : ImageNamesToList(names)) {
+        const fs::path path = folder / names[i];
+        ScanEntry entry;
+        entry.path = toQ(path);
+        entry.stamp.size = std::int64_t(fs::file_size(path, ec));
+        if (ec) {
+            entry.stamp.size = -1;  // read again next time, whatever the catalog holds
+        }
+        entry.stamp.modified = ticks(fs::last_write_time(path, ec));
+        const fs::path name(names[i]);
+        const auto label = labels.find(upperAscii(name.stem().string()).toStdString());
+        if (label != labels.end() && label->second != i) {
+            entry.stamp.labelModified =
+                ticks(fs::last_write_time(folder / names[label->second], ec));
+        }
+        entries->push_back(std::move(entry));
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& sub : folders) {
+        scanFolder(sub, entries);
+    }
+}
+
+QByteArray thumbnailPng(const Thumbnail& thumb) {
+    const QImage image(thumb.levels.data(), thumb.width, thumb.height, thumb.width,
+                       QImage::Format_Grayscale8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, bool thumbnails) {
+    IndexedFile file;
+    file.path = entry.path;
+    file.stamp = entry.stamp;
+    const fs::path path = toFs(entry.path);
+    FileDescription description;
+    if (thumbnails) {
+        const LoadResult result = loader.Load(path, frame);
+        description = result.description;
+        if (result.readable()) {
+            file.reason = QString::fromLatin1(result.damage);
+            const Thumbnail thumb = ShrinkToThumbnail(frame);
+            if (thumb.width > 0 && thumb.height > 0) {
+                file.thumbnail = thumbnailPng(thumb);
+                file.thumbnailWidth = thumb.width;
+                file.thumbnailHeight = thumb.height;
+            }
+        }
+    } else {
+        description = loader.Describe(path);
+    }
+    file.kind = QString::fromLatin1(FileKindName(description.kind));
+    if (description.kind == FileKind::Refused || description.kind == FileKind::Unreadable) {
+        file.reason = QString::fromLatin1(description.reason);
+    } else {
+        file.lines = description.lines;
+        file.lineSamples = description.samples;
+        file.sampleType = QString::fromLatin1(description.sampleType);
+    }
+    FillFromLabel(description, &file);
+    file.prepared = PrepareToStore(file);
+    return file;
+}
+
+// Files read by the workers, waiting for the writer.
+class ReadQueue {
+public:
+    explicit ReadQueue(int producers) : producers_(producers) {}
+
+    void push(IndexedFile file) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
+        queue_.push_back(std::move(file));
+        lock.unlock();
+        ready_.notify_one();
+    }
+
+    void producerDone() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            --producers_;
+        }
+        ready_.notify_one();
+    }
+
+    // Waits up to `wait` for files; moves out all there are. False once every
+    // producer is done and nothing is left.
+    bool take(std::vector<IndexedFile>* out, std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait_for(lock, wait, [this] { return !queue_.empty() || producers_ == 0; });
+        if (queue_.empty()) {
+            return producers_ > 0;
+        }
+        while (!queue_.empty()) {
+            out->push_back(std::move(queue_.front()));
+            queue_.pop_front();
+        }
+        lock.unlock();
+        room_.notify_all();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<IndexedFile> queue_;
+    int producers_;
+};
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+void FillFromLabel(const FileDescription& description, IndexedFile* file) {
+    const std::vector<pds::LabelStatement>& statements = description.label.statements;
+    file->labels.reserve(statements.size());
+    for (const pds::LabelStatement& s : statements) {
+        LabelEntry entry;
+        entry.object = QString::fromLatin1(s.object);
+        entry.keyword = QString::fromLatin1(s.keyword);
+        const pds::LabelValue& v = s.value;
+        switch (v.kind) {
+            case pds::ValueKind::Text:
+            case pds::ValueKind::Symbol:
+            case pds::ValueKind::Literal:
+            case pds::ValueKind::Time:
+                entry.value = QString::fromLatin1(v.text);
+                break;
+            default:
+                entry.value = QString::fromLatin1(v.raw);
+                break;
+        }
+        if (v.isNumber()) {
+            entry.number = v.number;
+        }
+        // Times are also written quoted.
+        if (v.kind == pds::ValueKind::Time || v.kind == pds::ValueKind::Text) {
+            if (const auto span = ParseLabelTime(v.text)) {
+                entry.time = span->start;
+            }
+        }
+        file->labels.push_back(std::move(entry));
+    }
+    int best = -1;
+    for (const LabelEntry& entry : file->labels) {
+        const int rank = entry.time ? FrameTimeRank(entry.keyword) : -1;
+        if (rank >= 0 && (best < 0 || rank < best)) {
+            best = rank;
+            file->time = entry.time;
+            file->timeText = entry.value;
+        }
+    }
+}
+
+IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
+                      const IndexCallbacks& callbacks) {
+    const Clock::time_point start = Clock::now();
+    IndexSummary summary;
+    const auto cancelled = [&] { return callbacks.cancel && callbacks.cancel->load(); };
+
+    // What is there, and what the catalog holds of it.
+    std::vector<ScanEntry> entries;
+    std::vector<std::int64_t> gone;
+    std::set<QString> seen;
+    std::unordered_map<QString, StoredFile> stored;
+    for (const QString& given : options.paths) {
+        std::error_code ec;
+        const fs::path root = fs::absolute(toFs(given), ec).lexically_normal();
+        fs::path rootPath = root;
+        if (rootPath.has_filename() == false && rootPath.has_parent_path() &&
+            rootPath != rootPath.root_path()) {
+            rootPath = rootPath.parent_path();  // "a/b/" names the folder a/b
+        }
+        const QString rootText = toQ(rootPath);
+        std::vector<ScanEntry> found;
+        if (fs::is_directory(rootPath, ec)) {
+            scanFolder(rootPath, &found);
+        } else if (fs::exists(rootPath, ec)) {
+            ScanEntry entry;
+            entry.path = rootText;
+            if (const auto stamp = StampOf(rootText)) {
+                entry.stamp = *stamp;
+            } else {
+                entry.stamp.size = -1;
+            }
+            found.push_back(std::move(entry));
+        } else {
+            summary.missingPaths.push_back(given);
+            continue;
+        }
+        std::vector<StoredFile> held;
+        Problem problem;
+        if (!catalog.filesUnder(rootText, &held, &problem)) {
+            summary.failure = problem.text;
+            summary.seconds = secondsSince(start);
+            return summary;
+        }
+        std::set<QString> here;
+        for (ScanEntry& entry : found) {
+            here.insert(entry.path);
+            if (seen.insert(entry.path).second) {
+                entries.push_back(std::move(entry));
+            }
+        }
+        for (StoredFile& file : held) {
+            if (here.count(file.path) == 0) {
+                gone.push_back(file.id);
+            } else {
+                stored.emplace(file.path, std::move(file));
+            }
+        }
+    }
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    summary.found = int(entries.size());
+
+    std::vector<ScanEntry> toRead;
+    for (ScanEntry& entry : entries) {
+        const auto held = stored.find(entry.path);
+        // An unreadable file is tried again: what kept it from being read may be gone.
+        if (held != stored.end() && held->second.stamp == entry.stamp &&
+            held->second.kind != QLatin1String(FileKindName(FileKind::Unreadable))) {
+            ++summary.unchanged;
+        } else {
+            toRead.push_back(std::move(entry));
+        }
+    }
+
+    Problem problem;
+    if (!catalog.forget(gone, &problem)) {
+        summary.failure = problem.text;
+        summary.seconds = secondsSince(start);
+        return summary;
+    }
+    summary.forgotten = int(gone.size());
+
+    // Workers read; this thread writes.
+    const int total = int(toRead.size());
+    int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    jobs = std::max(1, std::min(jobs, total));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> started{0};
+    ReadQueue queue(total > 0 ? jobs : 0);
+    std::vector<std::thread> workers;
+    if (total > 0) {
+        for (int w = 0; w < jobs; ++w) {
+            workers.emplace_back([&] {
+                FrameLoader loader;
+                // A whole volume: the table decoder, which gives the tree
+                // walk's pixels several times as fast.
+                loader.decoder().setLineDecoder(LineDecoderKind::Table);
+                Frame frame;
+                for (std::size_t i = next++; i < toRead.size() && !stop && !cancelled();
+                     i = next++) {
+                    started = i + 1;
+                    queue.push(readFile(loader, frame, toRead[i], options.thumbnails));
+                }
+                queue.producerDone();
+            });
+        }
+    }
+
+    std::vector<IndexedFile> batch;
+    std::vector<IndexedFile> arrived;
+    Clock::time_point lastReport;
+    const Clock::time_point readStart = Clock::now();
+    bool more = total > 0;
+    int received = 0;
+    const auto flush = [&] {
+        if (batch.empty() || !summary.failure.isEmpty()) {
+            batch.clear();
+            return;
+        }
+        if (!catalog.store(batch, &problem)) {
+            summary.failure = problem.text;
+            stop = true;
+            batch.clear();
+            return;
+        }
+        for (const IndexedFile& file : batch) {
+            ++summary.indexed;
+            const bool readable = file.kind == QLatin1String(FileKindName(FileKind::Compressed)) ||
+                                  file.kind == QLatin1String(FileKindName(FileKind::Uncompressed));
+            if (file.kind == QLatin1String(FileKindName(FileKind::Refused))) {
+                ++summary.refused;
+            } else if (!readable) {
+                ++summary.unreadable;
+            } else if (!file.reason.isEmpty()) {
+                ++summary.damaged;
+            }
+            if (callbacks.fileNote && !file.reason.isEmpty()) {
+                callbacks.fileNote(file.path, file.kind, file.reason, readable);
+            }
+        }
+        batch.clear();
+        ++summary.commits;
+        if (callbacks.committed) {
+            callbacks.committed(summary.commits);
+        }
+    };
+    while (more) {
+        arrived.clear();
+        more = queue.take(&arrived, kProgressInterval);
+        received += int(arrived.size());
+        for (IndexedFile& file : arrived) {
+            batch.push_back(std::move(file));
+            if (int(batch.size()) >= kFilesPerTransaction) {
+                flush();
+            }
+        }
+        if (callbacks.progress && Clock::now() - lastReport >= kProgressInterval) {
+            const double elapsed = secondsSince(readStart);
+            const std::size_t last = std::min<std::size_t>(started, toRead.size());
+            callbacks.progress({received, total, elapsed > 0 ? received / elapsed : 0,
+                                last > 0 ? toRead[last - 1].path : QString()});
+            lastReport = Clock::now();
+        }
+    }
+    flush();
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    summary.interrupted = cancelled() && summary.indexed < total;
+    if (summary.failure.isEmpty() && !catalog.markIndexed(&problem)) {
+        summary.failure = problem.text;
+    }
+    summary.seconds = secondsSince(start);
+    return summary;
+}
+
+}  // namespace catalog

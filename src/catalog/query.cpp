@@ -1,0 +1,416 @@
+// Reading catalog queries: a tokenizer and a recursive-descent reader.
+#include "query.h"
+
+#include <QLocale>
+
+#include "labeltime.h"
+
+namespace catalog {
+namespace {
+
+const QString kOr = QStringLiteral("OR");
+const QString kAnd = QStringLiteral("AND");
+
+struct FactName {
+    const char* name;
+    FileFact fact;
+};
+const FactName kFacts[] = {
+    {"KIND", FileFact::Kind},
+    {"FILE", FileFact::File},
+    {"NAME", FileFact::Name},
+    {"FOLDER", FileFact::Folder},
+    {"SIZE", FileFact::Size},
+    {"LINES", FileFact::Lines},
+    {"LINE_SAMPLES", FileFact::LineSamples},
+    {"SAMPLE_TYPE", FileFact::SampleType},
+    {"REASON", FileFact::Reason},
+};
+
+enum class TokenKind { Open, Close, Or, And, Condition, End };
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    Condition condition;
+    int column = 0;
+};
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString at(int column, const QString& message) {
+    return QStringLiteral("column %1: %2").arg(column).arg(message);
+}
+
+bool isKeywordChar(QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+           c == QLatin1Char('^') || c == QLatin1Char(':');
+}
+
+bool endsBareText(QChar c) {
+    return c.isSpace() || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('"');
+}
+
+// Splits "IMAGE.LINES" into object and keyword, upper case; false (with the
+// reason) when it is no keyword.
+bool readKeyword(const QString& written, int column, QString* object, QString* keyword,
+                 QString* error) {
+    const QStringList parts = written.split(QLatin1Char('.'));
+    for (const QString& part : parts) {
+        if (part.isEmpty()) {
+            *error = at(column, QStringLiteral("%1 is not a keyword: a part between dots is empty")
+                                    .arg(quoted(written)));
+            return false;
+        }
+        for (const QChar c : part) {
+            if (!isKeywordChar(c)) {
+                *error = at(column, QStringLiteral("%1 is not a keyword: %2 cannot stand in one")
+                                        .arg(quoted(written), quoted(QString(c))));
+                return false;
+            }
+        }
+    }
+    *keyword = parts.constLast().toUpper();
+    *object = QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char('.')).toUpper();
+    return true;
+}
+
+bool isNumber(const QString& value) {
+    bool ok = false;
+    QLocale::c().toDouble(value, &ok);
+    return ok;
+}
+
+class Tokenizer {
+public:
+    explicit Tokenizer(const QString& text) : text_(text) {}
+
+    // The next token; false with `error` set when the text goes wrong.
+    bool next(Token* token, QString* error) {
+        while (pos_ < text_.size() && text_[pos_].isSpace()) {
+            ++pos_;
+        }
+        *token = Token{};
+        token->column = pos_ + 1;
+        if (pos_ >= text_.size()) {
+            return true;
+        }
+        const QChar c = text_[pos_];
+        if (c == QLatin1Char('(')) {
+            ++pos_;
+            token->kind = TokenKind::Open;
+            return true;
+        }
+        if (c == QLatin1Char(')')) {
+            ++pos_;
+            token->kind = TokenKind::Close;
+            return true;
+        }
+        token->kind = TokenKind::Condition;
+        Condition& condition = token->condition;
+        condition.column = token->column;
+        if (c == QLatin1Char('"')) {
+            condition.comparison = Comparison::Word;
+            return readQuoted(&condition.value, error);
+        }
+        const int start = pos_;
+        while (pos_ < text_.size() && !endsBareText(text_[pos_])) {
+            ++pos_;
+        }
+        const QString run = text_.mid(start, pos_ - start);
+        if (run == kOr) {
+            token->kind = TokenKind::Or;
+            return true;
+        }
+        if (run == kAnd) {
+            token->kind = TokenKind::And;
+            return true;
+        }
+        // The first comparison sign splits keyword from value.
+        int sign = -1;
+        int signLength = 1;
+        for (int i = 0; i < run.size(); ++i) {
+            const QChar s = run[i];
+            if (s == QLatin1Char('=') || s == QLatin1Char('~')) {
+                sign = i;
+                break;
+            }
+            if (s == QLatin1Char('<') || s == QLatin1Char('>')) {
+                if (i + 1 < run.size() && run[i + 1] == QLatin1Char('=')) {
+                    sign = i;
+                    signLength = 2;
+                    break;
+                }
+                *error = at(start + i + 1, QStringLiteral("%1 is not a comparison: write %2 or %3")
+                                               .arg(quoted(QString(s)), quoted(QString(s) + '='),
+                                                    quoted(QStringLiteral("="))));
+                return false;
+            }
+        }
+        if (sign < 0) {
+            condition.comparison = Comparison::Word;
+            condition.value = run;
+            return true;
+        }
+        const QString signText = run.mid(sign, signLength);
+        if (sign == 0) {
+            *error =
+                at(start + 1, QStringLiteral("%1 needs a keyword before it").arg(quoted(signText)));
+            return false;
+        }
+        if (!readKeyword(run.left(sign), start + 1, &condition.object, &condition.keyword, error)) {
+            return false;
+        }
+        condition.comparison = signText == QLatin1String("=")    ? Comparison::Equals
+                               : signText == QLatin1String("~")  ? Comparison::Contains
+                               : signText == QLatin1String(">=") ? Comparison::AtLeast
+                                                                 : Comparison::AtMost;
+        if (condition.object.isEmpty()) {
+            condition.fact = FactNamed(condition.keyword);
+        }
+        const int signColumn = start + sign + 1;
+        condition.value = run.mid(sign + signLength);
+        if (condition.value.isEmpty()) {
+            if (pos_ < text_.size() && text_[pos_] == QLatin1Char('"')) {
+                if (!readQuoted(&condition.value, error)) {
+                    return false;
+                }
+            } else {
+                *error = at(signColumn, QStringLiteral("%1 needs a value").arg(quoted(signText)));
+                return false;
+            }
+        }
+        return check(condition, signText, signColumn, error);
+    }
+
+private:
+    // A quoted text at pos_: "" inside stands for one quote.
+    bool readQuoted(QString* value, QString* error) {
+        const int open = pos_;
+        ++pos_;
+        value->clear();
+        for (;;) {
+            if (pos_ >= text_.size()) {
+                *error = at(open + 1, QStringLiteral("the quote opened here is not closed"));
+                return false;
+            }
+            const QChar c = text_[pos_++];
+            if (c != QLatin1Char('"')) {
+                value->append(c);
+            } else if (pos_ < text_.size() && text_[pos_] == QLatin1Char('"')) {
+                value->append(c);
+                ++pos_;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // What a comparison needs of its value.
+    static bool check(const Condition& condition, const QString& signText, int signColumn,
+                      QString* error) {
+        const bool ordered = condition.comparison == Comparison::AtLeast ||
+                             condition.comparison == Comparison::AtMost;
+        const bool number = isNumber(condition.value);
+        if (ordered && !number && !ParseLabelTime(condition.value.toStdString())) {
+            *error =
+                at(signColumn, QStringLiteral("%1 compares numbers and times, and %2 is neither")
+                                   .arg(quoted(signText), quoted(condition.value)));
+            return false;
+        }
+        if (FactIsNumber(condition.fact) && condition.comparison == Comparison::Contains) {
+            *error = at(
+                signColumn,
+                QStringLiteral("%1 is a number: use =, >= or <= with it").arg(condition.keyword));
+            return false;
+        }
+        if (FactIsNumber(condition.fact) && !number) {
+            *error = at(condition.column, QStringLiteral("%1 is a number, and %2 is not")
+                                              .arg(condition.keyword, quoted(condition.value)));
+            return false;
+        }
+        if (condition.fact != FileFact::None && !FactIsNumber(condition.fact) && ordered) {
+            *error = at(signColumn,
+                        QStringLiteral("%1 is text: use = or ~ with it").arg(condition.keyword));
+            return false;
+        }
+        return true;
+    }
+
+    const QString& text_;
+    int pos_ = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(const QString& text) : tokens_(text) {}
+
+    ParsedQuery read() {
+        ParsedQuery result;
+        if (!advance()) {
+            result.error = error_;
+            return result;
+        }
+        if (token_.kind == TokenKind::End) {
+            return result;
+        }
+        QueryNode root;
+        if (!readOr(&root)) {
+            result.error = error_;
+            return result;
+        }
+        if (token_.kind == TokenKind::Close) {
+            result.error = at(token_.column, QStringLiteral("\")\" has no \"(\" before it"));
+            return result;
+        }
+        result.root = std::move(root);
+        return result;
+    }
+
+private:
+    bool advance() { return tokens_.next(&token_, &error_); }
+
+    bool fail(const QString& message) {
+        error_ = at(token_.column, message);
+        return false;
+    }
+
+    static QueryNode joined(QueryNode::Kind kind, std::vector<QueryNode> children) {
+        if (children.size() == 1) {
+            return std::move(children.front());
+        }
+        QueryNode node;
+        node.kind = kind;
+        node.children = std::move(children);
+        return node;
+    }
+
+    bool readOr(QueryNode* node) {
+        std::vector<QueryNode> alternatives(1);
+        if (token_.kind == TokenKind::Or) {
+            return fail(QStringLiteral("\"OR\" needs a condition before it"));
+        }
+        if (!readAnd(&alternatives.back())) {
+            return false;
+        }
+        while (token_.kind == TokenKind::Or) {
+            if (!advance()) {
+                return false;
+            }
+            if (token_.kind == TokenKind::End || token_.kind == TokenKind::Close ||
+                token_.kind == TokenKind::Or) {
+                return fail(QStringLiteral("\"OR\" needs a condition after it"));
+            }
+            alternatives.emplace_back();
+            if (!readAnd(&alternatives.back())) {
+                return false;
+            }
+        }
+        *node = joined(QueryNode::Kind::Or, std::move(alternatives));
+        return true;
+    }
+
+    bool readAnd(QueryNode* node) {
+        std::vector<QueryNode> all;
+        for (;;) {
+            if (token_.kind == TokenKind::And) {
+                if (all.empty()) {
+                    return fail(QStringLiteral("\"AND\" needs a condition before it"));
+                }
+                if (!advance()) {
+                    return false;
+                }
+                if (token_.kind != TokenKind::Open && token_.kind != TokenKind::Condition) {
+                    return fail(QStringLiteral("\"AND\" needs a condition after it"));
+                }
+            }
+            if (token_.kind == TokenKind::Open) {
+                const int open = token_.column;
+                if (!advance()) {
+                    return false;
+                }
+                if (token_.kind == TokenKind::Close) {
+                    return fail(QStringLiteral("the parentheses hold no condition"));
+                }
+                all.emplace_back();
+                if (!readOr(&all.back())) {
+                    return false;
+                }
+                if (token_.kind != TokenKind::Close) {
+                    error_ = at(open, QStringLiteral("\"(\" is not closed"));
+                    return false;
+                }
+                if (!advance()) {
+                    return false;
+                }
+            } else if (token_.kind == TokenKind::Condition) {
+                QueryNode leaf;
+                leaf.condition = token_.condition;
+                all.push_back(std::move(leaf));
+                if (!advance()) {
+                    return false;
+                }
+            } else {
+                break;
+            }
+        }
+        if (all.empty()) {
+            return fail(QStringLiteral("a condition is missing here"));
+        }
+        *node = joined(QueryNode::Kind::And, std::move(all));
+        return true;
+    }
+
+    Tokenizer tokens_;
+    Token token_;
+    QString error_;
+};
+
+}  // namespace
+
+FileFact FactNamed(const QString& keyword) {
+    for (const FactName& f : kFacts) {
+        if (keyword == QLatin1String(f.name)) {
+            return f.fact;
+        }
+    }
+    return FileFact::None;
+}
+
+bool FactIsNumber(FileFact fact) {
+    return fact == FileFact::Size || fact == FileFact::Lines || fact == FileFact::LineSamples;
+}
+
+ParsedQuery ParseQuery(const QString& text) {
+    return Reader(text).read();
+}
+
+SortKey ParseSortKey(const QString& text, QString* error) {
+    SortKey key;
+    QString written = text.trimmed();
+    if (written.startsWith(QLatin1Char('-'))) {
+        key.descending = true;
+        written.remove(0, 1);
+    }
+    if (written.isEmpty()) {
+        if (key.descending) {
+            *error = QStringLiteral("\"-\" needs a keyword after it");
+        }
+        return key;
+    }
+    QString message;
+    if (!readKeyword(written, 1, &key.object, &key.keyword, &message)) {
+        // The column means nothing for a lone keyword.
+        *error = message.mid(message.indexOf(QLatin1String(": ")) + 2);
+        return SortKey{};
+    }
+    if (key.object.isEmpty()) {
+        key.fact = FactNamed(key.keyword);
+    }
+    return key;
+}
+
+}  // namespace catalog

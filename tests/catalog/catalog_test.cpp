@@ -1,0 +1,827 @@
+// The catalog library on both back ends: a generated volume indexed, then
+// every query form against the files the test knows should match, sorting
+// and paging, thumbnails and file states, incremental runs, cancelling, and
+// catalogs that are damaged or of another version.
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "catalogtesting.h"
+#include "indexer.h"
+#include "indexjob.h"
+#include "pdsframe.h"
+
+namespace {
+
+using namespace catalogtest;
+using catalog::Catalog;
+using catalog::FileState;
+using catalog::IndexCallbacks;
+using catalog::IndexOptions;
+using catalog::IndexSummary;
+using catalog::Match;
+using catalog::Problem;
+using catalog::SearchPage;
+using catalog::SearchRequest;
+
+// Big enough for every layout many times over and several commits; small
+// enough to write and index in well under a second.
+constexpr int kVolumeFiles = 300;
+constexpr int kJobWaitMs = 60000;
+// More than the files of one transaction and all the workers may read ahead.
+constexpr int kCancelVolumeFiles = 4 * catalog::kFilesPerTransaction;
+
+class CatalogTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        QString why;
+        location_ = FreshLocation(GetParam(), dir_.path(), &why);
+        if (location_.isEmpty()) {
+            GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
+        }
+        volume_ = std::make_unique<FixtureVolume>(dir_.path() / "VOLUME", kVolumeFiles);
+        open();
+        const IndexSummary summary = index();
+        ASSERT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
+        ASSERT_EQ(summary.indexed, kVolumeFiles);
+    }
+
+    void open() {
+        catalog_.reset();
+        Problem problem;
+        QStringList notices;
+        catalog_ = Catalog::Open(location_, &notices, &problem);
+        ASSERT_TRUE(catalog_) << problem.text.toStdString();
+        notices_ = notices;
+    }
+
+    IndexSummary index(bool thumbnails = true, const IndexCallbacks& callbacks = {}) {
+        IndexOptions options;
+        options.paths = {qs(volume_->root())};
+        options.thumbnails = thumbnails;
+        return catalog::RunIndex(*catalog_, options, callbacks);
+    }
+
+    // Every match of a query, in order, fetched a page of `pageSize` at a time.
+    std::vector<Match> all(const QString& query, const QString& sort = {}, int pageSize = 50,
+                           bool thumbnails = false) {
+        std::vector<Match> out;
+        SearchRequest request;
+        request.query = query;
+        request.sort = sort;
+        request.count = pageSize;
+        request.thumbnails = thumbnails;
+        for (;;) {
+            SearchPage page;
+            Problem problem;
+            EXPECT_TRUE(catalog_->search(request, &page, &problem))
+                << query.toStdString() << ": " << problem.text.toStdString();
+            out.insert(out.end(), page.matches.begin(), page.matches.end());
+            request.offset += pageSize;
+            if (page.matches.empty() || request.offset >= page.total) {
+                EXPECT_EQ(std::int64_t(out.size()), page.total) << query.toStdString();
+                return out;
+            }
+        }
+    }
+
+    std::vector<std::string> paths(const QString& query) {
+        std::vector<std::string> out;
+        for (const Match& m : all(query)) {
+            out.push_back(m.path.toStdString());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    testutils::TempDir dir_;
+    QString location_;
+    std::unique_ptr<FixtureVolume> volume_;
+    std::unique_ptr<Catalog> catalog_;
+    QStringList notices_;
+};
+
+struct QueryCase {
+    const char* query;
+    std::function<bool(const FixtureFile&)> wanted;
+};
+
+bool labelled(const FixtureFile& f) {
+    return f.layout != Layout::Refused;
+}
+
+bool startsAtOrAfter(const FixtureFile& f, double t) {
+    return f.timeKeyword == "START_TIME" && *f.time >= t;
+}
+
+const std::vector<QueryCase>& QueryCases() {
+    static const std::vector<QueryCase> cases = {
+        {"TARGET_NAME=JUPITER", [](const FixtureFile& f) { return f.target == "JUPITER"; }},
+        // Symbols in any case; keywords in any case.
+        {"target_name=io", [](const FixtureFile& f) { return f.target == "IO"; }},
+        {"TARGET_NAME=\"banded giant\"",
+         [](const FixtureFile& f) { return f.target == "BANDED GIANT"; }},
+        {"TARGET_NAME=JUPITER FILTER_NAME=VIOLET",
+         [](const FixtureFile& f) { return f.target == "JUPITER" && f.filter == "VIOLET"; }},
+        {"TARGET_NAME=IO OR TARGET_NAME=EUROPA",
+         [](const FixtureFile& f) { return f.target == "IO" || f.target == "EUROPA"; }},
+        {"FILTER_NAME=VIOLET TARGET_NAME=IO OR TARGET_NAME=EUROPA",
+         [](const FixtureFile& f) {
+             return (f.filter == "VIOLET" && f.target == "IO") || f.target == "EUROPA";
+         }},
+        {"FILTER_NAME=VIOLET (TARGET_NAME=IO OR TARGET_NAME=EUROPA)",
+         [](const FixtureFile& f) {
+             return f.filter == "VIOLET" && (f.target == "IO" || f.target == "EUROPA");
+         }},
+        {"TARGET_NAME~an",
+         [](const FixtureFile& f) { return f.target.find("AN") != std::string::npos; }},
+        {"INSTRUMENT_NAME~narrow",
+         [](const FixtureFile& f) { return f.camera.rfind("NARROW", 0) == 0; }},
+        // Containment beside other conditions, and beside itself.
+        {"INSTRUMENT_NAME~narrow TARGET_NAME=IO",
+         [](const FixtureFile& f) { return f.camera.rfind("NARROW", 0) == 0 && f.target == "IO"; }},
+        {"TARGET_NAME~an TARGET_NAME~y",
+         [](const FixtureFile& f) { return f.target == "GANYMEDE"; }},
+        {"NOTE~plume NO_SUCH_KEYWORD~x", [](const FixtureFile&) { return false; }},
+        // Times: both label forms, dates alone, within a day.
+        {"START_TIME>=1979-03-05T12:00:00.000Z",
+         [](const FixtureFile& f) { return startsAtOrAfter(f, Utc(1979, 3, 5, 12)); }},
+        {"START_TIME>=1979-064T12:00:00",
+         [](const FixtureFile& f) { return startsAtOrAfter(f, Utc(1979, 3, 5, 12)); }},
+        {"START_TIME<=1979-03-20",
+         [](const FixtureFile& f) {
+             return f.timeKeyword == "START_TIME" && *f.time < Utc(1979, 3, 21);
+         }},
+        {"START_TIME>=1979-03-05 START_TIME<=1979-080",
+         [](const FixtureFile& f) {
+             return f.timeKeyword == "START_TIME" && *f.time >= Utc(1979, 3, 5) &&
+                    *f.time < Utc(1979, 3, 22);
+         }},
+        {"IMAGE_TIME=1979-03-11",
+         [](const FixtureFile& f) {
+             return f.timeKeyword == "IMAGE_TIME" && *f.time >= Utc(1979, 3, 11) &&
+                    *f.time < Utc(1979, 3, 12);
+         }},
+        // Numbers as numbers: 1.5 is the label's "1.500 <SECONDS>".
+        {"EXPOSURE_DURATION=1.5",
+         [](const FixtureFile& f) { return labelled(f) && f.exposure == 1.5; }},
+        {"EXPOSURE_DURATION>=2 EXPOSURE_DURATION<=5",
+         [](const FixtureFile& f) { return labelled(f) && f.exposure >= 2 && f.exposure <= 5; }},
+        {"EXPOSURE_DURATION>=10",
+         [](const FixtureFile& f) { return labelled(f) && f.exposure >= 10; }},
+        // Objects: the frame's own LINES, the nested group's, the lookalike's.
+        {"IMAGE.LINES=40", labelled},
+        {"CALIBRATION.LINES=3", [](const FixtureFile& f) { return f.calibrationGroup; }},
+        {"INSTRUMENT_STATE.CALIBRATION.LINES=3",
+         [](const FixtureFile& f) { return f.calibrationGroup; }},
+        {"INSTRUMENT_STATE.GAIN_MODE=HIGH",
+         [](const FixtureFile& f) { return labelled(f) && f.number % 2 == 1; }},
+        {"IMAGE.LINES=480", [](const FixtureFile& f) { return !labelled(f); }},
+        {"IMAGE.ENCODING_TYPE~squeeze", [](const FixtureFile& f) { return !labelled(f); }},
+        // File facts.
+        {"LINES=40", labelled},
+        {"LINES=3", [](const FixtureFile&) { return false; }},
+        {"LINE_SAMPLES>=48 LINES<=40", labelled},
+        {"KIND=refused", [](const FixtureFile& f) { return f.layout == Layout::Refused; }},
+        {"KIND=UNCOMPRESSED", [](const FixtureFile& f) { return f.kind() == "uncompressed"; }},
+        {"KIND=compressed REASON~\"of 40 lines\"",
+         [](const FixtureFile& f) { return f.layout == Layout::Damaged; }},
+        {"FILE~deeper", [](const FixtureFile& f) { return f.number % 2 == 1; }},
+        {"NAME=F00012.IMQ", [](const FixtureFile& f) { return f.number == 12; }},
+        {"FOLDER~C001", [](const FixtureFile& f) { return f.number / 40 == 1; }},
+        {"SAMPLE_TYPE~MSB", [](const FixtureFile& f) { return f.layout == Layout::Detached; }},
+        // Free words: any value, or the path.
+        {"plume", [](const FixtureFile& f) { return f.note.find("PLUME") != std::string::npos; }},
+        {"F00012", [](const FixtureFile& f) { return f.number == 12; }},
+        // Words are found from their start; digits alone anywhere.
+        {"LUME", [](const FixtureFile&) { return false; }},
+        {"00012", [](const FixtureFile& f) { return f.number == 12; }},
+        {"plume OR F00012",
+         [](const FixtureFile& f) {
+             return f.note.find("PLUME") != std::string::npos || f.number == 12;
+         }},
+        // Unknown keywords match nothing, and are no error.
+        {"NO_SUCH_KEYWORD=1", [](const FixtureFile&) { return false; }},
+        {"", [](const FixtureFile&) { return true; }},
+    };
+    return cases;
+}
+
+TEST_P(CatalogTest, EveryQueryFormFindsTheFilesItDescribes) {
+    for (const QueryCase& c : QueryCases()) {
+        SCOPED_TRACE(c.query);
+        const std::vector<std::string> expected = volume_->pick(c.wanted);
+        EXPECT_EQ(paths(QString::fromUtf8(c.query)), expected);
+    }
+    // The cases must not pass by matching nothing.
+    EXPECT_FALSE(volume_->pick(QueryCases()[5].wanted).empty());
+}
+
+TEST_P(CatalogTest, SqlAndWildcardsInValuesAreOnlyText) {
+    const std::vector<QueryCase> cases = {
+        {"NOTE=\"Robert'); DROP TABLE files;--\"",
+         [](const FixtureFile& f) { return f.note == kNotes[1]; }},
+        {"NOTE~\"'); DROP\"", [](const FixtureFile& f) { return f.note == kNotes[1]; }},
+        {"\"DROP TABLE files;--\"", [](const FixtureFile& f) { return f.note == kNotes[1]; }},
+        {"TARGET_NAME=\"x' OR '1'='1\"", [](const FixtureFile&) { return false; }},
+        {"TARGET_NAME=\"IO\"\" OR 1=1 --\"", [](const FixtureFile&) { return false; }},
+        // LIKE's wildcards are letters here: % and _ match only themselves.
+        {"NOTE~%", [](const FixtureFile& f) { return f.note == kNotes[2]; }},
+        {"NOTE~_", [](const FixtureFile& f) { return f.note == kNotes[3]; }},
+        {"NOTE~\"'single\"", [](const FixtureFile& f) { return f.note == kNotes[3]; }},
+        {"NOTE~\\", [](const FixtureFile&) { return false; }},
+    };
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(paths(QString::fromUtf8(c.query)), volume_->pick(c.wanted));
+    }
+    catalog::CatalogStats stats;
+    Problem problem;
+    ASSERT_TRUE(catalog_->stats(&stats, &problem)) << problem.text.toStdString();
+    EXPECT_EQ(stats.files, kVolumeFiles);
+    // The note comes back as it was written.
+    SearchRequest request;
+    request.query = QStringLiteral("NOTE~drop");
+    request.columns = {QStringLiteral("NOTE")};
+    SearchPage page;
+    ASSERT_TRUE(catalog_->search(request, &page, &problem));
+    ASSERT_FALSE(page.matches.empty());
+    EXPECT_EQ(page.matches.front().columns.value(0).toStdString(), kNotes[1]);
+}
+
+TEST_P(CatalogTest, MalformedQueriesAndSortsAreBadRequestsInWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TARGET_NAME=IO START_TIME<=", "column 26: \"<=\" needs a value"},
+        {"(TARGET_NAME=IO", "column 1: \"(\" is not closed"},
+    };
+    for (const auto& [query, message] : cases) {
+        SearchRequest request;
+        request.query = QString::fromUtf8(query);
+        SearchPage page;
+        Problem problem;
+        EXPECT_FALSE(catalog_->search(request, &page, &problem));
+        EXPECT_TRUE(problem.badRequest);
+        EXPECT_EQ(problem.text.toStdString(), message);
+    }
+    SearchRequest request;
+    request.sort = QStringLiteral("START TIME");
+    SearchPage page;
+    Problem problem;
+    EXPECT_FALSE(catalog_->search(request, &page, &problem));
+    EXPECT_TRUE(problem.badRequest);
+    EXPECT_NE(problem.text.indexOf(QStringLiteral("not a keyword")), -1)
+        << problem.text.toStdString();
+}
+
+// The order the default sort must give: frames with a time by that time,
+// then those without; the file name, then the path, break ties.
+std::vector<std::string> DefaultOrder(const FixtureVolume& volume) {
+    std::vector<const FixtureFile*> files;
+    for (const FixtureFile& f : volume.files()) {
+        files.push_back(&f);
+    }
+    std::sort(files.begin(), files.end(), [&](const FixtureFile* a, const FixtureFile* b) {
+        if (a->time.has_value() != b->time.has_value()) {
+            return a->time.has_value();
+        }
+        if (a->time && *a->time != *b->time) {
+            return *a->time < *b->time;
+        }
+        if (a->name() != b->name()) {
+            return a->name() < b->name();
+        }
+        return volume.path(*a) < volume.path(*b);
+    });
+    std::vector<std::string> out;
+    for (const FixtureFile* f : files) {
+        out.push_back(volume.path(*f));
+    }
+    return out;
+}
+
+std::vector<std::string> PathsOf(const std::vector<Match>& matches) {
+    std::vector<std::string> out;
+    for (const Match& m : matches) {
+        out.push_back(m.path.toStdString());
+    }
+    return out;
+}
+
+TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
+    std::set<std::string> timeless;
+    for (const FixtureFile& f : volume_->files()) {
+        if (!f.time) {
+            timeless.insert(volume_->path(f));
+        }
+    }
+    const auto byTimeless = [&](const std::string& p) { return timeless.count(p) > 0; };
+    // Pages of 7 meet every boundary between pages at a different place.
+    const std::vector<Match> matches = all(QString(), QString(), 7);
+    EXPECT_EQ(PathsOf(matches), DefaultOrder(*volume_));
+    EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("START_TIME"), 50)), DefaultOrder(*volume_));
+    // Backwards: the latest first, and still the files without a time last.
+    std::vector<std::string> backwards = DefaultOrder(*volume_);
+    const auto untimed = std::find_if(backwards.begin(), backwards.end(),
+                                      [&](const std::string& p) { return byTimeless(p); });
+    std::reverse(backwards.begin(), untimed);
+    std::reverse(untimed, backwards.end());
+    EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("-START_TIME"), 7)), backwards);
+    // A query narrowing the files keeps the order, through either way of paging.
+    for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013"}) {
+        std::vector<std::string> expected;
+        for (const std::string& p : DefaultOrder(*volume_)) {
+            const std::vector<std::string> wanted = paths(QString::fromUtf8(query));
+            if (std::binary_search(wanted.begin(), wanted.end(), p)) {
+                expected.push_back(p);
+            }
+        }
+        EXPECT_EQ(PathsOf(all(QString::fromUtf8(query), QString(), 5)), expected) << query;
+    }
+    // The sort value is the time as its label writes it, in either keyword.
+    std::map<std::string, const FixtureFile*> byPath;
+    for (const FixtureFile& f : volume_->files()) {
+        byPath[volume_->path(f)] = &f;
+    }
+    for (const Match& m : matches) {
+        const FixtureFile* f = byPath.at(m.path.toStdString());
+        EXPECT_EQ(m.sortValue.toStdString(), f->time ? FixtureVolume::timeText(*f) : "")
+            << m.path.toStdString();
+    }
+}
+
+TEST_P(CatalogTest, SortsByNumbersAsNumbersTextAsTextEitherWay) {
+    std::map<std::string, const FixtureFile*> byPath;
+    for (const FixtureFile& f : volume_->files()) {
+        byPath[volume_->path(f)] = &f;
+    }
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        const std::vector<Match> matches =
+            all(QString(), descending ? QStringLiteral("-exposure_duration")
+                                      : QStringLiteral("EXPOSURE_DURATION"));
+        ASSERT_EQ(matches.size(), std::size_t(kVolumeFiles));
+        bool unlabelledSeen = false;
+        double last = descending ? 1e9 : -1;
+        std::string lastName;
+        for (const Match& m : matches) {
+            const FixtureFile* f = byPath.at(m.path.toStdString());
+            if (!labelled(*f)) {
+                unlabelledSeen = true;  // no exposure: after all that have one, either way
+                continue;
+            }
+            EXPECT_FALSE(unlabelledSeen) << m.path.toStdString();
+            if (f->exposure == last) {
+                EXPECT_TRUE(descending ? f->name() <= lastName : f->name() >= lastName);
+            } else {
+                EXPECT_TRUE(descending ? f->exposure < last : f->exposure > last)
+                    << f->exposure << " after " << last;
+            }
+            last = f->exposure;
+            lastName = f->name();
+        }
+        EXPECT_TRUE(unlabelledSeen);
+    }
+    // Text: the targets in alphabetical order (EUROPA, GANYMEDE, IO, JUPITER, BANDED GIANT).
+    std::vector<std::string> targets;
+    for (const Match& m : all(QString(), QStringLiteral("TARGET_NAME"))) {
+        const FixtureFile* f = byPath.at(m.path.toStdString());
+        if (labelled(*f)) {
+            targets.push_back(f->target);
+        }
+    }
+    EXPECT_TRUE(std::is_sorted(targets.begin(), targets.end()));
+    EXPECT_EQ(std::set<std::string>(targets.begin(), targets.end()).size(), std::size(kTargets));
+}
+
+TEST_P(CatalogTest, PagesAddUpToTheTotal) {
+    SearchRequest request;
+    request.query = QStringLiteral("FILTER_NAME=CLEAR");
+    request.count = 10;
+    request.offset = 0;
+    SearchPage first;
+    Problem problem;
+    ASSERT_TRUE(catalog_->search(request, &first, &problem));
+    const auto expected = volume_->pick([](const FixtureFile& f) { return f.filter == "CLEAR"; });
+    EXPECT_EQ(first.total, std::int64_t(expected.size()));
+    EXPECT_EQ(first.matches.size(), 10u);
+    request.offset = first.total - 3;
+    SearchPage last;
+    ASSERT_TRUE(catalog_->search(request, &last, &problem));
+    EXPECT_EQ(last.matches.size(), 3u);
+    EXPECT_EQ(last.total, first.total);
+    request.offset = first.total;
+    SearchPage past;
+    ASSERT_TRUE(catalog_->search(request, &past, &problem));
+    EXPECT_TRUE(past.matches.empty());
+    EXPECT_EQ(past.total, first.total);
+}
+
+TEST_P(CatalogTest, MatchesCarryTheirThumbnailsAndReasons) {
+    FrameLoader loader;
+    int withThumbnail = 0;
+    for (const Match& m : all(QString(), QString(), 24, true)) {
+        SCOPED_TRACE(m.path.toStdString());
+        EXPECT_EQ(m.state, FileState::Unchanged);
+        Frame frame;
+        const LoadResult loaded = loader.Load(m.path.toStdString(), frame);
+        EXPECT_EQ(m.kind.toStdString(), FileKindName(loaded.description.kind));
+        EXPECT_EQ(m.reason.toStdString(), loaded.reason());
+        if (!loaded.readable()) {
+            EXPECT_TRUE(m.thumbnail.isNull());
+            continue;
+        }
+        const Thumbnail expected = ShrinkToThumbnail(frame);
+        ASSERT_EQ(m.thumbnail.width(), expected.width);
+        ASSERT_EQ(m.thumbnail.height(), expected.height);
+        const QImage grey = m.thumbnail.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < expected.height; ++y) {
+            ASSERT_EQ(0, std::memcmp(grey.constScanLine(y),
+                                     expected.levels.data() + std::size_t(y) * expected.width,
+                                     std::size_t(expected.width)))
+                << "row " << y;
+        }
+        ++withThumbnail;
+    }
+    EXPECT_EQ(withThumbnail, int(volume_->pick(labelled).size()));
+}
+
+TEST_P(CatalogTest, MatchesSayWhetherTheFileIsStillAsIndexed) {
+    FixtureFile changed = volume_->files()[3];
+    const FixtureFile gone = volume_->files()[5];
+    volume_->retarget(&changed, "CALLISTO");
+    volume_->remove(gone.number);
+    const std::map<std::string, FileState> expected = {
+        {volume_->path(changed), FileState::Changed},
+        {(volume_->root() / gone.relPath).string(), FileState::Missing},
+    };
+    int seen = 0;
+    for (const Match& m : all(QString())) {
+        const auto found = expected.find(m.path.toStdString());
+        const FileState want = found == expected.end() ? FileState::Unchanged : found->second;
+        EXPECT_EQ(m.state, want) << m.path.toStdString();
+        seen += found != expected.end();
+    }
+    EXPECT_EQ(seen, 2);
+}
+
+TEST_P(CatalogTest, ASecondRunReadsOnlyWhatChangedAndForgetsWhatIsGone) {
+    const IndexSummary again = index();
+    EXPECT_EQ(again.indexed, 0);
+    EXPECT_EQ(again.unchanged, kVolumeFiles);
+
+    FixtureFile changed = volume_->files()[10];
+    volume_->retarget(&changed, "CALLISTO");
+    volume_->remove(volume_->files()[20].number);
+    volume_->add(kVolumeFiles + 1);
+    // A detached label changed alone still changes its frame.
+    const FixtureFile* detached = nullptr;
+    for (const FixtureFile& f : volume_->files()) {
+        if (f.layout == Layout::Detached) {
+            detached = &f;
+            break;
+        }
+    }
+    ASSERT_NE(detached, nullptr);
+    const fs::path label = fs::path(volume_->path(*detached)).replace_extension(".LBL");
+    fs::last_write_time(label, fs::last_write_time(label) + std::chrono::seconds(10));
+
+    const IndexSummary summary = index();
+    EXPECT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
+    EXPECT_EQ(summary.indexed, 3);
+    EXPECT_EQ(summary.forgotten, 1);
+    EXPECT_EQ(summary.unchanged, kVolumeFiles - 3);
+    EXPECT_EQ(summary.found, kVolumeFiles);
+    EXPECT_EQ(paths(QStringLiteral("TARGET_NAME=CALLISTO")),
+              std::vector<std::string>{volume_->path(changed)});
+    EXPECT_EQ(paths(QString()), volume_->pick([](const FixtureFile&) { return true; }));
+}
+
+TEST_P(CatalogTest, APathThatIsGoneKeepsWhatTheCatalogHoldsUnderIt) {
+    const fs::path moved = dir_.path() / "UNMOUNTED";
+    fs::rename(volume_->root(), moved);
+    const IndexSummary summary = index();
+    EXPECT_EQ(summary.missingPaths, QStringList{qs(volume_->root())});
+    EXPECT_EQ(summary.forgotten, 0);
+    EXPECT_FALSE(summary.complete());
+    fs::rename(moved, volume_->root());
+    EXPECT_EQ(paths(QString()).size(), std::size_t(kVolumeFiles));
+}
+
+TEST_P(CatalogTest, ColumnsCarryLabelValuesAndFileFacts) {
+    const FixtureFile& detached = volume_->files()[4];
+    ASSERT_EQ(detached.layout, Layout::Detached);
+    SearchRequest request;
+    request.query =
+        QStringLiteral("NAME=%1 OR KIND=refused").arg(QString::fromStdString(detached.name()));
+    request.columns = {QStringLiteral("TARGET_NAME"), QStringLiteral("kind"),
+                       QStringLiteral("INSTRUMENT_STATE.GAIN_MODE"),
+                       QStringLiteral("EXPOSURE_DURATION"), QStringLiteral("LINES")};
+    request.count = 1000;
+    SearchPage page;
+    Problem problem;
+    ASSERT_TRUE(catalog_->search(request, &page, &problem)) << problem.text.toStdString();
+    ASSERT_EQ(page.matches.size(),
+              volume_->pick([](const FixtureFile& f) { return !labelled(f); }).size() + 1);
+    char exposure[32];
+    std::snprintf(exposure, sizeof exposure, "%.3f <SECONDS>", detached.exposure);
+    for (const Match& m : page.matches) {
+        if (m.path.toStdString() == volume_->path(detached)) {
+            EXPECT_EQ(m.columns, QStringList({QString::fromStdString(detached.target),
+                                              "uncompressed", detached.number % 2 ? "HIGH" : "LOW",
+                                              exposure, QString::number(kFrameHeight)}));
+        } else {
+            EXPECT_EQ(m.columns, QStringList({"", "refused", "", "", "0"}));
+        }
+    }
+}
+
+TEST_P(CatalogTest, StatsCountWhatIsThere) {
+    catalog::CatalogStats stats;
+    Problem problem;
+    ASSERT_TRUE(catalog_->stats(&stats, &problem)) << problem.text.toStdString();
+    std::map<QString, std::int64_t> kinds;
+    std::set<std::string> folders;
+    int damaged = 0;
+    for (const FixtureFile& f : volume_->files()) {
+        ++kinds[QString::fromStdString(f.kind())];
+        folders.insert(fs::path(volume_->path(f)).parent_path().string());
+        damaged += f.layout == Layout::Damaged;
+    }
+    EXPECT_EQ(stats.filesByKind, kinds);
+    EXPECT_EQ(stats.files, kVolumeFiles);
+    EXPECT_EQ(stats.damaged, damaged);
+    EXPECT_EQ(stats.folders, std::int64_t(folders.size()));
+    EXPECT_EQ(stats.thumbnails, std::int64_t(volume_->pick(labelled).size()));
+    EXPECT_GT(stats.bytes, 0);
+    EXPECT_TRUE(QDateTime::fromString(stats.lastIndexed, Qt::ISODate).isValid())
+        << stats.lastIndexed.toStdString();
+}
+
+TEST_P(CatalogTest, LabelsOnlyStoresNoThumbnailsAndReopensAsItWas) {
+    catalog_.reset();
+    testutils::TempDir other;
+    QString why;
+    location_ = FreshLocation(GetParam(), other.path(), &why);
+    ASSERT_FALSE(location_.isEmpty()) << why.toStdString();
+    open();
+    const IndexSummary summary = index(false);
+    EXPECT_EQ(summary.indexed, kVolumeFiles);
+    open();  // a new connection sees what the first committed
+    for (const Match& m : all(QString(), QString(), 50, true)) {
+        EXPECT_TRUE(m.thumbnail.isNull()) << m.path.toStdString();
+    }
+    // Without decoding no damage is known; refusals come from the label.
+    EXPECT_EQ(paths(QStringLiteral("REASON~\"of 40 lines\"")), std::vector<std::string>{});
+    EXPECT_EQ(paths(QStringLiteral("KIND=refused")),
+              volume_->pick([](const FixtureFile& f) { return !labelled(f); }));
+    EXPECT_TRUE(notices_.isEmpty()) << notices_.join('\n').toStdString();
+}
+
+TEST_P(CatalogTest, CancellingStoresWhatWasReadAndTheNextRunDoesTheRest) {
+    catalog_.reset();
+    testutils::TempDir other;
+    QString why;
+    location_ = FreshLocation(GetParam(), other.path(), &why);
+    ASSERT_FALSE(location_.isEmpty()) << why.toStdString();
+    open();
+    // Enough files that the workers are held back by the writer when it cancels.
+    volume_ = std::make_unique<FixtureVolume>(other.path() / "BIG", kCancelVolumeFiles);
+    std::atomic<bool> cancel{false};
+    IndexCallbacks callbacks;
+    callbacks.cancel = &cancel;
+    callbacks.committed = [&](int) { cancel = true; };
+    const IndexSummary first = index(true, callbacks);
+    EXPECT_TRUE(first.interrupted);
+    EXPECT_GE(first.indexed, catalog::kFilesPerTransaction);
+    EXPECT_LT(first.indexed, kCancelVolumeFiles);
+    EXPECT_EQ(std::int64_t(all(QString()).size()), first.indexed);
+
+    const IndexSummary second = index();
+    EXPECT_FALSE(second.interrupted);
+    EXPECT_EQ(second.unchanged, first.indexed);
+    EXPECT_EQ(second.indexed, kCancelVolumeFiles - first.indexed);
+    EXPECT_EQ(paths(QString()), volume_->pick([](const FixtureFile&) { return true; }));
+}
+
+TEST_P(CatalogTest, AJobOnItsOwnThreadReportsAndCanBeCancelled) {
+    catalog_.reset();
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "whole");
+        testutils::TempDir other;
+        QString why;
+        const QString location = FreshLocation(GetParam(), other.path(), &why);
+        ASSERT_FALSE(location.isEmpty()) << why.toStdString();
+        IndexOptions options;
+        options.paths = {qs(volume_->root())};
+        auto* job = new catalog::IndexJob(location, options);
+        QSignalSpy finished(job, &catalog::IndexJob::finished);
+        QSignalSpy notes(job, &catalog::IndexJob::fileNote);
+        if (cancelled) {
+            job->cancel();  // before it starts: nothing is read
+        }
+        job->start();
+        ASSERT_TRUE(finished.wait(kJobWaitMs));
+        const auto summary = finished.at(0).at(0).value<IndexSummary>();
+        EXPECT_TRUE(finished.at(0).at(1).toString().isEmpty());
+        if (cancelled) {
+            EXPECT_TRUE(summary.interrupted);
+            EXPECT_EQ(summary.indexed, 0);
+        } else {
+            EXPECT_TRUE(summary.complete()) << summary.failure.toStdString();
+            EXPECT_EQ(summary.indexed, kVolumeFiles);
+            // One note for each refused or damaged file.
+            EXPECT_EQ(notes.size(), int(volume_
+                                            ->pick([](const FixtureFile& f) {
+                                                return f.layout == Layout::Refused ||
+                                                       f.layout == Layout::Damaged;
+                                            })
+                                            .size()));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+
+// --- Catalogs that cannot be used as they are ---
+
+class SetAsideTest : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(SetAsideTest, ACatalogOfAnotherVersionIsSetAsideAndANewOneStarted) {
+    testutils::TempDir dir;
+    QString why;
+    const QString location = FreshLocation(GetParam(), dir.path(), &why);
+    if (location.isEmpty()) {
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
+    }
+    FixtureVolume volume(dir.path() / "V", 12);
+    {
+        Problem problem;
+        auto catalog = Catalog::Open(location, nullptr, &problem);
+        ASSERT_TRUE(catalog) << problem.text.toStdString();
+        IndexOptions options;
+        options.paths = {qs(volume.root())};
+        ASSERT_EQ(catalog::RunIndex(*catalog, options, {}).indexed, 12);
+    }
+    // An older ORN's catalog, as far as its version tells.
+    constexpr int kOldVersion = 0x7F;
+    {
+        const QString name = QStringLiteral("orn-test-set-aside");
+        {
+            QSqlDatabase db;
+            if (GetParam() == Backend::SQLite) {
+                db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(location);
+            } else {
+                const QUrl url(location);
+                db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+                db.setHostName(QUrlQuery(url).queryItemValue(QStringLiteral("host")));
+                db.setPort(url.port());
+                db.setUserName(url.userName());
+                db.setDatabaseName(url.path().mid(1));
+            }
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            ASSERT_TRUE(
+                query.exec(GetParam() == Backend::SQLite
+                               ? QStringLiteral("PRAGMA user_version = %1").arg(kOldVersion)
+                               : QStringLiteral("UPDATE orn.catalog_version SET version = %1")
+                                     .arg(kOldVersion)));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QStringList notices;
+    Problem problem;
+    auto catalog = Catalog::Open(location, &notices, &problem);
+    ASSERT_TRUE(catalog) << problem.text.toStdString();
+    ASSERT_EQ(notices.size(), 1);
+    const QString notice = notices.front();
+    EXPECT_NE(notice.indexOf(QStringLiteral("version %1").arg(kOldVersion)), -1)
+        << notice.toStdString();
+    EXPECT_NE(notice.indexOf(QStringLiteral("set aside")), -1) << notice.toStdString();
+    if (GetParam() == Backend::SQLite) {
+        // Where it went is said, and the old file is there whole.
+        const QString aside =
+            notice.mid(notice.indexOf(QStringLiteral(" as ")) + 4).section(QLatin1Char(' '), 0, 0);
+        EXPECT_TRUE(aside.startsWith(location + QStringLiteral(".version-%1-").arg(kOldVersion)))
+            << aside.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(aside)) << aside.toStdString();
+    } else {
+        EXPECT_NE(notice.indexOf(QStringLiteral("schema orn_version_%1_").arg(kOldVersion)), -1)
+            << notice.toStdString();
+    }
+    SearchRequest request;
+    SearchPage page;
+    ASSERT_TRUE(catalog->search(request, &page, &problem)) << problem.text.toStdString();
+    EXPECT_EQ(page.total, 0);
+    // Opening again finds the new catalog good as it is.
+    catalog.reset();
+    notices.clear();
+    catalog = Catalog::Open(location, &notices, &problem);
+    ASSERT_TRUE(catalog);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SetAsideTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+
+struct DamagedCase {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    const char* reason;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+    *out << '"' << c.name << '"';
+}
+
+class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedFile, IsSetAsideNeverOverwritten) {
+    testutils::TempDir dir;
+    const fs::path file = dir.path() / "catalog.sqlite";
+    GetParam().spoil(file);
+    const std::vector<std::uint8_t> before = testutils::readFile(file.string());
+    QStringList notices;
+    Problem problem;
+    auto catalog = Catalog::Open(qs(file), &notices, &problem);
+    ASSERT_TRUE(catalog) << problem.text.toStdString();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_NE(notices.front().indexOf(QString::fromUtf8(GetParam().reason)), -1)
+        << notices.front().toStdString();
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind("catalog.sqlite.damaged-", 0) == 0) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(notices.front().indexOf(qs(aside.front())), -1) << notices.front().toStdString();
+    EXPECT_EQ(testutils::readFile(aside.front().string()), before);
+    // The new catalog works.
+    FixtureVolume volume(dir.path() / "V", 5);
+    IndexOptions options;
+    options.paths = {qs(volume.root())};
+    EXPECT_EQ(catalog::RunIndex(*catalog, options, {}).indexed, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoilt, DamagedFile,
+    ::testing::Values(DamagedCase{"Text",
+                                  [](const fs::path& p) {
+                                      std::ofstream(p)
+                                          << "not a database at all, but long enough to have a "
+                                             "header where a database would have one............"
+                                             "...............................................";
+                                  },
+                                  "damaged or not a database"},
+                      DamagedCase{"HeaderOverwritten",
+                                  [](const fs::path& p) {
+                                      {
+                                          Problem problem;
+                                          auto c = Catalog::Open(qs(p), nullptr, &problem);
+                                      }
+                                      std::fstream f(
+                                          p, std::ios::in | std::ios::out | std::ios::binary);
+                                      f.seekp(0);
+                                      f << "GARBAGE GARBAGE GARBAGE!";
+                                  },
+                                  "damaged or not a database"},
+                      DamagedCase{"AnotherProgramsDatabase",
+                                  [](const fs::path& p) {
+                                      {
+                                          QSqlDatabase db = QSqlDatabase::addDatabase(
+                                              QStringLiteral("QSQLITE"), "other");
+                                          db.setDatabaseName(qs(p));
+                                          ASSERT_TRUE(db.open());
+                                          QSqlQuery(db).exec(
+                                              QStringLiteral("CREATE TABLE accounts (x)"));
+                                      }
+                                      QSqlDatabase::removeDatabase("other");
+                                  },
+                                  "not an ORN catalog"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+TEST(DefaultLocation, IsNamedByTheEnvironmentOrLivesInOrnsDataFolder) {
+    testutils::TempDir dir;
+    const QByteArray savedCatalog = qgetenv("ORN_CATALOG");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("ORN_CATALOG", QByteArray());
+    qunsetenv("ORN_CATALOG");
+    qputenv("XDG_DATA_HOME", dir.path().string().c_str());
+    EXPECT_EQ(catalog::DefaultCatalogLocation(), qs(dir.path() / "ORN" / "catalog.sqlite"));
+    qputenv("ORN_CATALOG", "/elsewhere/mine.sqlite");
+    EXPECT_EQ(catalog::DefaultCatalogLocation(), QStringLiteral("/elsewhere/mine.sqlite"));
+    qputenv("ORN_CATALOG", savedCatalog);
+    qputenv("XDG_DATA_HOME", savedData);
+}
+
+}  // namespace
