@@ -23,6 +23,9 @@ constexpr int kTopLevel = kColourTableSize - 1;
 constexpr QSize kViewSizeHint(256, 150);
 constexpr QSize kViewMinimumSize(128, 80);
 constexpr int kMarkerHandle = 5;  // the half-width of a marker's triangle
+// The axis keeps clear of the view's edges, so that a marker at either end
+// of it stands beside the end bar, not on it.
+constexpr int kAxisInset = kMarkerHandle;
 
 const QColor kBars(96, 96, 96);
 const QColor kMappingLine(230, 120, 0);
@@ -98,36 +101,40 @@ void HistogramView::setMapping(const QList<QRgb>& colourTable) {
     update();
 }
 
+int HistogramView::axisColumns() const {
+    return std::max(width() - 2 * kAxisInset, 2);
+}
+
 double HistogramView::valueAt(double x) const {
-    const double columns = std::max(width() - 1, 1);
-    return FAxisLow + x * (FAxisHigh - FAxisLow) / columns;
+    return FAxisLow + (x - kAxisInset) * (FAxisHigh - FAxisLow) / (axisColumns() - 1);
 }
 
 double HistogramView::columnOf(double value) const {
-    const double columns = std::max(width() - 1, 1);
-    return (value - FAxisLow) * columns / (FAxisHigh - FAxisLow);
+    return kAxisInset + (value - FAxisLow) * (axisColumns() - 1) / (FAxisHigh - FAxisLow);
 }
 
-// Per column, the samples whose values fall in it. With more bins than
-// columns every bin adds to the column its first value falls in; with fewer,
-// each column shows the bin its value lies in, so that no column is left
-// empty between two bins.
-std::vector<std::uint64_t> HistogramView::columnCounts(int columns) const {
-    std::vector<std::uint64_t> counts(static_cast<std::size_t>(std::max(columns, 0)), 0);
-    if (columns <= 0 || FHistogram.counts.empty()) {
+// Per column of the axis, the samples whose values fall in it. With more
+// bins than columns every bin adds to the column its first value falls in;
+// with fewer, each column shows the bin its value lies in, so that no column
+// is left empty between two bins.
+std::vector<std::uint64_t> HistogramView::columnCounts() const {
+    const int columns = axisColumns();
+    std::vector<std::uint64_t> counts(static_cast<std::size_t>(columns), 0);
+    if (FHistogram.counts.empty()) {
         return counts;
     }
     const auto bins = static_cast<int>(FHistogram.counts.size());
     if (bins >= columns) {
         for (int i = 0; i < bins; ++i) {
-            const double at = std::round(columnOf(FHistogram.binValue(static_cast<std::size_t>(i))));
+            const double at =
+                std::round(columnOf(FHistogram.binValue(static_cast<std::size_t>(i)))) - kAxisInset;
             const int column = std::clamp(static_cast<int>(at), 0, columns - 1);
             counts[static_cast<std::size_t>(column)] += FHistogram.counts[static_cast<std::size_t>(i)];
         }
         return counts;
     }
     for (int column = 0; column < columns; ++column) {
-        const double value = std::round(valueAt(column));
+        const double value = std::round(valueAt(column + kAxisInset));
         const int bin = std::clamp(
             static_cast<int>(std::floor((value - FHistogram.first) / FHistogram.binWidth)), 0,
             bins - 1);
@@ -137,7 +144,7 @@ std::vector<std::uint64_t> HistogramView::columnCounts(int columns) const {
 }
 
 std::vector<double> HistogramView::columnHeights() const {
-    const std::vector<std::uint64_t> counts = columnCounts(width());
+    const std::vector<std::uint64_t> counts = columnCounts();
     std::vector<double> heights(counts.size(), 0.0);
     const std::uint64_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
     if (most == 0) {
@@ -160,7 +167,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
     for (std::size_t x = 0; x < heights.size(); ++x) {
         const int bar = static_cast<int>(std::round(heights[x] * (h - 1)));
         if (bar > 0) {
-            painter.drawLine(static_cast<int>(x), h - 1, static_cast<int>(x), h - bar);
+            const int column = kAxisInset + static_cast<int>(x);
+            painter.drawLine(column, h - 1, column, h - bar);
         }
     }
 
@@ -168,11 +176,12 @@ void HistogramView::paintEvent(QPaintEvent*) {
     // bottom, 255 at the top.
     if (FFrame != nullptr && FMapping.size() == kColourTableSize) {
         QPainterPath path;
-        for (int x = 0; x < width(); ++x) {
-            const auto value = static_cast<std::int32_t>(std::round(valueAt(x)));
+        for (int x = kAxisInset; x < kAxisInset + axisColumns(); ++x) {
+            const auto value = static_cast<std::int32_t>(
+                std::round(std::clamp(valueAt(x), FAxisLow, FAxisHigh)));
             const int shown = qGray(FMapping[LevelOfValue(*FFrame, value)]);
             const QPointF point(x, (h - 1) - shown * (h - 1.0) / kTopLevel);
-            if (x == 0) {
+            if (x == kAxisInset) {
                 path.moveTo(point);
             } else {
                 path.lineTo(point);
@@ -186,7 +195,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
 
     // The markers, held inside the view when the limits lie beyond the axis.
     const auto drawMarker = [&](double value, const QColor& colour, bool top) {
-        const int x = std::clamp(static_cast<int>(std::round(columnOf(value))), 0, width() - 1);
+        const int x = std::clamp(static_cast<int>(std::round(columnOf(value))), kAxisInset,
+                                 kAxisInset + axisColumns() - 1);
         painter.setPen(QPen(colour, 1, Qt::DashLine));
         painter.drawLine(x, 0, x, h - 1);
         const int tip = top ? kMarkerHandle : h - 1 - kMarkerHandle;
@@ -233,7 +243,8 @@ void HistogramView::mouseReleaseEvent(QMouseEvent* event) {
 
 // A dragged marker stops at the other one; values are whole, as stored ones are.
 void HistogramView::dragTo(double x) {
-    const double column = std::clamp(x, 0.0, static_cast<double>(std::max(width() - 1, 0)));
+    const double column = std::clamp(x, static_cast<double>(kAxisInset),
+                                     static_cast<double>(kAxisInset + axisColumns() - 1));
     const double value = std::round(valueAt(column));
     if (FDragged == Marker::Low) {
         FLow = std::min(value, FHigh);
@@ -273,7 +284,10 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
         box->setToolTip(hint);
         return box;
     };
+    // Buttons in a dialog press themselves on Enter unless told not to: Enter
+    // in a value box only confirms the value.
     AutoStretch = new QPushButton(QStringLiteral("&Auto"), this);
+    AutoStretch->setAutoDefault(false);
     AutoStretch->setToolTip(
         QStringLiteral("Stretch between the values below which these shares of the samples lie"));
     LowPercent = percentBox(kDefaultLowPercent, QStringLiteral("Share of the samples shown black"));
@@ -291,6 +305,7 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     LogCounts = new QCheckBox(QStringLiteral("&Log counts"), this);
     LogCounts->setChecked(true);
     Original = new QPushButton(QStringLiteral("&Original"), this);
+    Original->setAutoDefault(false);
     Original->setToolTip(QStringLiteral("The plain grey levels of the file"));
 
     auto* layout = new QGridLayout(this);

@@ -39,13 +39,15 @@ public:
     // The colour table the frame's levels are shown through.
     void setMapping(const QList<QRgb>& colourTable);
 
-    // The axis: the stored value at the left edge of column x, and the column
-    // a value falls in. Valid once a frame with samples is set.
+    // The axis: the stored value at view column x, and the view column of a
+    // value. The axis keeps a few columns clear at either edge.
     double valueAt(double x) const;
     double columnOf(double value) const;
     double axisLow() const { return FAxisLow; }
     double axisHigh() const { return FAxisHigh; }
-    // Bar heights per column, 0..1, as last drawn (for the panel's tests).
+    // The columns of the axis, and the bar height of each, 0..1, the first
+    // at columnOf(axisLow()).
+    int axisColumns() const;
     std::vector<double> columnHeights() const;
     double low() const { return FLow; }
     double high() const { return FHigh; }
@@ -65,7 +67,7 @@ protected:
 
 private:
     enum class Marker { None, Low, High };
-    std::vector<std::uint64_t> columnCounts(int columns) const;
+    std::vector<std::uint64_t> columnCounts() const;
     void dragTo(double x);
 
     const Frame* FFrame = nullptr;

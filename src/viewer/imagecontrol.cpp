@@ -22,8 +22,8 @@ constexpr double kExtentTolerance = 1e-9;
 
 }  // namespace
 
-int PicturePixelOf(int controlPixel, double scale) {
-    return static_cast<int>(std::floor((controlPixel + kPixelCentre) / scale));
+int PicturePixelOf(int controlPixel, double scale, int pixels) {
+    return std::min(static_cast<int>(std::floor((controlPixel + kPixelCentre) / scale)), pixels - 1);
 }
 
 int ScaledExtent(int pixels, double scale) {
@@ -64,15 +64,13 @@ void ImageControl::paintEvent(QPaintEvent* event) {
         FScaled = QImage(exposed.size(), FPicture.format());
     }
     FScaled.setColorTable(FPicture.colorTable());
-    const int lastColumn = FPicture.width() - 1;
-    const int lastRow = FPicture.height() - 1;
     std::vector<int> columns(static_cast<std::size_t>(exposed.width()));
     for (int i = 0; i < exposed.width(); ++i) {
         columns[static_cast<std::size_t>(i)] =
-            std::min(PicturePixelOf(exposed.left() + i, FScale), lastColumn);
+            PicturePixelOf(exposed.left() + i, FScale, FPicture.width());
     }
     for (int j = 0; j < exposed.height(); ++j) {
-        const int row = std::min(PicturePixelOf(exposed.top() + j, FScale), lastRow);
+        const int row = PicturePixelOf(exposed.top() + j, FScale, FPicture.height());
         const std::uint8_t* from = FPicture.constScanLine(row);
         std::uint8_t* to = FScaled.scanLine(j);
         for (const int column : columns) {
@@ -87,7 +85,8 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     const int x = static_cast<int>(std::floor(at.x()));
     const int y = static_cast<int>(std::floor(at.y()));
-    emit MouseMove(PicturePixelOf(x, FScale), PicturePixelOf(y, FScale));
+    emit MouseMove(PicturePixelOf(x, FScale, FPicture.width()),
+                   PicturePixelOf(y, FScale, FPicture.height()));
     QWidget::mouseMoveEvent(event);
 }
 

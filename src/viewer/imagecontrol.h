@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QWidget>
 
-// The picture pixel a control pixel shows at `scale`: the one under the
-// control pixel's centre. Painting and the mouse both go through it, so the
-// pixel reported under the pointer is the pixel drawn there.
-int PicturePixelOf(int controlPixel, double scale);
+// The picture pixel a control pixel shows at `scale`, along an axis of
+// `pixels` picture pixels: the one under the control pixel's centre (the last
+// one for a last control pixel that shows only part of it). Painting and the
+// mouse both go through it, so the pixel reported under the pointer is the
+// pixel drawn there.
+int PicturePixelOf(int controlPixel, double scale, int pixels);
 // The control's extent along an axis of `pixels` picture pixels at `scale`:
 // every picture pixel at least partly shown.
 int ScaledExtent(int pixels, double scale);
