@@ -538,6 +538,8 @@ void TFullResView::MoveRightClick() {
 }
 
 void TFullResView::ImageMouseMove(int X, int Y) {
+    // Where the next frame's magnified view is drawn, after Page Up or Down.
+    FLastImagePointer = QPoint(X, Y);
     if (!ZoomPanel->isVisible()) {
         return;
     }
@@ -872,7 +874,6 @@ void TFullResView::colourTableChanged() {
 
 void TFullResView::ImagePointerMove(int X, int Y) {
     FPointer = QPoint(X, Y);
-    FLastImagePointer = FPointer;
     FPointerOnMagnifier = false;
     showStatus();
 }
