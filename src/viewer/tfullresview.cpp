@@ -42,6 +42,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -982,6 +983,22 @@ void TFullResView::setViewScale(double scale, QPoint anchor) {
     showStatus();
 }
 
+// The picture moved or changed its size under a resting pointer (a zoom by
+// key, scrolling, the scroll bars coming and going): the readout follows.
+void TFullResView::followPointer() {
+    if (FPointerOnMagnifier || !FPointerAt) {
+        return;
+    }
+    const QPoint at = Image->mapFrom(ImageView->viewport(), *FPointerAt);
+    if (Image->rect().contains(at)) {
+        FPointer = QPoint(PicturePixelOf(at.x(), ViewScale(), Image->Picture().width()),
+                          PicturePixelOf(at.y(), ViewScale(), Image->Picture().height()));
+    } else {
+        FPointer.reset();
+    }
+    showStatus();
+}
+
 void TFullResView::zoomStep(bool in, QPoint anchor) {
     FFitWindow = false;
     setViewScale(in ? NextViewScale(ViewScale()) : PreviousViewScale(ViewScale()), anchor);
@@ -1053,6 +1070,11 @@ bool TFullResView::viewEvent(QObject* watched, QEvent* event) {
             return true;
         }
         case QEvent::MouseMove:
+            if (watched == Image) {
+                const QPointF at = static_cast<QMouseEvent*>(event)->position();
+                FPointerAt = Image->mapTo(viewport, QPoint(static_cast<int>(std::floor(at.x())),
+                                                           static_cast<int>(std::floor(at.y()))));
+            }
             if (watched == Image && FPanFrom) {
                 const QPoint moved =
                     static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - *FPanFrom;
@@ -1072,16 +1094,23 @@ bool TFullResView::viewEvent(QObject* watched, QEvent* event) {
                 Image->unsetCursor();
             }
             return true;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched == Image) {
+                followPointer();
+            }
+            if (event->type() == QEvent::Resize && watched == ImageView && FFitWindow) {
+                fitToWindow();
+            }
+            return false;
         case QEvent::Leave:
+            if (watched == Image) {
+                FPointerAt.reset();
+            }
             if ((watched == Image && FPointer && !FPointerOnMagnifier) ||
                 (watched == ZoomedImage && FPointer && FPointerOnMagnifier)) {
                 FPointer.reset();
                 showStatus();
-            }
-            return false;
-        case QEvent::Resize:
-            if (watched == ImageView && FFitWindow) {
-                fitToWindow();
             }
             return false;
         default:

@@ -241,6 +241,7 @@ private:
     bool FormKeyDown(const QKeyEvent* key);
 
     void setViewScale(double scale, QPoint anchor);
+    void followPointer();
     void zoomStep(bool in, QPoint anchor);
     void fitToWindow();
     QPoint viewCentre() const;
@@ -282,6 +283,9 @@ private:
     // the status bar; and the rectangle the magnified view shows.
     std::optional<QPoint> FPointer;
     bool FPointerOnMagnifier = false;
+    // Where the pointer rests over the image's part of the view, in viewport
+    // pixels, while it does: the picture may move under it.
+    std::optional<QPoint> FPointerAt;
     std::optional<QPoint> FLastImagePointer;
     std::optional<ZoomRect> FZoomRect;
 

@@ -63,8 +63,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The pointer moved by the window system to a point of the viewport.
+    // The pointer moved by the window system to a point of the viewport
+    // (from beside it: a move to where the pointer already is is no move).
     void pointAtViewport(QPoint at) {
+        QTest::mouseMove(FView->windowHandle(), viewport()->mapTo(FView.get(), at + QPoint(0, 1)));
         QTest::mouseMove(FView->windowHandle(), viewport()->mapTo(FView.get(), at));
     }
 
@@ -290,6 +292,38 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointer) {
     wheel(at, -120, Qt::NoModifier, true);
     EXPECT_DOUBLE_EQ(FView->ViewScale(), 1.0);
     EXPECT_GT(down()->value(), before);
+}
+
+// The keys zoom about the middle of the view: the picture moves under a
+// resting pointer, and the bar names the pixel under it now, as the next
+// move of the pointer would; off the picture it names none.
+TEST_F(ZoomTest, AfterAZoomByKeyTheBarNamesThePixelNowUnderThePointer) {
+    const QPoint at(200, 150);
+    pointAtViewport(at);
+    ASSERT_TRUE(status().startsWith(QStringLiteral("Line 151  Sample 201  ")));
+    for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_1}) {
+        QTest::keyClick(FView->ImageView, key, Qt::ControlModifier);
+        settle();
+        const QString afterKey = status();
+        pointAtViewport(at + QPoint(1, 1));
+        pointAtViewport(at);
+        EXPECT_EQ(afterKey, status());
+    }
+    ASSERT_TRUE(status().startsWith(QStringLiteral("Line ")));
+    // Scrolling moves the picture under the pointer too.
+    QTest::keyClick(FView->ImageView, Qt::Key_Plus, Qt::ControlModifier);
+    across()->setValue(across()->value() + 40);
+    down()->setValue(down()->value() + 30);
+    const QString afterScroll = status();
+    pointAtViewport(at + QPoint(1, 1));
+    pointAtViewport(at);
+    EXPECT_EQ(afterScroll, status());
+    // 1/3 of 800 in the middle of the view: (200, 150) is beside it.
+    FView->ZoomActualClick();
+    FView->ZoomOutClick();
+    FView->ZoomOutClick();
+    settle();
+    EXPECT_EQ(status(), "800 lines x 800 samples, 8-bit unsigned  Zoom 33.3%");
 }
 
 // Every frame pixel is a block of whole control pixels above 1:1; below it,
