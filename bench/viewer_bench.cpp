@@ -79,7 +79,8 @@ protected:
 // camera's size.
 struct ShownViewer {
     ShownViewer(int width, int height, bool wide = false) {
-        const QString path = dir.filePath(wide ? QStringLiteral("BENCH.IMG") : QStringLiteral("BENCH.IMQ"));
+        const QString path =
+            dir.filePath(wide ? QStringLiteral("BENCH.IMG") : QStringLiteral("BENCH.IMQ"));
         pdsenc::Bytes file;
         if (wide) {
             pdsenc::RawFrameSpec raw;
@@ -220,7 +221,8 @@ void BM_StretchShown(benchmark::State& state) {
         view.StretchToLimits(low + i * step, high - i * step);
         QCoreApplication::processEvents();
     }
-    state.counters["paints"] = benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
+    state.counters["paints"] =
+        benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StretchShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

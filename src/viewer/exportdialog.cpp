@@ -70,12 +70,14 @@ private:
     QComboBox* FValues = nullptr;
 };
 
-std::optional<ExportDialogAnswer> runFileDialog(QWidget* owner, const ExportDialogRequest& request) {
+std::optional<ExportDialogAnswer> runFileDialog(QWidget* owner,
+                                                const ExportDialogRequest& request) {
     ExportFileDialog dialog(owner, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return ExportDialogAnswer{dialog.selectedFiles().first(), dialog.filterIndex(), dialog.values()};
+    return ExportDialogAnswer{dialog.selectedFiles().first(), dialog.filterIndex(),
+                              dialog.values()};
 }
 
 }  // namespace

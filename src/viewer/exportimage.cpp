@@ -36,7 +36,8 @@ QStringList ExportFormatInfo::suffixes() const {
     const qsizetype open = text.indexOf(u'(');
     const qsizetype close = text.indexOf(u')', open);
     QStringList found;
-    for (const QString& pattern : text.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& pattern :
+         text.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts)) {
         found.append(pattern.mid(2));
     }
     return found;
@@ -91,7 +92,8 @@ QByteArray ExportBytes(const Frame& frame, const QImage& display, ExportValues v
         for (qsizetype i = 0; i < table.size() && i < qsizetype(grey.size()); ++i) {
             grey[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(qGray(table[i]));
         }
-        samples.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
+        samples.resize(static_cast<std::size_t>(frame.width) *
+                       static_cast<std::size_t>(frame.height));
         std::uint8_t* to = samples.data();
         for (int y = 0; y < frame.height; ++y) {
             const std::uint8_t* from = display.constScanLine(y);

@@ -23,8 +23,8 @@ enum class ExportValues { Stored, Shown };
 
 struct ExportFormatInfo {
     ExportFormat format;
-    const char* filter;      // as the dialog lists it
-    const char* suffix;      // added to a name that has none of the format's
+    const char* filter;            // as the dialog lists it
+    const char* suffix;            // added to a name that has none of the format's
     QStringList suffixes() const;  // every extension that names the format
 };
 

@@ -129,7 +129,8 @@ std::vector<std::uint64_t> HistogramView::columnCounts() const {
             const double at =
                 std::round(columnOf(FHistogram.binValue(static_cast<std::size_t>(i)))) - kAxisInset;
             const int column = std::clamp(static_cast<int>(at), 0, columns - 1);
-            counts[static_cast<std::size_t>(column)] += FHistogram.counts[static_cast<std::size_t>(i)];
+            counts[static_cast<std::size_t>(column)] +=
+                FHistogram.counts[static_cast<std::size_t>(i)];
         }
         return counts;
     }
@@ -177,8 +178,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
     if (FFrame != nullptr && FMapping.size() == kColourTableSize) {
         QPainterPath path;
         for (int x = kAxisInset; x < kAxisInset + axisColumns(); ++x) {
-            const auto value = static_cast<std::int32_t>(
-                std::round(std::clamp(valueAt(x), FAxisLow, FAxisHigh)));
+            const auto value =
+                static_cast<std::int32_t>(std::round(std::clamp(valueAt(x), FAxisLow, FAxisHigh)));
             const int shown = qGray(FMapping[LevelOfValue(*FFrame, value)]);
             const QPointF point(x, (h - 1) - shown * (h - 1.0) / kTopLevel);
             if (x == kAxisInset) {
@@ -201,8 +202,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
         painter.drawLine(x, 0, x, h - 1);
         const int tip = top ? kMarkerHandle : h - 1 - kMarkerHandle;
         const int base = top ? 0 : h - 1;
-        const QPointF triangle[] = {QPointF(x - kMarkerHandle, base), QPointF(x + kMarkerHandle, base),
-                                    QPointF(x, tip)};
+        const QPointF triangle[] = {QPointF(x - kMarkerHandle, base),
+                                    QPointF(x + kMarkerHandle, base), QPointF(x, tip)};
         painter.setPen(colour);
         painter.setBrush(colour);
         painter.drawPolygon(triangle, 3);

@@ -23,7 +23,8 @@ constexpr double kExtentTolerance = 1e-9;
 }  // namespace
 
 int PicturePixelOf(int controlPixel, double scale, int pixels) {
-    return std::min(static_cast<int>(std::floor((controlPixel + kPixelCentre) / scale)), pixels - 1);
+    return std::min(static_cast<int>(std::floor((controlPixel + kPixelCentre) / scale)),
+                    pixels - 1);
 }
 
 int ScaledExtent(int pixels, double scale) {

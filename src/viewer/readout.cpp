@@ -16,7 +16,8 @@ PixelReadout readout(const Frame& frame, int x, int y, QRgb colour) {
 }  // namespace
 
 std::optional<PixelReadout> ReadoutAt(const Frame& frame, const QImage& picture, int x, int y) {
-    if (!inside(x, y, frame.width, frame.height) || !inside(x, y, picture.width(), picture.height())) {
+    if (!inside(x, y, frame.width, frame.height) ||
+        !inside(x, y, picture.width(), picture.height())) {
         return std::nullopt;
     }
     return readout(frame, x, y, picture.color(picture.constScanLine(y)[x]));
@@ -57,5 +58,6 @@ QString FrameText(const Frame& frame, const QString& zoom) {
 }
 
 QString MagnifierText(int position) {
-    return QStringLiteral("Magnifier %1x").arg(QString::number(ZoomFactorOf(position), 'f', kFactorDecimals));
+    return QStringLiteral("Magnifier %1x")
+        .arg(QString::number(ZoomFactorOf(position), 'f', kFactorDecimals));
 }

@@ -974,7 +974,8 @@ QPoint TFullResView::viewCentre() const {
 
 // The picture point under `anchor` (viewport pixels) stays under it.
 void TFullResView::setViewScale(double scale, QPoint anchor) {
-    const QPointF inPicture = QPointF(Image->mapFrom(ImageView->viewport(), anchor)) / Image->scale();
+    const QPointF inPicture =
+        QPointF(Image->mapFrom(ImageView->viewport(), anchor)) / Image->scale();
     Image->setScale(scale);
     // The scroll area has taken the new size: its ranges follow it.
     ImageView->horizontalScrollBar()->setValue(qRound(inPicture.x() * scale - anchor.x()));
@@ -1084,7 +1085,8 @@ bool TFullResView::viewEvent(QObject* watched, QEvent* event) {
             return false;  // the readout and the magnifier follow the pointer as ever
         case QEvent::MouseButtonRelease:
             if (watched != Image || !FPanFrom ||
-                (static_cast<QMouseEvent*>(event)->buttons() & (Qt::MiddleButton | Qt::LeftButton))) {
+                (static_cast<QMouseEvent*>(event)->buttons() &
+                 (Qt::MiddleButton | Qt::LeftButton))) {
                 return false;
             }
             FPanFrom.reset();
@@ -1145,8 +1147,8 @@ bool TFullResView::FormKeyDown(const QKeyEvent* key) {
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool plain = modifiers == Qt::NoModifier;
     // Shift may come with Ctrl: "+" is Shift+= on many keyboards.
-    const bool control = (modifiers & Qt::ControlModifier) &&
-                         !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+    const bool control =
+        (modifiers & Qt::ControlModifier) && !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
     const bool onImage = Tabs->currentIndex() == kImageTab;
     switch (key->key()) {
         case Qt::Key_PageDown:

@@ -43,5 +43,6 @@ double FitViewScale(QSize viewport, QSize frame) {
 
 QString ZoomText(double scale) {
     const double tenths = std::round(scale * kPercent * kTenths) / kTenths;
-    return QStringLiteral("Zoom %1%").arg(QString::number(tenths, 'f', tenths == std::floor(tenths) ? 0 : 1));
+    return QStringLiteral("Zoom %1%")
+        .arg(QString::number(tenths, 'f', tenths == std::floor(tenths) ? 0 : 1));
 }

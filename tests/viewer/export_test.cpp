@@ -59,18 +59,19 @@ TEST_P(ExportNameTest, CompletesTheNameAndDecidesTheFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ExportNameTest,
-    ::testing::Values(NameCase{"/out/a", ExportFormat::Png, "/out/a.png", ExportFormat::Png},
-                      NameCase{"/out/a", ExportFormat::Tiff, "/out/a.tif", ExportFormat::Tiff},
-                      NameCase{"/out/a", ExportFormat::Fits, "/out/a.fits", ExportFormat::Fits},
-                      NameCase{"/out/a.", ExportFormat::Png, "/out/a.png", ExportFormat::Png},
-                      NameCase{"/out/a..", ExportFormat::Fits, "/out/a.fits", ExportFormat::Fits},
-                      // A format's own extension wins over the filter, in any case.
-                      NameCase{"/out/a.TIFF", ExportFormat::Png, "/out/a.TIFF", ExportFormat::Tiff},
-                      NameCase{"/out/a.fts", ExportFormat::Tiff, "/out/a.fts", ExportFormat::Fits},
-                      NameCase{"/out/a.Fit", ExportFormat::Png, "/out/a.Fit", ExportFormat::Fits},
-                      // Any other extension is no format: the filter's is added.
-                      NameCase{"/out/a.jpg", ExportFormat::Png, "/out/a.jpg.png", ExportFormat::Png},
-                      NameCase{"/out/v1.2/a", ExportFormat::Tiff, "/out/v1.2/a.tif", ExportFormat::Tiff}));
+    ::testing::Values(
+        NameCase{"/out/a", ExportFormat::Png, "/out/a.png", ExportFormat::Png},
+        NameCase{"/out/a", ExportFormat::Tiff, "/out/a.tif", ExportFormat::Tiff},
+        NameCase{"/out/a", ExportFormat::Fits, "/out/a.fits", ExportFormat::Fits},
+        NameCase{"/out/a.", ExportFormat::Png, "/out/a.png", ExportFormat::Png},
+        NameCase{"/out/a..", ExportFormat::Fits, "/out/a.fits", ExportFormat::Fits},
+        // A format's own extension wins over the filter, in any case.
+        NameCase{"/out/a.TIFF", ExportFormat::Png, "/out/a.TIFF", ExportFormat::Tiff},
+        NameCase{"/out/a.fts", ExportFormat::Tiff, "/out/a.fts", ExportFormat::Fits},
+        NameCase{"/out/a.Fit", ExportFormat::Png, "/out/a.Fit", ExportFormat::Fits},
+        // Any other extension is no format: the filter's is added.
+        NameCase{"/out/a.jpg", ExportFormat::Png, "/out/a.jpg.png", ExportFormat::Png},
+        NameCase{"/out/v1.2/a", ExportFormat::Tiff, "/out/v1.2/a.tif", ExportFormat::Tiff}));
 
 // ---- Reading the files back -------------------------------------------------------
 
@@ -80,7 +81,8 @@ std::vector<std::pair<std::string, std::string>> pngText(const std::vector<std::
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
                                    std::size_t(png[at + 2]) << 8 | png[at + 3];
-        const std::string type(png.begin() + std::ptrdiff_t(at + 4), png.begin() + std::ptrdiff_t(at + 8));
+        const std::string type(png.begin() + std::ptrdiff_t(at + 4),
+                               png.begin() + std::ptrdiff_t(at + 8));
         if (at + 12 + length > png.size()) {
             break;
         }
@@ -95,7 +97,8 @@ std::vector<std::pair<std::string, std::string>> pngText(const std::vector<std::
     return chunks;
 }
 
-std::string chunk(const std::vector<std::pair<std::string, std::string>>& chunks, const std::string& key) {
+std::string chunk(const std::vector<std::pair<std::string, std::string>>& chunks,
+                  const std::string& key) {
     for (const auto& [k, v] : chunks) {
         if (k == key) {
             return v;
@@ -141,7 +144,8 @@ TiffContent readTiff(const QString& path) {
             } else {
                 std::uint16_t v;
                 std::memcpy(&v, row.data() + 2 * x, 2);
-                content.values.push_back(format == 2 ? std::int32_t(std::int16_t(v)) : std::int32_t(v));
+                content.values.push_back(format == 2 ? std::int32_t(std::int16_t(v))
+                                                     : std::int32_t(v));
             }
         }
     }
@@ -176,7 +180,8 @@ FitsContent readFits(const QString& path) {
     long first[2] = {1, 1};
     fits_read_pix(fits, TINT, first, LONGLONG(all.size()), nullptr, all.data(), nullptr, &status);
     for (long y = size[1] - 1; y >= 0; --y) {
-        content.values.insert(content.values.end(), all.begin() + y * size[0], all.begin() + (y + 1) * size[0]);
+        content.values.insert(content.values.end(), all.begin() + y * size[0],
+                              all.begin() + (y + 1) * size[0]);
     }
     int count = 0;
     fits_get_hdrspace(fits, &count, nullptr, &status);
@@ -191,7 +196,8 @@ FitsContent readFits(const QString& path) {
 }
 
 bool hasCard(const std::vector<std::string>& cards, const std::string& start) {
-    return std::any_of(cards.begin(), cards.end(), [&](const std::string& c) { return c.rfind(start, 0) == 0; });
+    return std::any_of(cards.begin(), cards.end(),
+                       [&](const std::string& c) { return c.rfind(start, 0) == 0; });
 }
 
 // ---- Through the viewer -------------------------------------------------------------
@@ -204,7 +210,8 @@ protected:
     }
 
     // Runs Export with the dialog answered; the request is kept.
-    void exportAs(const QString& name, int filter, ExportValues values, TFullResView* view = nullptr) {
+    void exportAs(const QString& name, int filter, ExportValues values,
+                  TFullResView* view = nullptr) {
         ScopedExportDialogHook hook([&](const ExportDialogRequest& request) {
             FRequest = request;
             ++FDialogs;
@@ -273,7 +280,8 @@ TEST_F(ExportTest, ShownValuesAreTheGreyLevelsOnScreen) {
     EXPECT_EQ(tiff.bits, 8);
     EXPECT_EQ(tiff.format, 1);
     EXPECT_EQ(tiff.values, patternValues(DarkLevels()));
-    EXPECT_EQ(tiff.description, std::string(kLabelBytes).replace(kLabelBytes.find('\xE9'), 1, "\xC3\xA9"));
+    EXPECT_EQ(tiff.description,
+              std::string(kLabelBytes).replace(kLabelBytes.find('\xE9'), 1, "\xC3\xA9"));
 
     // Inverted on top, and as FITS.
     FView->bInvertClick();
@@ -289,7 +297,8 @@ TEST_F(ExportTest, ShownValuesAreTheGreyLevelsOnScreen) {
 
 // A signed 16-bit frame keeps its values in TIFF and FITS, whatever is shown.
 TEST_F(ExportTest, WideFramesKeepTheirSignedValuesWithTheLabel) {
-    const auto wide = open(writeBytes("WIDE.IMG", viewer_testing::SignedFrameFile(300, 5, -1000, {kWideLabel})));
+    const auto wide =
+        open(writeBytes("WIDE.IMG", viewer_testing::SignedFrameFile(300, 5, -1000, {kWideLabel})));
     wide->StretchToLimits(0, 100);
     const std::vector<std::int32_t> stored = viewer_testing::SignedValues(300, 5, -1000);
 
@@ -314,9 +323,9 @@ TEST_F(ExportTest, WideFramesKeepTheirSignedValuesWithTheLabel) {
     exportAs(folder() + QStringLiteral("/wideshown.png"), 0, ExportValues::Shown, wide.get());
     const QImage png(folder() + QStringLiteral("/wideshown.png"));
     ASSERT_EQ(png.format(), QImage::Format_Grayscale8);
-    EXPECT_EQ(qGray(png.pixel(0, 0)), 0);        // -1000
-    EXPECT_EQ(qGray(png.pixel(299, 4)), 255);    // 3897
-    EXPECT_EQ(qGray(png.pixel(0, 1)), 0);        // 0
+    EXPECT_EQ(qGray(png.pixel(0, 0)), 0);                       // -1000
+    EXPECT_EQ(qGray(png.pixel(299, 4)), 255);                   // 3897
+    EXPECT_EQ(qGray(png.pixel(0, 1)), 0);                       // 0
     const int level = wide->DisplayBitmap().pixelIndex(17, 1);  // 51: about half of 100
     EXPECT_EQ(qGray(png.pixel(17, 1)), qGray(wide->DisplayBitmap().color(level)));
     EXPECT_GT(qGray(png.pixel(17, 1)), 100);
@@ -330,10 +339,11 @@ TEST_F(ExportTest, AFailedExportIsReportedAndLeavesNothing) {
     ASSERT_TRUE(testutils::writeFile(old.toStdString(), {'o', 'l', 'd'}));
     std::filesystem::permissions(FDir.path(), std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
-    std::filesystem::permissions(locked,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::replace);
+    std::filesystem::permissions(
+        locked,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+            std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::replace);
     MessageBoxRecorder boxes;
     {
         viewer_testing::Unprivileged user;
@@ -345,7 +355,8 @@ TEST_F(ExportTest, AFailedExportIsReportedAndLeavesNothing) {
         EXPECT_EQ(box.icon, MessageIcon::Error);
         EXPECT_EQ(box.caption, "Export");
     }
-    EXPECT_TRUE(boxes.requests()[0].text.contains(QString::fromStdString((locked / "new.png").string())));
+    EXPECT_TRUE(
+        boxes.requests()[0].text.contains(QString::fromStdString((locked / "new.png").string())));
     EXPECT_EQ(QDir(QString::fromStdString(locked.string())).entryList(QDir::Files | QDir::Hidden),
               QStringList{"old.png"});
     EXPECT_EQ(testutils::readFile(old.toStdString()), (std::vector<std::uint8_t>{'o', 'l', 'd'}));

@@ -99,11 +99,11 @@ TEST_F(FormTest, StartsInTheDesignedState) {
     // the histogram, the zoom of the whole frame and the previous and next
     // file. Every button with its glyph.
     const QList<QWidget*> expected = {
-        view->ToolButton1, view->DoZoom,        view->ToolButton2, view->Copy,
-        view->SaveFile,    view->ExportFile,    view->ToolButton3, view->bInvert,
-        view->Tools,       view->StopCycle,     view->ToolButton4, view->ShowHistogram,
-        view->ToolButton5, view->ZoomOut,       view->ZoomIn,      view->ZoomFit,
-        view->ZoomActual,  view->ToolButton6,   view->PreviousImage, view->NextImage};
+        view->ToolButton1, view->DoZoom,      view->ToolButton2,   view->Copy,
+        view->SaveFile,    view->ExportFile,  view->ToolButton3,   view->bInvert,
+        view->Tools,       view->StopCycle,   view->ToolButton4,   view->ShowHistogram,
+        view->ToolButton5, view->ZoomOut,     view->ZoomIn,        view->ZoomFit,
+        view->ZoomActual,  view->ToolButton6, view->PreviousImage, view->NextImage};
     QList<QWidget*> order;
     for (QAction* action : view->ToolBar1->actions()) {
         order.append(view->ToolBar1->widgetForAction(action));
@@ -117,14 +117,15 @@ TEST_F(FormTest, StartsInTheDesignedState) {
     }
     // Every tool bar glyph is its own: no added command looks like another.
     const QList<QToolButton*> buttons = {
-        view->DoZoom,     view->Copy,          view->SaveFile, view->bInvert, view->Tools,
-        view->StopCycle,  view->ExportFile,    view->ShowHistogram, view->ZoomOut, view->ZoomIn,
-        view->ZoomFit,    view->ZoomActual,    view->PreviousImage, view->NextImage};
+        view->DoZoom,    view->Copy,       view->SaveFile,      view->bInvert,  view->Tools,
+        view->StopCycle, view->ExportFile, view->ShowHistogram, view->ZoomOut,  view->ZoomIn,
+        view->ZoomFit,   view->ZoomActual, view->PreviousImage, view->NextImage};
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         for (qsizetype j = i + 1; j < buttons.size(); ++j) {
             EXPECT_NE(buttons[i]->icon().pixmap(18, 18).toImage(),
                       buttons[j]->icon().pixmap(18, 18).toImage())
-                << buttons[i]->toolTip().toStdString() << " / " << buttons[j]->toolTip().toStdString();
+                << buttons[i]->toolTip().toStdString() << " / "
+                << buttons[j]->toolTip().toStdString();
         }
     }
     EXPECT_EQ(view->ExportFile->toolTip(), "Export as PNG, TIFF or FITS... (Ctrl+E)");

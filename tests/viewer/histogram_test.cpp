@@ -112,7 +112,11 @@ TEST_P(StretchTableTest, WritesTheColourTableOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Tables, StretchTableTest,
     ::testing::Values(
-        TableCase{"Linear", 50, 150, 1.0, {{0, 0}, {50, 0}, {51, 3}, {100, 128}, {149, 252}, {150, 255}, {255, 255}}},
+        TableCase{"Linear",
+                  50,
+                  150,
+                  1.0,
+                  {{0, 0}, {50, 0}, {51, 3}, {100, 128}, {149, 252}, {150, 255}, {255, 255}}},
         // 255 sqrt(1/4) = 127.5; 255 sqrt(3/4) = 220.8.
         TableCase{"Gamma2", 0, 255, 2.0, {{0, 0}, {64, 128}, {191, 221}, {255, 255}}},
         // 255 (1/2)^2 = 63.75.
@@ -271,7 +275,8 @@ TEST_F(StretchTest, SaveKeepsTheStretchAndCopyIsPlainGrey) {
     FView->StretchToLimits(50, 150);
     const QString saved = folder() + QStringLiteral("/stretched.bmp");
     {
-        ScopedSaveDialogHook hook([&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
+        ScopedSaveDialogHook hook(
+            [&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
         FView->SaveFile->click();
     }
     const std::vector<std::uint8_t> bmp = testutils::readFile(saved.toStdString());
@@ -301,8 +306,8 @@ TEST_F(StretchTest, BarsAreLogOrLinearCounts) {
     HistogramView* histogram = view->Histogram->View;
     const auto heightAt = [histogram](double value) {
         const std::vector<double> heights = histogram->columnHeights();
-        const auto column = static_cast<std::size_t>(
-            std::lround(histogram->columnOf(value)) - std::lround(histogram->columnOf(0)));
+        const auto column = static_cast<std::size_t>(std::lround(histogram->columnOf(value)) -
+                                                     std::lround(histogram->columnOf(0)));
         return heights.at(column);
     };
     EXPECT_TRUE(view->Histogram->LogCounts->isChecked());

@@ -234,7 +234,7 @@ TEST_F(MagnifierTest, PlusTakesEffectAtTheNextMove) {
 
 // What a command key did, as the seams and the form show it.
 struct Effects {
-    int infoBoxes = 0;     // Copy's message
+    int infoBoxes = 0;  // Copy's message
     int saveDialogs = 0;
     int exportDialogs = 0;
     bool fullScreen = false;
@@ -312,8 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutCase{"CtrlMinus", Qt::Key_Minus, kCtrl, 0, {0, 0, 0, false, 0, 0.5}},
         // With Alt, Shift or Meta as well they are not these commands.
         ShortcutCase{"CtrlAltC", Qt::Key_C, kCtrl | Qt::AltModifier, 0, {0, 0, 0, false, 0, 1.0}},
-        ShortcutCase{"CtrlShiftS", Qt::Key_S, kCtrl | Qt::ShiftModifier, 0, {0, 0, 0, false, 0, 1.0}},
-        ShortcutCase{"ShiftPageDown", Qt::Key_PageDown, Qt::ShiftModifier, 0, {0, 0, 0, false, 0, 1.0}},
+        ShortcutCase{
+            "CtrlShiftS", Qt::Key_S, kCtrl | Qt::ShiftModifier, 0, {0, 0, 0, false, 0, 1.0}},
+        ShortcutCase{
+            "ShiftPageDown", Qt::Key_PageDown, Qt::ShiftModifier, 0, {0, 0, 0, false, 0, 1.0}},
         // On the label tab Ctrl+C is the label's own copy (no message); Save,
         // Export and full screen are the window's; the page and zoom keys are
         // the image's.
@@ -323,7 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutCase{"LabelF11", Qt::Key_F11, kNone, 1, {0, 0, 0, true, 0, 1.0}},
         ShortcutCase{"LabelPageDown", Qt::Key_PageDown, kNone, 1, {0, 0, 0, false, 0, 1.0}},
         ShortcutCase{"LabelCtrlPlus", Qt::Key_Plus, kCtrl, 1, {0, 0, 0, false, 0, 1.0}}),
-    [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShortcutCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // F11 again leaves full screen for the state before it.
 TEST_F(MagnifierTest, F11TogglesFullScreenBackToTheStateBefore) {

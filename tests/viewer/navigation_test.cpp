@@ -37,8 +37,8 @@ protected:
         FFirst = writePattern("FIRST.IMQ");
         FCut = writeCut("CUT.IMQ", 100);
         FOther = writeBytes("OTHER.IMQ", pdsenc::OtherCompressionFile("SOME-OTHER-CODE"));
-        FWide = writeBytes("WIDE.IMG", viewer_testing::SignedFrameFile(300, 5, -1000,
-                                                                       {"PRODUCT_ID = \"WIDE\""}));
+        FWide = writeBytes(
+            "WIDE.IMG", viewer_testing::SignedFrameFile(300, 5, -1000, {"PRODUCT_ID = \"WIDE\""}));
         FGone = folder() + QStringLiteral("/GONE.IMQ");
         FLast = writeImage("LAST.IMQ", pdsenc::PlanetImage(5), {"PRODUCT_ID = \"LAST\""});
         for (const QString& path : {FFirst, FCut, FOther, FWide, FGone, FLast}) {
@@ -120,7 +120,8 @@ TEST_F(NavigationTest, EachFileShowsItsOwnPictureLabelAndReason) {
     for (int y = 0; y < 800; y += 9) {
         ASSERT_EQ(view->DisplayBitmap().pixelIndex(401, y), y < 100 ? pattern.at(401, y) : 0) << y;
     }
-    EXPECT_TRUE(view->LabelView->toPlainText().startsWith(QStringLiteral("PDS_VERSION_ID = PDS3\n")));
+    EXPECT_TRUE(
+        view->LabelView->toPlainText().startsWith(QStringLiteral("PDS_VERSION_ID = PDS3\n")));
 
     key(*view, Qt::Key_PageDown);  // OTHER: refused, black, its own label says why
     EXPECT_EQ(view->windowTitle(), FOther);

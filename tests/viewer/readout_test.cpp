@@ -133,7 +133,8 @@ TEST_P(FitTest, FitsTheWholeFrame) {
     const FitCase& c = GetParam();
     const double scale = FitViewScale(c.viewport, c.frame);
     EXPECT_DOUBLE_EQ(scale, c.scale);
-    if (!c.frame.isEmpty() && !c.viewport.isEmpty() && scale > kMinViewScale && scale < kMaxViewScale) {
+    if (!c.frame.isEmpty() && !c.viewport.isEmpty() && scale > kMinViewScale &&
+        scale < kMaxViewScale) {
         EXPECT_LE(ScaledExtent(c.frame.width(), scale), c.viewport.width());
         EXPECT_LE(ScaledExtent(c.frame.height(), scale), c.viewport.height());
         // And fills one side.
@@ -142,17 +143,19 @@ TEST_P(FitTest, FitsTheWholeFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FitTest,
-    ::testing::Values(FitCase{{730, 400}, {800, 800}, 0.5}, FitCase{{730, 439}, {1204, 1056}, 439.0 / 1056},
-                      FitCase{{1600, 900}, {800, 800}, 900.0 / 800},
-                      // Limited to the steps' range.
-                      FitCase{{1000, 1000}, {10, 10}, 16.0}, FitCase{{50, 50}, {800, 800}, 1.0 / 8},
-                      FitCase{{0, 0}, {800, 800}, 1.0}, FitCase{{730, 439}, {0, 0}, 1.0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, FitTest,
+                         ::testing::Values(FitCase{{730, 400}, {800, 800}, 0.5},
+                                           FitCase{{730, 439}, {1204, 1056}, 439.0 / 1056},
+                                           FitCase{{1600, 900}, {800, 800}, 900.0 / 800},
+                                           // Limited to the steps' range.
+                                           FitCase{{1000, 1000}, {10, 10}, 16.0},
+                                           FitCase{{50, 50}, {800, 800}, 1.0 / 8},
+                                           FitCase{{0, 0}, {800, 800}, 1.0},
+                                           FitCase{{730, 439}, {0, 0}, 1.0}));
 
 TEST(ZoomText, ReadsAsAPercentage) {
     const std::pair<double, const char*> cases[] = {
-        {1.0, "Zoom 100%"},     {16.0, "Zoom 1600%"},  {1.0 / 8, "Zoom 12.5%"},
+        {1.0, "Zoom 100%"},      {16.0, "Zoom 1600%"},   {1.0 / 8, "Zoom 12.5%"},
         {1.0 / 3, "Zoom 33.3%"}, {0.5471, "Zoom 54.7%"}, {0.9999, "Zoom 100%"}};
     for (const auto& [scale, text] : cases) {
         EXPECT_EQ(ZoomText(scale), QString::fromLatin1(text)) << scale;
@@ -193,7 +196,8 @@ TEST(Readout, CountsLinesAndSamplesFromOneAndShowsTheColourTablesLevel) {
     EXPECT_EQ(ReadoutAt(frame, display, 799, 799)->line, 800);
     EXPECT_EQ(ReadoutAt(frame, display, 799, 799)->sample, 800);
     for (const QPoint outside : {QPoint(-1, 0), QPoint(0, -1), QPoint(800, 0), QPoint(0, 800)}) {
-        EXPECT_FALSE(ReadoutAt(frame, display, outside.x(), outside.y())) << outside.x() << "," << outside.y();
+        EXPECT_FALSE(ReadoutAt(frame, display, outside.x(), outside.y()))
+            << outside.x() << "," << outside.y();
     }
     EXPECT_FALSE(ReadoutAt(Frame{}, display, 0, 0)) << "no frame, no values";
 }
@@ -251,7 +255,8 @@ TEST(Readout, Texts) {
     EXPECT_EQ(MagnifierText(25), "Magnifier 2.5x");
     Frame frame;
     frame.reset(1204, 1056);
-    EXPECT_EQ(FrameText(frame, ZoomText(1.0)), "1056 lines x 1204 samples, 8-bit unsigned  Zoom 100%");
+    EXPECT_EQ(FrameText(frame, ZoomText(1.0)),
+              "1056 lines x 1204 samples, 8-bit unsigned  Zoom 100%");
     EXPECT_EQ(FrameText(Frame{}, ZoomText(0.5)), "Zoom 50%");
 }
 

@@ -74,8 +74,8 @@ protected:
     // over a point of the viewport, delivered to the control there, or to the
     // viewport itself (where a wheel the image does not take arrives).
     void wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers, bool toViewport = false) {
-        QWidget* target = toViewport || viewport()->childAt(at) == nullptr ? viewport()
-                                                                           : viewport()->childAt(at);
+        QWidget* target =
+            toViewport || viewport()->childAt(at) == nullptr ? viewport() : viewport()->childAt(at);
         const QPointF local = target->mapFrom(viewport(), at);
         QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta),
                           Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -116,7 +116,8 @@ TEST_P(ReadoutTest, NamesThePixelPaintedUnderThePointer) {
     down()->setValue(c.scrollY);
     ASSERT_EQ(across()->value(), c.scrollX);
     ASSERT_EQ(down()->value(), c.scrollY);
-    const QPoint at = c.inImage.isNull() ? c.inViewport : FView->Image->mapTo(viewport(), c.inImage);
+    const QPoint at =
+        c.inImage.isNull() ? c.inViewport : FView->Image->mapTo(viewport(), c.inImage);
     pointAtViewport(at);
     EXPECT_EQ(status(), QString::fromLatin1(c.text));
 
@@ -131,17 +132,48 @@ INSTANTIATE_TEST_SUITE_P(
     Zooms, ReadoutTest,
     ::testing::Values(
         // (70, 320): 70 * 7 + 320 * 13 = 4650, 42 mod 256; 84 under Dark.
-        ReadoutCase{"Actual", 1.0, 60, 300, {10, 20}, {}, "Line 321  Sample 71  DN 42  Shown 84  Zoom 100%"},
+        ReadoutCase{"Actual",
+                    1.0,
+                    60,
+                    300,
+                    {10, 20},
+                    {},
+                    "Line 321  Sample 71  DN 42  Shown 84  Zoom 100%"},
         // Control (1037, 2003) at 4 x: picture (259, 500), value 8313 mod 256 = 121.
-        ReadoutCase{"Four", 4.0, 1000, 2000, {37, 3}, {}, "Line 501  Sample 260  DN 121  Shown 242  Zoom 400%"},
+        ReadoutCase{"Four",
+                    4.0,
+                    1000,
+                    2000,
+                    {37, 3},
+                    {},
+                    "Line 501  Sample 260  DN 121  Shown 242  Zoom 400%"},
         // Control (5100, 7050) at 16 x: picture (318, 440), value 7946 mod 256 = 10.
-        ReadoutCase{"Sixteen", 16.0, 5000, 7000, {100, 50}, {}, "Line 441  Sample 319  DN 10  Shown 20  Zoom 1600%"},
+        ReadoutCase{"Sixteen",
+                    16.0,
+                    5000,
+                    7000,
+                    {100, 50},
+                    {},
+                    "Line 441  Sample 319  DN 10  Shown 20  Zoom 1600%"},
         // 400 x 400 in the middle of the view: control (100, 51) is picture (201, 103).
-        ReadoutCase{"Half", 0.5, 0, 0, {}, {100, 51}, "Line 104  Sample 202  DN 186  Shown 255  Zoom 50%"},
+        ReadoutCase{
+            "Half", 0.5, 0, 0, {}, {100, 51}, "Line 104  Sample 202  DN 186  Shown 255  Zoom 50%"},
         // 100 x 100: control (99, 0) is picture (796, 4), value 5624 mod 256 = 248.
-        ReadoutCase{"Eighth", 1.0 / 8, 0, 0, {}, {99, 0}, "Line 5  Sample 797  DN 248  Shown 255  Zoom 12.5%"},
+        ReadoutCase{"Eighth",
+                    1.0 / 8,
+                    0,
+                    0,
+                    {},
+                    {99, 0},
+                    "Line 5  Sample 797  DN 248  Shown 255  Zoom 12.5%"},
         // Control (10, 60) at 1/3: picture (31, 181), value 2570 mod 256 = 10.
-        ReadoutCase{"Third", 1.0 / 3, 0, 0, {}, {10, 60}, "Line 182  Sample 32  DN 10  Shown 20  Zoom 33.3%"}),
+        ReadoutCase{"Third",
+                    1.0 / 3,
+                    0,
+                    0,
+                    {},
+                    {10, 60},
+                    "Line 182  Sample 32  DN 10  Shown 20  Zoom 33.3%"}),
     [](const ::testing::TestParamInfo<ReadoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ZoomTest, LeavingTheImageShowsTheFrameAndTheZoom) {
@@ -171,8 +203,8 @@ TEST_F(ZoomTest, TheMagnifierAndItsReadoutWorkAtEveryZoom) {
     FView->MoveLeftClick();
     // Picture pixel (403, 403) is shown at each of these zooms (at 1/2 only
     // odd pixels are, at 1/3 every third from 1), by this control pixel.
-    for (const auto& [scale, control] : {std::pair{4.0, 1612}, std::pair{0.5, 201},
-                                         std::pair{1.0 / 3, 134}}) {
+    for (const auto& [scale, control] :
+         {std::pair{4.0, 1612}, std::pair{0.5, 201}, std::pair{1.0 / 3, 134}}) {
         zoomTo(scale);
         across()->setValue(control - 300);
         down()->setValue(control - 200);
@@ -261,14 +293,16 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointer) {
     down()->setValue(100);
     const QPoint at(200, 150);  // picture (260, 250)
     pointAtViewport(at);
-    ASSERT_TRUE(status().startsWith(QStringLiteral("Line 251  Sample 261  "))) << status().toStdString();
+    ASSERT_TRUE(status().startsWith(QStringLiteral("Line 251  Sample 261  ")))
+        << status().toStdString();
 
     wheel(at, 120, Qt::ControlModifier);
     settle();
     EXPECT_DOUBLE_EQ(FView->ViewScale(), 2.0);
     pointAtViewport(at + QPoint(1, 0));
     pointAtViewport(at);
-    EXPECT_TRUE(status().startsWith(QStringLiteral("Line 251  Sample 261  "))) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Line 251  Sample 261  ")))
+        << status().toStdString();
 
     // Half a notch does nothing yet; the second half makes a step.
     wheel(at, 60, Qt::ControlModifier);
@@ -280,7 +314,8 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointer) {
     EXPECT_DOUBLE_EQ(FView->ViewScale(), 1.0);
     pointAtViewport(at + QPoint(0, 1));
     pointAtViewport(at);
-    EXPECT_TRUE(status().startsWith(QStringLiteral("Line 251  Sample 261  "))) << status().toStdString();
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Line 251  Sample 261  ")))
+        << status().toStdString();
 
     // Ctrl+wheel over the margin of the viewport zooms too; without Ctrl
     // the wheel scrolls, as ever.
