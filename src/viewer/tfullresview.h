@@ -245,8 +245,9 @@ private:
     void zoomStep(bool in, QPoint anchor);
     void fitToWindow();
     QPoint viewCentre() const;
-    // Events of the image and its scroll area that the viewer takes: Ctrl+
-    // wheel, panning drags, resizes (fit), the pointer leaving. True when taken.
+    // Events of the image and its scroll area that the viewer takes: the
+    // wheel with Ctrl, panning drags, moves and resizes (fit, the readout
+    // under a resting pointer), the pointer leaving. True when taken.
     bool viewEvent(QObject* watched, QEvent* event);
     bool spaceKey(const QKeyEvent* key, bool pressed);
 
