@@ -1,13 +1,19 @@
-// Converter speed on the sample volume, converted in this process by the same
-// routine the program runs (without the program's start-up).
+// Converter speed on a volume of 56 frames (the sample volume's scenes, each
+// several times), converted in this process by the same routine the program
+// runs (without the program's start-up).
 //
-// Targets:
-//   convert/pgm/j1  at most 1.3 x decode/volume, the sum of the pure decode
-//                   times (decoding from memory); the rest is reading, writing
-//                   and bookkeeping
-//   convert/pgm/j2  at most 0.65 x convert/pgm/j1 on a 2-core machine
-//   PNG and BMP     throughput reported (files_per_s)
-// The two ratios are printed after the table.
+// decode/volume is the sum of the pure decode times of the volume's files
+// (decoding from memory) with the decoder the converter uses, the table
+// decoder; decode/volume-tree the same with the tree walk the viewer uses.
+//
+// Targets (real time, ratios printed after the table):
+//   convert/pgm/j1   at most 1.3 x decode/volume: the rest is reading,
+//                    writing and bookkeeping
+//   convert/png/j1   at most 1.6 x decode/volume (PNG with the label inside)
+//   convert/tiff/j1  at most 1.6 x decode/volume
+//   convert/fits/j1  at most 1.3 x decode/volume
+//   convert/*/j2     at most 0.6 x convert/*/j1 on a 2-core machine
+// Each ratio against decode/volume-tree is printed too.
 //
 // Outputs go to a fresh folder for every iteration (clearing it is not timed),
 // in the system's temporary folder or in --out-dir=DIR; every file is synced to
@@ -39,9 +45,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kWriteOverheadTarget = 1.3;
-constexpr double kParallelTarget = 0.65;
+constexpr double kPgmTarget = 1.3;
+constexpr double kPngTarget = 1.6;
+constexpr double kTiffTarget = 1.6;
+constexpr double kFitsTarget = 1.3;
+constexpr double kParallelTarget = 0.6;
 constexpr double kMinSeconds = 3.0;
+constexpr int kVolumeFiles = 56;
 
 struct Volume {
     fs::path inputDir;
@@ -52,17 +62,20 @@ Volume writeVolume(const fs::path& dir) {
     Volume volume;
     volume.inputDir = dir;
     fs::create_directories(dir);
-    for (const samplegen::SampleFrame& frame : samplegen::SampleVolume()) {
+    const std::vector<samplegen::SampleFrame> frames = samplegen::SampleVolume();
+    for (int i = 0; i < kVolumeFiles; ++i) {
+        const samplegen::SampleFrame& frame = frames[static_cast<std::size_t>(i) % frames.size()];
         Bytes bytes = pdsenc::EncodeFile(frame.image, frame.label);
-        std::ofstream(dir / frame.fileName, std::ios::binary)
+        std::ofstream(dir / (std::to_string(i) + "_" + frame.fileName), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         volume.files.push_back(std::move(bytes));
     }
     return volume;
 }
 
-void decodeVolume(benchmark::State& state, const Volume& volume) {
+void decodeVolume(benchmark::State& state, const Volume& volume, LineDecoderKind kind) {
     PdsDecoder decoder;
+    decoder.setLineDecoder(kind);
     Bytes frame(std::size_t(kImageWidth) * kImageHeight);
     const RowTarget target{frame.data(), kImageWidth, kImageHeight, kImageWidth};
     for (auto _ : state) {
@@ -148,8 +161,13 @@ int main(int argc, char** argv) {
     const fs::path outDir = outBase / "orn-bench-convert-out";
     const Volume volume = writeVolume(work / "volume");
 
-    benchmark::RegisterBenchmark("decode/volume",
-                                 [&](benchmark::State& s) { decodeVolume(s, volume); })
+    benchmark::RegisterBenchmark(
+        "decode/volume", [&](benchmark::State& s) { decodeVolume(s, volume, LineDecoderKind::Table); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(kMinSeconds)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(
+        "decode/volume-tree", [&](benchmark::State& s) { decodeVolume(s, volume, LineDecoderKind::Tree); })
         ->Unit(benchmark::kMillisecond)
         ->MinTime(kMinSeconds)
         ->UseRealTime();
@@ -159,9 +177,11 @@ int main(int argc, char** argv) {
         int jobs;
     };
     const Case cases[] = {
-        {"convert/pgm/j1", OutputFormat::Pgm, 1}, {"convert/pgm/j2", OutputFormat::Pgm, 2},
-        {"convert/bmp/j1", OutputFormat::Bmp, 1}, {"convert/bmp/j2", OutputFormat::Bmp, 2},
-        {"convert/png/j1", OutputFormat::Png, 1}, {"convert/png/j2", OutputFormat::Png, 2},
+        {"convert/pgm/j1", OutputFormat::Pgm, 1},   {"convert/pgm/j2", OutputFormat::Pgm, 2},
+        {"convert/png/j1", OutputFormat::Png, 1},   {"convert/png/j2", OutputFormat::Png, 2},
+        {"convert/tiff/j1", OutputFormat::Tiff, 1}, {"convert/tiff/j2", OutputFormat::Tiff, 2},
+        {"convert/fits/j1", OutputFormat::Fits, 1}, {"convert/fits/j2", OutputFormat::Fits, 2},
+        {"convert/bmp/j1", OutputFormat::Bmp, 1},   {"convert/bmp/j2", OutputFormat::Bmp, 2},
     };
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark(
@@ -174,10 +194,21 @@ int main(int argc, char** argv) {
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("writing overhead", runName("convert/pgm/j1"), runName("decode/volume"),
-                        kWriteOverheadTarget);
-    reporter.printRatio("two workers", runName("convert/pgm/j2"), runName("convert/pgm/j1"),
-                        kParallelTarget);
+    const struct {
+        const char* format;
+        double target;
+    } targets[] = {{"pgm", kPgmTarget}, {"png", kPngTarget}, {"tiff", kTiffTarget},
+                   {"fits", kFitsTarget}};
+    for (const auto& t : targets) {
+        const std::string one = std::string("convert/") + t.format + "/j1";
+        const std::string two = std::string("convert/") + t.format + "/j2";
+        reporter.printRatio("against decoding", runName(one.c_str()), runName("decode/volume"),
+                            t.target);
+        reporter.printRatio("against the tree walk", runName(one.c_str()),
+                            runName("decode/volume-tree"), t.target);
+        reporter.printRatio("two workers", runName(two.c_str()), runName(one.c_str()),
+                            kParallelTarget);
+    }
     benchmark::Shutdown();
     fs::remove_all(work);
     fs::remove_all(outDir);

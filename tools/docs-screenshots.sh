@@ -45,15 +45,24 @@ xdotool mousemove "$cx" "$cy" click 1
 sleep 1
 import -window "$wid" "$root/docs/browser.png"
 
-# Open it in the viewer, park the magnifier at the right and look at the storm.
+# Open it in the viewer, large enough for the histogram panel beside the
+# image; stretch it automatically (H, then Alt+A for Auto), park the
+# magnifier at the left and point at the storm, so that the status bar reads
+# the pixel there.
 xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
 vid=$(wait_window "GIANT01")
 sleep 1
-xdotool windowfocus "$vid" key z r
+xdotool windowmove "$vid" 0 0 windowsize "$vid" 1100 760
+sleep 1
+xdotool windowfocus "$vid" key h
+sleep 0.5
+xdotool key alt+a z l
 eval "$(xdotool getwindowgeometry --shell "$vid")"
-xdotool mousemove "$((X + 180))" "$((Y + 265))"
+# The image starts below the 27-pixel tool bar; the storm is near line 554,
+# sample 383.
+xdotool mousemove "$((X + 379))" "$((Y + 577))"
 sleep 0.3
-xdotool mousemove "$((X + 183))" "$((Y + 268))"
+xdotool mousemove "$((X + 382))" "$((Y + 580))"
 sleep 1
 import -window "$vid" "$root/docs/viewer.png"
 

@@ -1109,9 +1109,31 @@ void TOrvanelPreview::PreviewDblClick(QObject* Sender) {
 
 void TOrvanelPreview::FullViewClick() {
     // The viewer decodes into the image bitmap, which takes each frame's size
-    // and keeps its format and grey colour table.
+    // and keeps its format and grey colour table. It gets the list, so that
+    // Page Up / Page Down go through the directory.
     TFullResView view(this, FSelectedFile, &FDecodeBitmap);
+    std::vector<ImagePath> files;
+    files.reserve(FThumbs.size());
+    int selected = -1;
+    for (const auto& entry : FThumbs) {
+        if (entry->File == FSelectedFile && selected < 0) {
+            selected = static_cast<int>(files.size());
+        }
+        files.push_back(entry->File);
+    }
+    view.SetFileList(files, selected);
     ShowModal(view);
+
+    // The file shown last becomes the selection: its cell brought onto the
+    // page and highlighted, its label in the preview.
+    const int shown = view.ShownIndex();
+    if (shown < 0 || shown == selected || shown >= ThumbCount()) {
+        return;
+    }
+    if (ThumbAt(shown)->Thumb == nullptr || ThumbAt(shown)->Thumb->isHidden()) {
+        ThumbScroll->setValue(shown);
+    }
+    SelectThumb(ThumbAt(shown)->Thumb);
 }
 
 // ---- The catalog's search ----------------------------------------------------

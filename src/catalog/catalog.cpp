@@ -1386,15 +1386,55 @@ public:
             // The set is found once, into a table of this connection's own,
             // and both counted and paged from there.
             Sql fill;
+            // Containment beside other conditions is tested on the files they
+            // found, rather than on every value of its keyword.
+            QueryNode narrowed = *parsed.root;
+            std::vector<Condition> contained;
+            if (narrowed.kind == QueryNode::Kind::And) {
+                std::vector<QueryNode> others;
+                for (QueryNode& child : narrowed.children) {
+                    if (child.kind == QueryNode::Kind::Condition &&
+                        child.condition.comparison == Comparison::Contains) {
+                        contained.push_back(child.condition);
+                    } else {
+                        others.push_back(std::move(child));
+                    }
+                }
+                if (others.empty()) {
+                    others.emplace_back();
+                    others.back().condition = contained.back();
+                    contained.pop_back();
+                }
+                narrowed.children = std::move(others);
+            }
             fill << "INSERT OR IGNORE INTO temp.search_files (file_id) ";
             if (!exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS search_files "
                                      "(file_id INTEGER PRIMARY KEY)"),
                       problem, QStringLiteral("cannot search")) ||
                 !exec(QStringLiteral("DELETE FROM temp.search_files"), problem,
                       QStringLiteral("cannot search")) ||
-                !setSql(*parsed.root, &fill, problem) ||
+                !setSql(narrowed, &fill, problem) ||
                 !run(fill, query, problem, QStringLiteral("cannot search"))) {
                 return false;
+            }
+            for (const Condition& c : contained) {
+                std::vector<std::int64_t> keys;
+                if (!keysFor(c.keyword, c.object, &keys, problem)) {
+                    return false;
+                }
+                Sql drop;
+                drop << "DELETE FROM temp.search_files";
+                if (!keys.empty()) {
+                    drop << " WHERE NOT EXISTS (SELECT 1 FROM label_values v WHERE "
+                            "v.file_id = temp.search_files.file_id AND v.key_id IN (";
+                    drop.bindList(keys) << ") AND ";
+                    valueTest(c, QStringLiteral("v.folded"), QStringLiteral("v.number"),
+                              QStringLiteral("v.time"), &drop);
+                    drop << ")";
+                }
+                if (!run(drop, query, problem, QStringLiteral("cannot search"))) {
+                    return false;
+                }
             }
             where = Sql();
             where << " WHERE f.id IN (SELECT file_id FROM temp.search_files)";
@@ -1480,11 +1520,12 @@ public:
             if (sortKeys.empty()) {
                 select << "NULL";
             } else {
-                // "+": each file's value is found through the file, never by
-                // scanning every value of the keys for each file.
-                select << "(SELECT min(" << valueColumn
-                       << ") FROM label_values v WHERE v.file_id = f.id AND +v.key_id IN (";
-                select.bindList(sortKeys) << "))";
+                // A file sorts by its first value of the keyword (the one a
+                // match shows), found through the file. (min() here would have
+                // SQLite walk all the keyword's values in order for each file.)
+                select << "(SELECT " << valueColumn
+                       << " FROM label_values v WHERE v.file_id = f.id AND v.key_id IN (";
+                select.bindList(sortKeys) << ") ORDER BY v.position LIMIT 1)";
             }
             select << " AS sort_value FROM files f";
             select.append(where);

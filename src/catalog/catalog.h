@@ -9,8 +9,11 @@
 //                  the refusal, read failure or damage in words, and the time
 //                  the frame was taken (for the default order)
 //   label_keys     each keyword met, with the object path it stood in
-//   label_values   one row a label statement: file, key, the value as text and,
-//                  where it is one, as a number or a time (seconds since 1970)
+//   label_values   one row a label statement: file, key, position in the label,
+//                  the value as text (and in upper case, which comparisons use)
+//                  and, where it is one, as a number or a time (seconds since
+//                  1970)
+//   label_words    the words of each file's values and path, for free words
 //   thumbnails     the browser's thumbnail of a file: PNG bytes, width, height
 //   catalog_info   when the catalog was last indexed
 //   catalog_version  the schema version (SQLite keeps it in user_version too)

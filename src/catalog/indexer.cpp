@@ -338,6 +338,9 @@ IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
         for (int w = 0; w < jobs; ++w) {
             workers.emplace_back([&] {
                 FrameLoader loader;
+                // A whole volume: the table decoder, which gives the tree
+                // walk's pixels several times as fast.
+                loader.decoder().setLineDecoder(LineDecoderKind::Table);
                 Frame frame;
                 for (std::size_t i = next++; i < toRead.size() && !stop && !cancelled();
                      i = next++) {

@@ -18,8 +18,11 @@ using Clock = std::chrono::steady_clock;
 
 // How often the progress line is redrawn at most.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-// Converted files a worker keeps waiting for its writer, at most.
-constexpr std::size_t kMaxPendingWrites = 2;
+// Threads that write a worker's files: each waits for the disk to sync one
+// file, and the disk syncs several at once about as fast as one.
+constexpr std::size_t kWriterThreads = 4;
+// Converted files a worker keeps waiting for its writers, at most.
+constexpr std::size_t kMaxPendingWrites = kWriterThreads + 1;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -61,12 +64,17 @@ private:
 };
 
 // A worker's write-behind: the files it has converted wait here, in order,
-// while it decodes the next; a thread of its own writes them. Each output is
+// while it decodes the next; threads of its own write them. Each output is
 // synced to disk before it replaces anything (QSaveFile), so that wait
-// overlaps the next decode instead of following it.
+// overlaps the next decode instead of following it, and the waits of several
+// files overlap each other.
 class WriteBehind {
 public:
-    explicit WriteBehind(ResultBoard& board) : board_(board), thread_([this] { run(); }) {}
+    explicit WriteBehind(ResultBoard& board) : board_(board) {
+        for (std::size_t i = 0; i < kWriterThreads; ++i) {
+            threads_.emplace_back([this] { run(); });
+        }
+    }
 
     ~WriteBehind() {
         {
@@ -74,7 +82,9 @@ public:
             closed_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
     }
 
     WriteBehind(const WriteBehind&) = delete;
@@ -109,7 +119,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::pair<std::size_t, ConvertedFile>> queue_;
     bool closed_ = false;
-    std::thread thread_;  // last: it starts once everything above exists
+    std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
 void report(const ConvertJob& job, const FileResult& result, const ConvertOptions& options,

@@ -16,10 +16,12 @@ using pds::LabelValue;
 using pds::PdsLabel;
 using pds::ValueKind;
 
-// How much of a file is looked at to tell its kind, and the most text read
-// as a label (an attached label is followed by binary data; a detached one
-// may be long, but not this long).
-constexpr std::size_t kHeadBytes = 64 * 1024;
+// How much of a file is looked at to tell its kind (most labels fit in it),
+// how much more is read for a label that does not end there, and the most
+// text read as a label (an attached label is followed by binary data; a
+// detached one may be long, but not this long).
+constexpr std::size_t kHeadBytes = 16 * 1024;
+constexpr std::size_t kLongLabelBytes = 256 * 1024;
 constexpr std::size_t kMaxLabelBytes = 4 * 1024 * 1024;
 // The first record of a compressed file is a line of label text.
 constexpr int kMaxFirstRecord = kRecordRoom;
@@ -294,12 +296,18 @@ bool startsWithLabelText(const std::string& head) {
     return startsLikeStatement(p, lineEnd);
 }
 
-// The label text of a file that starts with one: read on until END, within limits.
+// The label text of a file that starts with one (`head`, its first
+// kHeadBytes): read on until END, within limits.
 std::string attachedLabelText(const std::filesystem::path& path, std::string head,
                               pds::PdsLabel* label) {
     *label = pds::ParseLabel(head);
-    if (!label->endFound && head.size() == kHeadBytes) {
-        head = readHead(path, kMaxLabelBytes);
+    std::size_t asked = kHeadBytes;
+    for (const std::size_t more : {kLongLabelBytes, kMaxLabelBytes}) {
+        if (label->endFound || head.size() < asked) {
+            break;  // ended, or the file itself ended within what was read
+        }
+        head = readHead(path, more);
+        asked = more;
         *label = pds::ParseLabel(head);
     }
     head.resize(std::min(head.size(), label->endOffset));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,37 @@ std::int32_t readLe32(const std::uint8_t* p) {
     const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                             std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     return static_cast<std::int32_t>(v);
+}
+
+// The first sort of a tree's leaves: what sort_nodes gives over all of them
+// (a stable sort, ascending by frequency, ties in table order), in n log n
+// steps instead of n squared.
+void sortLeaves(std::int32_t* freqs, huff_node** nodes) {
+    std::pair<std::int32_t, huff_node*> entries[kLeafCount];
+    for (int i = 0; i < kLeafCount; ++i) {
+        entries[i] = {freqs[i], nodes[i]};
+    }
+    std::stable_sort(std::begin(entries), std::end(entries),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < kLeafCount; ++i) {
+        freqs[i] = entries[i].first;
+        nodes[i] = entries[i].second;
+    }
+}
+
+// The sort after a merge: what sort_nodes gives over `count` entries of which
+// only the first, the new node, may be out of order. The insertion sort moves
+// it behind every entry of strictly smaller frequency and before the first of
+// its own or a greater one; found here by halving.
+void placeMerged(std::int32_t* freqs, huff_node** nodes, std::int32_t count) {
+    const std::int32_t f = freqs[0];
+    huff_node* const node = nodes[0];
+    const std::int32_t at =
+        static_cast<std::int32_t>(std::lower_bound(freqs + 1, freqs + count, f) - freqs) - 1;
+    std::memmove(freqs, freqs + 1, sizeof *freqs * static_cast<std::size_t>(at));
+    std::memmove(nodes, nodes + 1, sizeof *nodes * static_cast<std::size_t>(at));
+    freqs[at] = f;
+    nodes[at] = node;
 }
 
 // Sets the walk links of every node of the pool for the tree under `root`.
@@ -181,7 +213,7 @@ huff_node* PdsDecoder::huff_tree(const std::uint8_t* table) {
         nodes[k - 1] = new_node(static_cast<std::int16_t>(k));
     }
     freqs[kLeafCount - 1] = 0;
-    sort_nodes(freqs, nodes, kLeafCount);
+    sortLeaves(freqs, nodes);
 
     int p = 0;
     while (p < kLeafCount && freqs[p] == 0) {
@@ -202,7 +234,7 @@ huff_node* PdsDecoder::huff_tree(const std::uint8_t* table) {
         freqs[p + 1] = static_cast<std::int32_t>(static_cast<std::uint32_t>(freqs[p + 1]) +
                                                  static_cast<std::uint32_t>(freqs[p]));
         ++p;
-        sort_nodes(freqs + p, nodes + p, remaining);
+        placeMerged(freqs + p, nodes + p, remaining);
         result = t;
     }
     // Leaves that took no part stay in the pool until the tree is released.

@@ -7,10 +7,40 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Half a control pixel: its centre.
+constexpr double kPixelCentre = 0.5;
+// A product that should be whole (a frame fitted to the window) may come out
+// a hair above it in floating point; that hair is no pixel.
+constexpr double kExtentTolerance = 1e-9;
+
+}  // namespace
+
+int PicturePixelOf(int controlPixel, double scale, int pixels) {
+    return std::min(static_cast<int>(std::floor((controlPixel + kPixelCentre) / scale)),
+                    pixels - 1);
+}
+
+int ScaledExtent(int pixels, double scale) {
+    return static_cast<int>(std::ceil(pixels * scale - kExtentTolerance));
+}
 
 ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
+}
+
+void ImageControl::setScale(double scale) {
+    FScale = scale;
+    if (!FPicture.isNull()) {
+        setFixedSize(ScaledExtent(FPicture.width(), scale), ScaledExtent(FPicture.height(), scale));
+    }
+    update();
 }
 
 void ImageControl::paintEvent(QPaintEvent* event) {
@@ -18,15 +48,46 @@ void ImageControl::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    // Only the exposed part: an 8-bit picture is converted pixel by pixel.
-    const QRect exposed = event->rect() & FPicture.rect();
-    painter.drawImage(exposed.topLeft(), FPicture, exposed);
+    if (FScale == 1.0) {
+        // Only the exposed part: an 8-bit picture is converted pixel by pixel.
+        const QRect exposed = event->rect() & FPicture.rect();
+        painter.drawImage(exposed.topLeft(), FPicture, exposed);
+        return;
+    }
+    // The exposed part picked pixel by pixel at the scale, through the same
+    // mapping as the mouse, then drawn 1:1 in the picture's own colours. The
+    // pictures shown scaled are 8-bit indexed: one byte a pixel.
+    const QRect exposed = event->rect() & rect();
+    if (exposed.isEmpty()) {
+        return;
+    }
+    if (FScaled.size() != exposed.size() || FScaled.format() != FPicture.format()) {
+        FScaled = QImage(exposed.size(), FPicture.format());
+    }
+    FScaled.setColorTable(FPicture.colorTable());
+    std::vector<int> columns(static_cast<std::size_t>(exposed.width()));
+    for (int i = 0; i < exposed.width(); ++i) {
+        columns[static_cast<std::size_t>(i)] =
+            PicturePixelOf(exposed.left() + i, FScale, FPicture.width());
+    }
+    for (int j = 0; j < exposed.height(); ++j) {
+        const int row = PicturePixelOf(exposed.top() + j, FScale, FPicture.height());
+        const std::uint8_t* from = FPicture.constScanLine(row);
+        std::uint8_t* to = FScaled.scanLine(j);
+        for (const int column : columns) {
+            *to++ = from[column];
+        }
+    }
+    painter.drawImage(exposed.topLeft(), FScaled);
 }
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event) {
     // The pixel under the pointer, also at fractional (scaled-screen) positions.
     const QPointF at = event->position();
-    emit MouseMove(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+    const int x = static_cast<int>(std::floor(at.x()));
+    const int y = static_cast<int>(std::floor(at.y()));
+    emit MouseMove(PicturePixelOf(x, FScale, FPicture.width()),
+                   PicturePixelOf(y, FScale, FPicture.height()));
     QWidget::mouseMoveEvent(event);
 }
 

@@ -37,6 +37,10 @@ ZoomRect ZoomSourceRect(int x, int y, int position, int imageWidth, int imageHei
     return rect;
 }
 
+int MagnifiedSource(int low, int high, int viewPixel, int viewSize) {
+    return low + viewPixel * (high - low) / viewSize;
+}
+
 void StretchNearest(const QImage& source, const ZoomRect& rect, QImage* target) {
     if (target->isNull()) {
         *target = QImage(kZoomedWidth, kZoomedHeight, QImage::Format_Indexed8);
@@ -44,15 +48,14 @@ void StretchNearest(const QImage& source, const ZoomRect& rect, QImage* target) 
     target->setColorTable(source.colorTable());
     const int width = target->width();
     const int height = target->height();
-    const int sourceWidth = rect.Right - rect.Left;
-    const int sourceHeight = rect.Bottom - rect.Top;
 
     std::vector<int> columns(static_cast<std::size_t>(width));
     for (int dx = 0; dx < width; ++dx) {
-        columns[static_cast<std::size_t>(dx)] = rect.Left + dx * sourceWidth / width;
+        columns[static_cast<std::size_t>(dx)] = MagnifiedSource(rect.Left, rect.Right, dx, width);
     }
     for (int dy = 0; dy < height; ++dy) {
-        const std::uint8_t* from = source.constScanLine(rect.Top + dy * sourceHeight / height);
+        const std::uint8_t* from =
+            source.constScanLine(MagnifiedSource(rect.Top, rect.Bottom, dy, height));
         std::uint8_t* to = target->scanLine(dy);
         for (int dx = 0; dx < width; ++dx) {
             to[dx] = from[columns[static_cast<std::size_t>(dx)]];

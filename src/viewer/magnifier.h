@@ -33,6 +33,11 @@ float ZoomFactorOf(int position);
 // centred on the pointer, shifted to lie inside the image at its edges.
 ZoomRect ZoomSourceRect(int x, int y, int position, int imageWidth, int imageHeight);
 
+// The source pixel, along one axis, that pixel `viewPixel` of a view of
+// `viewSize` pixels shows when it magnifies [low, high): the same for the
+// stretch below and for the status bar's readout of the view.
+int MagnifiedSource(int low, int high, int viewPixel, int viewSize);
+
 // Stretches `rect` of the 8-bit indexed `source` over the whole of `target`
 // by repeating pixels (no smoothing). `target` becomes 8-bit indexed with the
 // source's colour table (a snapshot of the colours of the moment); a null

@@ -5,7 +5,6 @@
 #include "messages.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
@@ -46,39 +45,6 @@ SaveDialogHook& saveDialogHook() {
     return hook;
 }
 
-// QFileDialog accepts a name in a missing folder; when the path must exist,
-// this one says so and stays open.
-class ExistingFolderFileDialog : public QFileDialog {
-public:
-    ExistingFolderFileDialog(QWidget* owner, const QString& title, bool pathMustExist)
-        : QFileDialog(owner, title), FPathMustExist(pathMustExist) {}
-
-    void accept() override {
-        // "name." means "name" with the default extension, not a name that
-        // ends in a dot; the overwrite question then asks about that file.
-        if (auto* edit = findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
-            const QString typed = edit->text();
-            if (typed.endsWith(u'.') && !defaultSuffix().isEmpty()) {
-                edit->setText(withoutTrailingDots(typed) + u'.' + defaultSuffix());
-            }
-        }
-        const QStringList files = selectedFiles();
-        if (FPathMustExist && !files.isEmpty()) {
-            const QFileInfo chosen(files.first());
-            if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
-                ShowError(QString::fromLatin1(kMissingFolder)
-                              .arg(QDir::toNativeSeparators(chosen.absolutePath())),
-                          windowTitle());
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-
-private:
-    bool FPathMustExist;
-};
-
 // QFileDialog keeps a history of its own in the user's settings folder, in a
 // file of Qt's, unless told to keep it nowhere.
 void keepNoDialogHistory() {
@@ -89,30 +55,19 @@ void keepNoDialogHistory() {
 #endif
 }
 
-std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& request) {
+// The owner, once the history is sent nowhere: before QFileDialog is made.
+QWidget* withoutDialogHistory(QWidget* owner) {
     keepNoDialogHistory();
-    ExistingFolderFileDialog dialog(owner, request.title, request.pathMustExist);
-    // Our own widget dialog: the folder check above is part of it.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    return owner;
+}
+
+std::optional<QString> runFileDialog(QWidget* owner, const SaveDialogRequest& request) {
+    ViewerFileDialog dialog(owner, request.title, request.pathMustExist);
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setSizeGripEnabled(request.enableSizing);
-    const QFileInfo proposed(request.fileName);
-    if (proposed.absoluteDir().exists()) {
-        dialog.setDirectory(proposed.absolutePath());
-        dialog.selectFile(proposed.fileName());
-    } else {
-        // The name keeps its missing folder, whole, and is refused on
-        // confirming; the dialog shows the nearest folder that exists
-        // rather than falling back to some other one.
-        dialog.setDirectory(nearestExistingFolder(proposed.absolutePath()));
-        if (auto* edit = dialog.findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
-            edit->setText(QDir::toNativeSeparators(proposed.absoluteFilePath()));
-        }
-    }
+    dialog.proposeName(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
@@ -129,6 +84,60 @@ QString withDefaultSuffix(const QString& name, const QString& suffix) {
 }
 
 }  // namespace
+
+ViewerFileDialog::ViewerFileDialog(QWidget* owner, const QString& title, bool pathMustExist)
+    : QFileDialog(withoutDialogHistory(owner), title), FPathMustExist(pathMustExist) {
+    // Our own widget dialog: the folder check below is part of it.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+}
+
+void ViewerFileDialog::proposeName(const QString& fileName) {
+    const QFileInfo proposed(fileName);
+    if (proposed.absoluteDir().exists()) {
+        setDirectory(proposed.absolutePath());
+        selectFile(proposed.fileName());
+    } else {
+        // The name keeps its missing folder, whole, and is refused on
+        // confirming; the dialog shows the nearest folder that exists
+        // rather than falling back to some other one.
+        setDirectory(nearestExistingFolder(proposed.absolutePath()));
+        if (auto* edit = findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
+            edit->setText(QDir::toNativeSeparators(proposed.absoluteFilePath()));
+        }
+    }
+}
+
+QString ViewerFileDialog::completedName(const QString& typed) const {
+    // "name." means "name" with the default extension, not a name that ends
+    // in a dot.
+    if (typed.endsWith(u'.') && !defaultSuffix().isEmpty()) {
+        return withoutTrailingDots(typed) + u'.' + defaultSuffix();
+    }
+    return typed;
+}
+
+void ViewerFileDialog::accept() {
+    if (auto* edit = findChild<QLineEdit*>(QLatin1String(kFileNameEdit))) {
+        const QString typed = edit->text();
+        const QString completed = completedName(typed);
+        if (!typed.isEmpty() && completed != typed) {
+            edit->setText(completed);
+        }
+    }
+    const QStringList files = selectedFiles();
+    if (FPathMustExist && !files.isEmpty()) {
+        const QFileInfo chosen(files.first());
+        if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
+            ShowError(QString::fromLatin1(kMissingFolder)
+                          .arg(QDir::toNativeSeparators(chosen.absolutePath())),
+                      windowTitle());
+            return;
+        }
+    }
+    QFileDialog::accept();
+}
 
 SaveDialogHook SetSaveDialogHook(SaveDialogHook hook) {
     return std::exchange(saveDialogHook(), std::move(hook));

@@ -10,6 +10,7 @@
 // itself adds it.
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,29 @@ public:
 
 private:
     SaveDialogHook FPrevious;
+};
+
+// The widget file dialog the viewer's save dialogs show. It keeps no history
+// of its own in the settings folder; when the path must exist it refuses a
+// name in a missing folder, saying so, and stays open; the name confirmed is
+// completed (completedName) before the overwrite question, so that the
+// question is asked about the file that will be written.
+class ViewerFileDialog : public QFileDialog {
+public:
+    ViewerFileDialog(QWidget* owner, const QString& title, bool pathMustExist);
+
+    // Proposes `fileName` (folder included); a name in a missing folder is
+    // kept whole, beside the nearest folder that exists.
+    void proposeName(const QString& fileName);
+    void accept() override;
+
+protected:
+    // The typed name as it will be written: "name." is name with the
+    // default extension.
+    virtual QString completedName(const QString& typed) const;
+
+private:
+    bool FPathMustExist;
 };
 
 // A save dialog configured once and shown on demand (Execute), modal to its

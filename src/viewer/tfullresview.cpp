@@ -4,33 +4,45 @@
 #include "tfullresview.h"
 
 #include "bmpfile.h"
+#include "exportdialog.h"
+#include "exportimage.h"
 #include "greypalette.h"
+#include "histogrampanel.h"
 #include "imagecontrol.h"
 #include "magnifier.h"
 #include "pdsimage.h"
+#include "readout.h"
 #include "savedialog.h"
 #include "utils.h"
+#include "viewzoom.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +105,14 @@ constexpr char kOutputDir[] = "OutputDir";
 // The shown files end in ".imq" or ".ibg": the extension with its dot.
 constexpr int kExtensionLength = 4;
 constexpr char kSaveFailed[] = "The image could not be saved as %1.\n%2";
+
+constexpr char kExportTitle[] = "Export";
+constexpr char kExportFailed[] = "The image could not be exported as %1.\n%2";
+
+constexpr char kHistogramCaption[] = "Histogram";
+constexpr char kHistogramDockName[] = "HistogramDock";
+// One notch of a mouse wheel, in eighths of a degree: one zoom step.
+constexpr int kWheelStep = 120;
 
 constexpr char kModifiedMark[] = "[*]";
 constexpr int kReasonMargin = 4;  // around the banner's text
@@ -163,31 +183,8 @@ TFullResView::TFullResView(QWidget* Owner, const ImagePath& File, QImage* Bitmap
 
     RestoreFormPlacement(this, RegIni, text(kPlacementSection));
 
-    setWindowTitle(literalCaption(FFile.text()));
     FSourceBitmap = Bitmap;
-    // On black: nothing of the file decoded before shows where this one
-    // supplies nothing, and a file that cannot be read shows no picture.
-    const DecodedFile decoded = DecodeOnBlack(FFile, FSourceBitmap, &FFrame);
-    FState = decoded.state;
-    LabelView->setPlainText(QString(decoded.label).replace(text(kCrLf), QStringLiteral("\n")));
-    showReason();
-
-    // The display bitmap has the frame's own size (the designed 800 x 800
-    // when there is no frame to show) and the grey colour table; both bitmaps
-    // hold the same pixel values, copied as they are.
-    const bool shown = FState.condition != FileCondition::Unreadable;
-    const QSize size = shown ? FSourceBitmap->size() : QSize(kImageSize, kImageSize);
-    Image->setFixedSize(size);
-    QImage& display = Image->Picture();
-    display = QImage(size, QImage::Format_Indexed8);
-    display.setColorTable(MakeGreyPalette());
-    display.fill(0);
-    if (shown) {
-        const auto rowBytes = static_cast<std::size_t>(size.width());
-        for (int y = 0; y < size.height(); ++y) {
-            std::memcpy(display.scanLine(y), FSourceBitmap->constScanLine(y), rowBytes);
-        }
-    }
+    loadFile();
 
     FCreatedMarker = kCreatedMarker;
 }
@@ -201,6 +198,34 @@ TFullResView::~TFullResView() {
 
 const QImage& TFullResView::DisplayBitmap() const {
     return Image->Picture();
+}
+
+void TFullResView::loadFile() {
+    setWindowTitle(literalCaption(FFile.text()));
+    // On black: nothing of the file decoded before shows where this one
+    // supplies nothing, and a file that cannot be read shows no picture.
+    const DecodedFile decoded = DecodeOnBlack(FFile, FSourceBitmap, &FFrame);
+    FState = decoded.state;
+    FLabel = decoded.label;
+    LabelView->setPlainText(QString(decoded.label).replace(text(kCrLf), QStringLiteral("\n")));
+    showReason();
+
+    // The display bitmap has the frame's own size (the designed 800 x 800
+    // when there is no frame to show) and the grey colour table; both bitmaps
+    // hold the same pixel values, copied as they are.
+    const bool shown = FState.condition != FileCondition::Unreadable;
+    const QSize size = shown ? FSourceBitmap->size() : QSize(kImageSize, kImageSize);
+    QImage& display = Image->Picture();
+    display = QImage(size, QImage::Format_Indexed8);
+    display.setColorTable(MakeGreyPalette());
+    display.fill(0);
+    if (shown) {
+        const auto rowBytes = static_cast<std::size_t>(size.width());
+        for (int y = 0; y < size.height(); ++y) {
+            std::memcpy(display.scanLine(y), FSourceBitmap->constScanLine(y), rowBytes);
+        }
+    }
+    frameLoaded();
 }
 
 // The design. Stacking follows creation: LabelView at the bottom, ImageView
@@ -222,7 +247,16 @@ void TFullResView::createControls() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    LabelView = new QPlainTextEdit(this);
+    // The two views share one cell of the view area, which can hold the
+    // histogram panel docked beside them.
+    ViewArea = new QMainWindow(this);
+    ViewArea->setWindowFlags(Qt::Widget);
+    auto* views = new QWidget(ViewArea);
+    auto* viewsLayout = new QGridLayout(views);
+    viewsLayout->setContentsMargins(0, 0, 0, 0);
+    ViewArea->setCentralWidget(views);
+
+    LabelView = new QPlainTextEdit(views);
     QFont labelFont(text(kLabelFont));
     labelFont.setPixelSize(kLabelFontHeight);
     labelFont.setStyleHint(QFont::TypeWriter);
@@ -234,10 +268,14 @@ void TFullResView::createControls() {
     LabelView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LabelView->setPlainText(text(kLabelDesignText));
 
-    ImageView = new QScrollArea(this);
+    ImageView = new QScrollArea(views);
     ImageView->setWidgetResizable(false);
+    // A frame smaller than the view (zoomed out) sits in its middle.
+    ImageView->setAlignment(Qt::AlignCenter);
     Image = new ImageControl(ImageView);
     ImageView->setWidget(Image);
+    viewsLayout->addWidget(LabelView, 0, 0);
+    viewsLayout->addWidget(ImageView, 0, 0);
 
     createToolBar();
     createZoomPanel();
@@ -260,11 +298,13 @@ void TFullResView::createControls() {
     ReasonBanner->setMargin(kReasonMargin);
     ReasonBanner->hide();
 
+    createViewControls();
+
     layout->addWidget(ToolBar1, 0, 0);
     layout->addWidget(ReasonBanner, 1, 0);
-    layout->addWidget(LabelView, 2, 0);
-    layout->addWidget(ImageView, 2, 0);
+    layout->addWidget(ViewArea, 2, 0);
     layout->addWidget(Tabs, 3, 0);
+    layout->addWidget(StatusBar, 4, 0);
     layout->setRowStretch(2, 1);
 
     QWidget::setTabOrder(ZoomFactor, ImageView);
@@ -299,6 +339,7 @@ void TFullResView::createToolBar() {
     ToolButton2 = toolSeparator(ToolBar1);
     Copy = toolButton(ToolBar1, "copy", "Copy");
     SaveFile = toolButton(ToolBar1, "save", "Save as .bmp");
+    ExportFile = toolButton(ToolBar1, "export", "Export as PNG, TIFF or FITS... (Ctrl+E)");
     ToolButton3 = toolSeparator(ToolBar1);
     bInvert = toolButton(ToolBar1, "invert", "Invert Image");
     Tools = toolButton(ToolBar1, "tools", nullptr);
@@ -306,6 +347,21 @@ void TFullResView::createToolBar() {
     Tools->setContextMenuPolicy(Qt::CustomContextMenu);
     StopCycle = toolButton(ToolBar1, "stop", nullptr);
     StopCycle->setEnabled(false);
+
+    ToolButton4 = toolSeparator(ToolBar1);
+    ShowHistogram = toolButton(ToolBar1, "histogram", "Histogram and Stretch (H)");
+    ShowHistogram->setCheckable(true);
+    ToolButton5 = toolSeparator(ToolBar1);
+    ZoomOut = toolButton(ToolBar1, "zoomout", "Zoom Out (Ctrl+-)");
+    ZoomIn = toolButton(ToolBar1, "zoomin", "Zoom In (Ctrl++)");
+    ZoomFit = toolButton(ToolBar1, "zoomfit", "Fit to Window (Ctrl+0)");
+    ZoomFit->setCheckable(true);
+    ZoomActual = toolButton(ToolBar1, "zoomactual", "Actual Size, 1:1 (Ctrl+1)");
+    ToolButton6 = toolSeparator(ToolBar1);
+    PreviousImage = toolButton(ToolBar1, "previous", "Previous Image (Page Up)");
+    NextImage = toolButton(ToolBar1, "next", "Next Image (Page Down)");
+    PreviousImage->setEnabled(false);
+    NextImage->setEnabled(false);
 }
 
 void TFullResView::createZoomPanel() {
@@ -383,6 +439,8 @@ void TFullResView::connectHandlers() {
 
     connect(Copy, &QToolButton::clicked, this, &TFullResView::CopyClick);
     connect(SaveFile, &QToolButton::clicked, this, &TFullResView::SaveFileClick);
+
+    connectViewHandlers();
 }
 
 // ---- Views and placement -------------------------------------------------
@@ -407,7 +465,11 @@ void TFullResView::TabsClick() {
             }
             break;
         case kLabelTab:
+            // The label covers the image and a visible magnifier, which keeps
+            // its state; the magnifier floats over the view area, so it goes
+            // below it.
             LabelView->raise();
+            ZoomPanel->stackUnder(ViewArea);
             break;
         default:
             break;
@@ -437,6 +499,10 @@ void TFullResView::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         FormResize();
+    }
+    // A Space let go in another window is never seen here.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        FSpaceHeld = false;
     }
 }
 
@@ -473,6 +539,8 @@ void TFullResView::MoveRightClick() {
 }
 
 void TFullResView::ImageMouseMove(int X, int Y) {
+    // Where the next frame's magnified view is drawn, after Page Up or Down.
+    FLastImagePointer = QPoint(X, Y);
     if (!ZoomPanel->isVisible()) {
         return;
     }
@@ -480,6 +548,7 @@ void TFullResView::ImageMouseMove(int X, int Y) {
     const ZoomRect rect =
         ZoomSourceRect(X, Y, ZoomFactor->value(), display.width(), display.height());
     StretchNearest(display, rect, &ZoomedImage->Picture());
+    FZoomRect = rect;  // what the view shows, for the status bar's readout of it
     ZoomedImage->repaint();
 }
 
@@ -509,6 +578,9 @@ void TFullResView::FormKeyPress(QChar Key) {
                 ZoomFactor->setValue(ZoomFactor->value() - 1);
             }
             break;
+        case u'H':
+            ShowHistogramClick();
+            break;
         default:
             break;
     }
@@ -520,18 +592,30 @@ void TFullResView::FormKeyPress(QChar Key) {
 // ignores and passes on to its parents are not seen twice; the event itself
 // always goes on.
 bool TFullResView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const QWidget* receiver = focusWidget() != nullptr ? focusWidget() : this;
+    const QWidget* receiver = focusWidget() != nullptr ? focusWidget() : this;
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        watched == receiver) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            return spaceKey(key, false) || QDialog::eventFilter(watched, event);
+        }
+        // The viewer's command keys are its own: the focused control does not
+        // see them (a scroll area would page with Page Down).
+        if (FormKeyDown(key) || spaceKey(key, true)) {
+            return true;
+        }
         // Only plain character keys (Shift allowed, for "+"): Alt+Z and the
         // like are commands of their own.
         const bool plain = !(key->modifiers() & kCommandModifiers);
-        if (watched == receiver && plain) {
+        if (plain) {
             const QString typed = key->text();
             if (typed.size() == 1) {
                 FormKeyPress(typed.front());
             }
         }
+    }
+    if (viewEvent(watched, event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -540,17 +624,23 @@ bool TFullResView::eventFilter(QObject* watched, QEvent* event) {
 
 void TFullResView::applyGreyLevels(const GreyLevels& levels) {
     SetGreyLevels(&Image->Picture(), levels);
-    Image->update();
+    colourTableChanged();
 }
 
+// Builds on the colours of the moment, a stretch's too; the stretch stays
+// the one the next frame is shown with.
 void TFullResView::bInvertClick() {
     StopCycleClick();
     InvertColourTable(&Image->Picture());
-    Image->update();
+    colourTableChanged();
 }
 
+// The plain grey ramp: no stretch, and the histogram's markers back at the
+// limits that show the frame as it is stored.
 void TFullResView::ToolsClick() {
     StopCycleClick();
+    FStretchMode = StretchMode::Off;
+    resetStretchLimits();
     applyGreyLevels(IdentityLevels());
 }
 
@@ -560,20 +650,24 @@ void TFullResView::RestoretoOriginal1Click() {
 
 void TFullResView::SensitivetoDark1Click() {
     StopCycleClick();
+    FStretchMode = StretchMode::Off;
     applyGreyLevels(DarkLevels());
 }
 
 void TFullResView::SensitivetoBright1Click() {
     StopCycleClick();
+    FStretchMode = StretchMode::Off;
     applyGreyLevels(BrightLevels());
 }
 
 void TFullResView::SensitivetoMidrange1Click() {
     StopCycleClick();
+    FStretchMode = StretchMode::Off;
     applyGreyLevels(MidrangeLevels());
 }
 
 void TFullResView::startCycle(CycleMode mode) {
+    FStretchMode = StretchMode::Off;
     FCycleMode = mode;
     Cycler->start();
     StopCycle->setEnabled(true);
@@ -677,5 +771,535 @@ void TFullResView::SaveFileClick() {
     if (!WriteIndexedBmp(Image->Picture(), SaveDlg->FileName, &error)) {
         ShowError(text(kSaveFailed).arg(QDir::toNativeSeparators(SaveDlg->FileName), error),
                   text(kSaveTitle));
+    }
+}
+
+// ---- Reading the frame: status bar, histogram and stretch -----------------
+
+void TFullResView::createViewControls() {
+    Histogram = new HistogramPanel(nullptr);
+    HistogramDock = new QDockWidget(text(kHistogramCaption), ViewArea);
+    HistogramDock->setObjectName(QLatin1String(kHistogramDockName));
+    HistogramDock->setWidget(Histogram);
+    ViewArea->addDockWidget(Qt::RightDockWidgetArea, HistogramDock);
+    HistogramDock->hide();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    // Its text comes from the file (the frame's values), and a long one must
+    // not widen the window.
+    Readout = new QLabel(StatusBar);
+    Readout->setTextFormat(Qt::PlainText);
+    Readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar->addWidget(Readout, 1);
+}
+
+void TFullResView::connectViewHandlers() {
+    connect(Image, &ImageControl::MouseMove, this, &TFullResView::ImagePointerMove);
+    connect(ZoomedImage, &ImageControl::MouseMove, this, &TFullResView::ZoomedImagePointerMove);
+    connect(ExportFile, &QToolButton::clicked, this, &TFullResView::ExportClick);
+
+    connect(ShowHistogram, &QToolButton::clicked, this, &TFullResView::ShowHistogramClick);
+    // The dock's own close button hides it too.
+    connect(HistogramDock, &QDockWidget::visibilityChanged, this,
+            [this] { ShowHistogram->setChecked(!HistogramDock->isHidden()); });
+    connect(Histogram, &HistogramPanel::limitsChosen, this, &TFullResView::StretchToLimits);
+    connect(Histogram, &HistogramPanel::percentChosen, this, &TFullResView::StretchToPercent);
+    connect(Histogram, &HistogramPanel::gammaChosen, this, &TFullResView::StretchGamma);
+    connect(Histogram, &HistogramPanel::originalChosen, this,
+            &TFullResView::RestoretoOriginal1Click);
+
+    connect(ZoomOut, &QToolButton::clicked, this, &TFullResView::ZoomOutClick);
+    connect(ZoomIn, &QToolButton::clicked, this, &TFullResView::ZoomInClick);
+    connect(ZoomFit, &QToolButton::clicked, this, &TFullResView::ZoomFitClick);
+    connect(ZoomActual, &QToolButton::clicked, this, &TFullResView::ZoomActualClick);
+    connect(PreviousImage, &QToolButton::clicked, this, &TFullResView::PreviousImageClick);
+    connect(NextImage, &QToolButton::clicked, this, &TFullResView::NextImageClick);
+}
+
+// Everything that goes with the frame just shown. The zoom, the stretch
+// mode and the magnifier stay as they were; the stretch is worked out anew
+// for this frame.
+void TFullResView::frameLoaded() {
+    FHistogram = HistogramOf(FFrame);
+    if (FFitWindow) {
+        fitToWindow();
+    } else {
+        Image->setScale(Image->scale());
+    }
+    switch (FStretchMode) {
+        case StretchMode::Off:
+            resetStretchLimits();
+            break;
+        case StretchMode::Limits:
+            break;
+        case StretchMode::Percent:
+            FStretchLow = PercentileValue(FHistogram, Histogram->lowPercent());
+            FStretchHigh = PercentileValue(FHistogram, Histogram->highPercent());
+            break;
+    }
+    Histogram->setFrame(&FFrame, FHistogram, FStretchLow, FStretchHigh);
+    if (FStretchMode != StretchMode::Off) {
+        applyStretch();
+    }
+    colourTableChanged();
+    ExportFile->setEnabled(FState.condition != FileCondition::Unreadable);
+
+    // The magnified view shows this frame at once, where the pointer was.
+    FZoomRect.reset();
+    if (ZoomPanel->isVisible() && FLastImagePointer) {
+        const QSize size = Image->Picture().size();
+        ImageMouseMove(std::min(FLastImagePointer->x(), size.width() - 1),
+                       std::min(FLastImagePointer->y(), size.height() - 1));
+    } else {
+        ZoomedImage->Picture() = QImage();
+        ZoomedImage->update();
+    }
+    if (FPointerOnMagnifier) {
+        FPointer.reset();
+    }
+    showStatus();
+    updateNavigation();
+}
+
+void TFullResView::colourTableChanged() {
+    Image->update();
+    if (!HistogramDock->isHidden()) {
+        Histogram->setMapping(Image->Picture().colorTable());
+    }
+    // The level shown for the pixel under the pointer has changed.
+    if (FPointer) {
+        showStatus();
+    }
+}
+
+void TFullResView::ImagePointerMove(int X, int Y) {
+    FPointer = QPoint(X, Y);
+    FPointerOnMagnifier = false;
+    showStatus();
+}
+
+void TFullResView::ZoomedImagePointerMove(int X, int Y) {
+    FPointer = QPoint(X, Y);
+    FPointerOnMagnifier = true;
+    showStatus();
+}
+
+void TFullResView::showStatus() {
+    if (FPointer) {
+        std::optional<PixelReadout> readout;
+        QString zoom;
+        if (FPointerOnMagnifier) {
+            if (FZoomRect) {
+                readout = MagnifiedReadoutAt(FFrame, ZoomedImage->Picture(), *FZoomRect,
+                                             FPointer->x(), FPointer->y());
+            }
+            zoom = MagnifierText(ZoomFactor->value());
+        } else {
+            readout = ReadoutAt(FFrame, Image->Picture(), FPointer->x(), FPointer->y());
+            zoom = ZoomText(ViewScale());
+        }
+        if (readout) {
+            Readout->setText(ReadoutText(*readout, zoom));
+            return;
+        }
+    }
+    Readout->setText(FrameText(FFrame, ZoomText(ViewScale())));
+}
+
+void TFullResView::ShowHistogramClick() {
+    HistogramDock->setVisible(HistogramDock->isHidden());
+    ShowHistogram->setChecked(!HistogramDock->isHidden());
+    if (!HistogramDock->isHidden()) {
+        Histogram->setMapping(Image->Picture().colorTable());
+    }
+}
+
+void TFullResView::StretchToLimits(double Low, double High) {
+    FStretchMode = StretchMode::Limits;
+    FStretchLow = Low;
+    FStretchHigh = High;
+    Histogram->setLimits(Low, High);
+    applyStretch();
+}
+
+void TFullResView::StretchToPercent(double LowPercent, double HighPercent) {
+    FStretchMode = StretchMode::Percent;
+    FStretchLow = PercentileValue(FHistogram, LowPercent);
+    FStretchHigh = PercentileValue(FHistogram, HighPercent);
+    Histogram->setLimits(FStretchLow, FStretchHigh);
+    applyStretch();
+}
+
+// A gamma applies to the stretch on screen, or to one between the limits
+// the markers show.
+void TFullResView::StretchGamma(double) {
+    if (FStretchMode == StretchMode::Off) {
+        FStretchMode = StretchMode::Limits;
+    }
+    applyStretch();
+}
+
+// Like every palette tool: cycling stops, and only the colour table changes.
+void TFullResView::applyStretch() {
+    StopCycleClick();
+    if (FFrame.width == 0 || FFrame.height == 0) {
+        return;
+    }
+    applyGreyLevels(StretchLevels(FFrame, FStretchLow, FStretchHigh, Histogram->gamma()));
+}
+
+// The limits at which a stretch shows the frame as stored: the whole range
+// of an unsigned 8-bit frame, the stored range of any other.
+void TFullResView::resetStretchLimits() {
+    if (FFrame.hasSamples()) {
+        FStretchLow = FFrame.minValue;
+        FStretchHigh = FFrame.maxValue;
+    } else {
+        FStretchLow = 0;
+        FStretchHigh = kColourTableSize - 1;
+    }
+    Histogram->setLimits(FStretchLow, FStretchHigh);
+}
+
+// ---- Zoom and pan of the whole frame ---------------------------------------
+
+double TFullResView::ViewScale() const {
+    return Image->scale();
+}
+
+QPoint TFullResView::viewCentre() const {
+    return ImageView->viewport()->rect().center();
+}
+
+// The picture point under `anchor` (viewport pixels) stays under it.
+void TFullResView::setViewScale(double scale, QPoint anchor) {
+    const QPointF inPicture =
+        QPointF(Image->mapFrom(ImageView->viewport(), anchor)) / Image->scale();
+    Image->setScale(scale);
+    // The scroll area has taken the new size: its ranges follow it.
+    ImageView->horizontalScrollBar()->setValue(qRound(inPicture.x() * scale - anchor.x()));
+    ImageView->verticalScrollBar()->setValue(qRound(inPicture.y() * scale - anchor.y()));
+    ZoomFit->setChecked(FFitWindow);
+    showStatus();
+}
+
+// The picture moved or changed its size under a resting pointer (a zoom by
+// key, scrolling, the scroll bars coming and going): the readout follows.
+void TFullResView::followPointer() {
+    if (FPointerOnMagnifier || !FPointerAt) {
+        return;
+    }
+    const QPoint at = Image->mapFrom(ImageView->viewport(), *FPointerAt);
+    if (Image->rect().contains(at)) {
+        FPointer = QPoint(PicturePixelOf(at.x(), ViewScale(), Image->Picture().width()),
+                          PicturePixelOf(at.y(), ViewScale(), Image->Picture().height()));
+    } else {
+        FPointer.reset();
+    }
+    showStatus();
+}
+
+void TFullResView::zoomStep(bool in, QPoint anchor) {
+    FFitWindow = false;
+    setViewScale(in ? NextViewScale(ViewScale()) : PreviousViewScale(ViewScale()), anchor);
+}
+
+void TFullResView::fitToWindow() {
+    setViewScale(FitViewScale(ImageView->maximumViewportSize(), Image->Picture().size()),
+                 viewCentre());
+}
+
+void TFullResView::ZoomInClick() {
+    zoomStep(true, viewCentre());
+}
+
+void TFullResView::ZoomOutClick() {
+    zoomStep(false, viewCentre());
+}
+
+void TFullResView::ZoomFitClick() {
+    FFitWindow = true;
+    fitToWindow();
+}
+
+void TFullResView::ZoomActualClick() {
+    FFitWindow = false;
+    setViewScale(1.0, viewCentre());
+}
+
+void TFullResView::FullScreenClick() {
+    if (windowState() & Qt::WindowFullScreen) {
+        setWindowState(FStatesBeforeFullScreen & ~Qt::WindowFullScreen);
+    } else {
+        FStatesBeforeFullScreen = windowState();
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    }
+}
+
+bool TFullResView::viewEvent(QObject* watched, QEvent* event) {
+    QWidget* viewport = ImageView->viewport();
+    switch (event->type()) {
+        case QEvent::Wheel: {
+            // Over the image, or over the margin around a small one.
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if ((watched != Image && watched != viewport) ||
+                !(wheel->modifiers() & Qt::ControlModifier)) {
+                return false;
+            }
+            const QPoint anchor = viewport->mapFromGlobal(wheel->globalPosition().toPoint());
+            FWheelRemainder += wheel->angleDelta().y();
+            for (; FWheelRemainder >= kWheelStep; FWheelRemainder -= kWheelStep) {
+                zoomStep(true, anchor);
+            }
+            for (; FWheelRemainder <= -kWheelStep; FWheelRemainder += kWheelStep) {
+                zoomStep(false, anchor);
+            }
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* press = static_cast<QMouseEvent*>(event);
+            const bool pan = press->button() == Qt::MiddleButton ||
+                             (press->button() == Qt::LeftButton && FSpaceHeld);
+            if (watched != Image || !pan) {
+                return false;
+            }
+            FPanFrom = press->globalPosition().toPoint();
+            FPanScroll = QPoint(ImageView->horizontalScrollBar()->value(),
+                                ImageView->verticalScrollBar()->value());
+            Image->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        case QEvent::MouseMove:
+            if (watched == Image) {
+                const QPointF at = static_cast<QMouseEvent*>(event)->position();
+                FPointerAt = Image->mapTo(viewport, QPoint(static_cast<int>(std::floor(at.x())),
+                                                           static_cast<int>(std::floor(at.y()))));
+            }
+            if (watched == Image && FPanFrom) {
+                const QPoint moved =
+                    static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - *FPanFrom;
+                ImageView->horizontalScrollBar()->setValue(FPanScroll.x() - moved.x());
+                ImageView->verticalScrollBar()->setValue(FPanScroll.y() - moved.y());
+            }
+            return false;  // the readout and the magnifier follow the pointer as ever
+        case QEvent::MouseButtonRelease:
+            if (watched != Image || !FPanFrom ||
+                (static_cast<QMouseEvent*>(event)->buttons() &
+                 (Qt::MiddleButton | Qt::LeftButton))) {
+                return false;
+            }
+            FPanFrom.reset();
+            if (FSpaceHeld) {
+                Image->setCursor(Qt::OpenHandCursor);
+            } else {
+                Image->unsetCursor();
+            }
+            return true;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched == Image) {
+                followPointer();
+            }
+            if (event->type() == QEvent::Resize && watched == ImageView && FFitWindow) {
+                fitToWindow();
+            }
+            return false;
+        case QEvent::Leave:
+            if (watched == Image) {
+                FPointerAt.reset();
+            }
+            if ((watched == Image && FPointer && !FPointerOnMagnifier) ||
+                (watched == ZoomedImage && FPointer && FPointerOnMagnifier)) {
+                FPointer.reset();
+                showStatus();
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+// Space held down turns a left drag on the image into a pan. Not while the
+// histogram panel has the focus: there it presses buttons.
+bool TFullResView::spaceKey(const QKeyEvent* key, bool pressed) {
+    if (key->key() != Qt::Key_Space || (key->modifiers() & kCommandModifiers) ||
+        Tabs->currentIndex() != kImageTab || HistogramDock->isAncestorOf(focusWidget())) {
+        return false;
+    }
+    if (key->isAutoRepeat()) {
+        return true;
+    }
+    FSpaceHeld = pressed;
+    if (!FPanFrom) {
+        if (pressed) {
+            Image->setCursor(Qt::OpenHandCursor);
+        } else {
+            Image->unsetCursor();
+        }
+    }
+    return true;
+}
+
+// The viewer's command keys. The Part's character keys (Z, L, R, +, -, and
+// H) stay plain keys, seen in FormKeyPress.
+bool TFullResView::FormKeyDown(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    // Shift may come with Ctrl: "+" is Shift+= on many keyboards.
+    const bool control =
+        (modifiers & Qt::ControlModifier) && !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
+    const bool onImage = Tabs->currentIndex() == kImageTab;
+    switch (key->key()) {
+        case Qt::Key_PageDown:
+            if (plain && onImage) {
+                NextImageClick();
+                return true;
+            }
+            break;
+        case Qt::Key_PageUp:
+            if (plain && onImage) {
+                PreviousImageClick();
+                return true;
+            }
+            break;
+        case Qt::Key_F11:
+            if (plain) {
+                FullScreenClick();
+                return true;
+            }
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            if (control && onImage) {
+                ZoomInClick();
+                return true;
+            }
+            break;
+        case Qt::Key_Minus:
+            if (control && onImage) {
+                ZoomOutClick();
+                return true;
+            }
+            break;
+        case Qt::Key_0:
+            if (control && onImage) {
+                ZoomFitClick();
+                return true;
+            }
+            break;
+        case Qt::Key_1:
+            if (control && onImage) {
+                ZoomActualClick();
+                return true;
+            }
+            break;
+        case Qt::Key_C:
+            // On the label tab the label view copies its own selection.
+            if (control && !(modifiers & Qt::ShiftModifier) && onImage) {
+                CopyClick();
+                return true;
+            }
+            break;
+        case Qt::Key_S:
+            if (control && !(modifiers & Qt::ShiftModifier)) {
+                SaveFileClick();
+                return true;
+            }
+            break;
+        case Qt::Key_E:
+            if (control && !(modifiers & Qt::ShiftModifier)) {
+                ExportClick();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+// ---- Next and previous -------------------------------------------------------
+
+void TFullResView::SetFileList(std::vector<ImagePath> files, int index) {
+    FFiles = std::move(files);
+    FIndex = index >= 0 && index < static_cast<int>(FFiles.size()) ? index : -1;
+    updateNavigation();
+}
+
+void TFullResView::updateNavigation() {
+    PreviousImage->setEnabled(FIndex > 0);
+    NextImage->setEnabled(FIndex >= 0 && FIndex + 1 < static_cast<int>(FFiles.size()));
+}
+
+void TFullResView::NextImageClick() {
+    moveInList(1);
+}
+
+void TFullResView::PreviousImageClick() {
+    moveInList(-1);
+}
+
+void TFullResView::moveInList(int step) {
+    const int to = FIndex + step;
+    if (FIndex < 0 || to < 0 || to >= static_cast<int>(FFiles.size())) {
+        return;
+    }
+    StopCycleClick();
+    FIndex = to;
+    FFile = FFiles[static_cast<std::size_t>(to)];
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loadFile();
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- Export ------------------------------------------------------------------
+
+void TFullResView::ExportClick() {
+    StopCycleClick();
+    if (FState.condition == FileCondition::Unreadable) {
+        return;  // no values to write (the button is disabled)
+    }
+    const QString& caption = FFile.text();
+    QString folder = RegIni->ReadString(text(kSettingsGeneral), text(kOutputDir), QString());
+    if (folder.isEmpty()) {
+        folder = extractFilePath(caption);
+    }
+    if (!folder.endsWith(QDir::separator())) {
+        folder += QDir::separator();
+    }
+    QString name = extractFileName(caption);
+    if (name.contains(u'.')) {
+        name.truncate(name.lastIndexOf(u'.'));
+    }
+    ExportDialogRequest request;
+    request.title = text(kExportTitle);
+    for (const ExportFormatInfo& format : ExportFormats()) {
+        request.filters.append(QLatin1String(format.filter));
+    }
+    request.filter = FExportFilter;
+    request.fileName = folder + name;
+    request.values = FExportValues;
+    const std::optional<ExportChoice> choice = RunExportDialog(this, request);
+    if (!choice) {
+        return;
+    }
+    // The next export of this viewer offers the same choices.
+    for (std::size_t i = 0; i < ExportFormats().size(); ++i) {
+        if (ExportFormats()[i].format == choice->format) {
+            FExportFilter = static_cast<int>(i);
+        }
+    }
+    FExportValues = choice->values;
+
+    const ExportText words{FLabel.toLatin1().toStdString(), FFile.native().filename().string(),
+                           QStringLiteral("ORN %1").arg(QLatin1String(ORN_VERSION)).toStdString()};
+    QString error;
+    const QByteArray bytes =
+        ExportBytes(FFrame, Image->Picture(), choice->values, choice->format, words, &error);
+    // Through QSaveFile: a failed write leaves nothing, and an earlier file as it was.
+    if (bytes.isEmpty() || !SaveBytes(choice->fileName, bytes, &error)) {
+        ShowError(text(kExportFailed).arg(QDir::toNativeSeparators(choice->fileName), error),
+                  text(kExportTitle));
     }
 }

@@ -1,37 +1,52 @@
 // The unit Tfullresview: the modal full-resolution viewer of one compressed
 // image file, with its image and label tabs, the magnifier, the palette tools
-// and colour cycling, copy and save as bitmap.
+// and colour cycling, copy and save as bitmap; and for reading the frame as
+// a scientist does: a status bar with the value under the pointer, the
+// histogram with a stretch, zoom and pan of the whole frame, export of the
+// values, and the next and previous file of the browser's list.
 //
-// The browser lends it the image bitmap it decodes into:
+// The browser lends it the image bitmap it decodes into, and its list:
 //
-//     TFullResView* view = new TFullResView(this, entry->File, &FDecodeBitmap);
-//     view->exec();
-//     delete view;
+//     TFullResView view(this, entry->File, &FDecodeBitmap);
+//     view.SetFileList(files, index);   // Page Up / Page Down move along it
+//     ShowModal(view);
+//     ... view.ShownFile() is the file shown last
 //
-// The viewer decodes into the lent bitmap but keeps its size, format and
-// colour table; what it shows is its own copy (the display bitmap), whose
-// colour table alone the palette tools change.
+// The viewer decodes into the lent bitmap (which takes each frame's size and
+// keeps its format and grey colour table); what it shows is its own copy (the
+// display bitmap), whose colour table alone the palette tools and the stretch
+// change.
 #pragma once
 
 #include "colourtable.h"
+#include "exportimage.h"
 #include "imagefile.h"
+#include "magnifier.h"
+#include "stretch.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+class HistogramPanel;
 class ImageControl;
 class QAction;
 class QCloseEvent;
+class QDockWidget;
 class QEvent;
 class QFrame;
+class QKeyEvent;
 class QLabel;
+class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QScrollArea;
 class QSlider;
+class QStatusBar;
 class QTabBar;
 class QTimer;
 class QToolBar;
@@ -61,6 +76,29 @@ public:
     // The picture of Image: the pixels of the file, the colours of the tools.
     const QImage& DisplayBitmap() const;
 
+    // The browser's list of files and the place of the shown one in it (-1:
+    // not in it); the previous and next commands move along it, and are
+    // disabled at its ends.
+    void SetFileList(std::vector<ImagePath> files, int index);
+    // The file shown now: after Page Up / Page Down another than the one the
+    // viewer opened with.
+    const ImagePath& ShownFile() const { return FFile; }
+    int ShownIndex() const { return FIndex; }
+
+    // The zoom of the whole frame: control pixels per frame pixel, and
+    // whether it follows the window (fit to window).
+    double ViewScale() const;
+    bool FitsWindow() const { return FFitWindow; }
+
+    // The stretch: off (the colours are those of the palette tools), between
+    // two stored values set by hand, or between the percentiles of the
+    // histogram panel; and its limits in stored values.
+    enum class StretchMode { Off, Limits, Percent };
+    StretchMode Stretch() const { return FStretchMode; }
+    double StretchLow() const { return FStretchLow; }
+    double StretchHigh() const { return FStretchHigh; }
+    const ValueHistogram& ValueCounts() const { return FHistogram; }
+
     // The controls, in the order of the form's design.
     QToolBar* ToolBar1;
     QLabel* ReasonBanner;  // below the tool bar, on both tabs: why the file is damaged or unreadable
@@ -78,6 +116,7 @@ public:
     ToolSeparator* ToolButton2;
     QToolButton* Copy;
     QToolButton* SaveFile;
+    QToolButton* ExportFile;  // beside SaveFile: PNG, TIFF or FITS with the label
     SaveDialog* SaveDlg;
     ToolSeparator* ToolButton3;
     QToolButton* bInvert;
@@ -93,6 +132,23 @@ public:
     QAction* HighContrastCycle1;
     QAction* RandomCycle1;
     QToolButton* StopCycle;
+    ToolSeparator* ToolButton4;
+    QToolButton* ShowHistogram;
+    ToolSeparator* ToolButton5;
+    QToolButton* ZoomOut;
+    QToolButton* ZoomIn;
+    QToolButton* ZoomFit;
+    QToolButton* ZoomActual;
+    ToolSeparator* ToolButton6;
+    QToolButton* PreviousImage;
+    QToolButton* NextImage;
+    // Between the banner and the tabs: the two views, and the histogram
+    // panel docked beside them or floating.
+    QMainWindow* ViewArea;
+    QDockWidget* HistogramDock;
+    HistogramPanel* Histogram;
+    QStatusBar* StatusBar;
+    QLabel* Readout;  // in the status bar: the pixel under the pointer, the zoom
 
 public slots:
     // Views and placement.
@@ -123,6 +179,30 @@ public slots:
     // Copy and save.
     void CopyClick();
     void SaveFileClick();
+    void ExportClick();
+
+    // Reading the frame: the readout of the pixel under the pointer on the
+    // image and on the magnified view (picture pixels, as ImageMouseMove).
+    void ImagePointerMove(int X, int Y);
+    void ZoomedImagePointerMove(int X, int Y);
+    // The histogram panel, and the stretch it sets: between two stored
+    // values, between two percentiles of the samples, with a gamma.
+    void ShowHistogramClick();
+    void StretchToLimits(double Low, double High);
+    void StretchToPercent(double LowPercent, double HighPercent);
+    void StretchGamma(double Gamma);
+
+    // Zoom and pan of the whole frame; the keyboard's zoom keeps the centre
+    // of the view where it is.
+    void ZoomInClick();
+    void ZoomOutClick();
+    void ZoomFitClick();
+    void ZoomActualClick();
+    void FullScreenClick();
+
+    // The next and previous file of the browser's list.
+    void NextImageClick();
+    void PreviousImageClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,6 +224,36 @@ private:
     void showReason();
     void startCycle(CycleMode mode);
     void applyGreyLevels(const GreyLevels& levels);
+    // After every change of the display bitmap's colour table.
+    void colourTableChanged();
+
+    void createViewControls();
+    void connectViewHandlers();
+    // Shows FFile: decodes it, its caption, label, banner and picture; then
+    // frameLoaded brings the zoom, stretch, histogram, magnifier, status bar
+    // and commands up to date with it.
+    void loadFile();
+    void frameLoaded();
+    void moveInList(int step);
+    void updateNavigation();
+    // Command keys (Ctrl+..., Page Up/Down, F11) at their first delivery:
+    // true when the viewer took the key.
+    bool FormKeyDown(const QKeyEvent* key);
+
+    void setViewScale(double scale, QPoint anchor);
+    void followPointer();
+    void zoomStep(bool in, QPoint anchor);
+    void fitToWindow();
+    QPoint viewCentre() const;
+    // Events of the image and its scroll area that the viewer takes: the
+    // wheel with Ctrl, panning drags, moves and resizes (fit, the readout
+    // under a resting pointer), the pointer leaving. True when taken.
+    bool viewEvent(QObject* watched, QEvent* event);
+    bool spaceKey(const QKeyEvent* key, bool pressed);
+
+    void applyStretch();
+    void resetStretchLimits();
+    void showStatus();
 
     std::uint32_t FCreatedMarker = 0;
     GreyLevels FCycleTable{};
@@ -153,4 +263,34 @@ private:
     ImagePath FFile;
     FileState FState;
     Frame FFrame;  // the frame shown, with its stored values
+    QString FLabel;  // the file's label as the decoder gave it (Latin-1, CR LF)
+
+    std::vector<ImagePath> FFiles;  // the browser's list
+    int FIndex = -1;
+
+    bool FFitWindow = false;
+    int FWheelRemainder = 0;  // Ctrl+wheel turn not yet worth a step
+    bool FSpaceHeld = false;
+    std::optional<QPoint> FPanFrom;  // where a pan started (global), while panning
+    QPoint FPanScroll;               // the scroll bars' values then
+    Qt::WindowStates FStatesBeforeFullScreen;
+
+    StretchMode FStretchMode = StretchMode::Off;
+    double FStretchLow = 0;
+    double FStretchHigh = kColourTableSize - 1;
+    ValueHistogram FHistogram;
+
+    // The pointer's picture pixel, on the image or on the magnified view, for
+    // the status bar; and the rectangle the magnified view shows.
+    std::optional<QPoint> FPointer;
+    bool FPointerOnMagnifier = false;
+    // Where the pointer rests over the image's part of the view, in viewport
+    // pixels, while it does: the picture may move under it.
+    std::optional<QPoint> FPointerAt;
+    std::optional<QPoint> FLastImagePointer;
+    std::optional<ZoomRect> FZoomRect;
+
+    // What the export dialog offers first: the last choices in this viewer.
+    int FExportFilter = 0;
+    ExportValues FExportValues = ExportValues::Stored;
 };

@@ -145,6 +145,12 @@ const std::vector<QueryCase>& QueryCases() {
          [](const FixtureFile& f) { return f.target.find("AN") != std::string::npos; }},
         {"INSTRUMENT_NAME~narrow",
          [](const FixtureFile& f) { return f.camera.rfind("NARROW", 0) == 0; }},
+        // Containment beside other conditions, and beside itself.
+        {"INSTRUMENT_NAME~narrow TARGET_NAME=IO",
+         [](const FixtureFile& f) { return f.camera.rfind("NARROW", 0) == 0 && f.target == "IO"; }},
+        {"TARGET_NAME~an TARGET_NAME~y",
+         [](const FixtureFile& f) { return f.target == "GANYMEDE"; }},
+        {"NOTE~plume NO_SUCH_KEYWORD~x", [](const FixtureFile&) { return false; }},
         // Times: both label forms, dates alone, within a day.
         {"START_TIME>=1979-03-05T12:00:00.000Z",
          [](const FixtureFile& f) { return startsAtOrAfter(f, Utc(1979, 3, 5, 12)); }},

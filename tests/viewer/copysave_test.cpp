@@ -25,7 +25,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -304,24 +303,7 @@ TEST_F(CopySaveTest, CancelWritesNothingAndSaysNothing) {
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"PIC00042.IMQ"});
 }
 
-// Permission bits do not stop root: the write runs as an ordinary user then.
-class Unprivileged {
-public:
-    Unprivileged() : FWasRoot(geteuid() == 0) {
-        if (FWasRoot) {
-            EXPECT_EQ(seteuid(kNobody), 0);
-        }
-    }
-    ~Unprivileged() {
-        if (FWasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-
-private:
-    static constexpr uid_t kNobody = 65534;
-    bool FWasRoot;
-};
+using viewer_testing::Unprivileged;
 
 TEST_F(CopySaveTest, FailedWriteIsReportedAndLeavesTheOldFile) {
     const std::filesystem::path locked = FDir.path() / "locked";

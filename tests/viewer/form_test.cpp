@@ -7,6 +7,7 @@
 #include "pdsimage.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -94,19 +95,49 @@ TEST_F(FormTest, StartsInTheDesignedState) {
     EXPECT_EQ(view->MoveRight->toolTip(), "Move Zoom Window Right (R)");
 
     // Tool bar order: separator, zoom, separator, copy, save, separator,
-    // invert, tools, stop; every button with its glyph.
-    const QList<QWidget*> expected = {view->ToolButton1, view->DoZoom,   view->ToolButton2,
-                                      view->Copy,        view->SaveFile, view->ToolButton3,
-                                      view->bInvert,     view->Tools,    view->StopCycle};
+    // invert, tools, stop, as designed; export beside save, and after stop
+    // the histogram, the zoom of the whole frame and the previous and next
+    // file. Every button with its glyph.
+    const QList<QWidget*> expected = {
+        view->ToolButton1, view->DoZoom,      view->ToolButton2,   view->Copy,
+        view->SaveFile,    view->ExportFile,  view->ToolButton3,   view->bInvert,
+        view->Tools,       view->StopCycle,   view->ToolButton4,   view->ShowHistogram,
+        view->ToolButton5, view->ZoomOut,     view->ZoomIn,        view->ZoomFit,
+        view->ZoomActual,  view->ToolButton6, view->PreviousImage, view->NextImage};
     QList<QWidget*> order;
     for (QAction* action : view->ToolBar1->actions()) {
         order.append(view->ToolBar1->widgetForAction(action));
     }
     EXPECT_EQ(order, expected);
-    for (QToolButton* button : {view->DoZoom, view->Copy, view->SaveFile, view->bInvert,
-                                view->Tools, view->StopCycle, view->MoveLeft, view->MoveRight}) {
+    for (QToolButton* button :
+         {view->DoZoom, view->Copy, view->SaveFile, view->bInvert, view->Tools, view->StopCycle,
+          view->MoveLeft, view->MoveRight, view->ExportFile, view->ShowHistogram, view->ZoomOut,
+          view->ZoomIn, view->ZoomFit, view->ZoomActual, view->PreviousImage, view->NextImage}) {
         EXPECT_FALSE(button->icon().isNull());
     }
+    // Every tool bar glyph is its own: no added command looks like another.
+    const QList<QToolButton*> buttons = {
+        view->DoZoom,    view->Copy,       view->SaveFile,      view->bInvert,  view->Tools,
+        view->StopCycle, view->ExportFile, view->ShowHistogram, view->ZoomOut,  view->ZoomIn,
+        view->ZoomFit,   view->ZoomActual, view->PreviousImage, view->NextImage};
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        for (qsizetype j = i + 1; j < buttons.size(); ++j) {
+            EXPECT_NE(buttons[i]->icon().pixmap(18, 18).toImage(),
+                      buttons[j]->icon().pixmap(18, 18).toImage())
+                << buttons[i]->toolTip().toStdString() << " / "
+                << buttons[j]->toolTip().toStdString();
+        }
+    }
+    EXPECT_EQ(view->ExportFile->toolTip(), "Export as PNG, TIFF or FITS... (Ctrl+E)");
+    EXPECT_EQ(view->ShowHistogram->toolTip(), "Histogram and Stretch (H)");
+    EXPECT_EQ(view->PreviousImage->toolTip(), "Previous Image (Page Up)");
+    EXPECT_EQ(view->NextImage->toolTip(), "Next Image (Page Down)");
+    // Without the browser's list there is nowhere to go.
+    EXPECT_FALSE(view->PreviousImage->isEnabled());
+    EXPECT_FALSE(view->NextImage->isEnabled());
+    EXPECT_EQ(view->ViewScale(), 1.0);
+    EXPECT_FALSE(view->FitsWindow());
+    EXPECT_TRUE(view->HistogramDock->isHidden());
 
     EXPECT_EQ(view->Tools->menu(), view->ProcessingMenu);
     EXPECT_EQ(view->ProcessingMenu->defaultAction(), view->RestoretoOriginal1);

@@ -3,11 +3,16 @@
 // seen by the form before the focused control.
 #include "viewer_testing.h"
 
+#include "exportdialog.h"
 #include "imagecontrol.h"
 #include "magnifier.h"
+#include "messages.h"
+#include "savedialog.h"
 
+#include <QDockWidget>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -223,6 +228,131 @@ TEST_F(MagnifierTest, PlusTakesEffectAtTheNextMove) {
     const QImage& image = FView->DisplayBitmap();
     EXPECT_EQ(view.pixelIndex(0, 0), image.pixelIndex(358, 359));
     EXPECT_EQ(view.pixelIndex(176, 167), image.pixelIndex(441, 438));
+}
+
+// ---- Command keys -------------------------------------------------------------
+
+// What a command key did, as the seams and the form show it.
+struct Effects {
+    int infoBoxes = 0;  // Copy's message
+    int saveDialogs = 0;
+    int exportDialogs = 0;
+    bool fullScreen = false;
+    int shownIndex = 0;
+    double scale = 1.0;
+};
+
+struct ShortcutCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int tab;
+    Effects effects;
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShortcutTest : public MagnifierTest, public ::testing::WithParamInterface<ShortcutCase> {};
+
+// The key pressed with the image view (or, on the label tab, the label) in
+// the focus; every modal interaction is answered through its seam.
+TEST_P(ShortcutTest, DoesItsCommandWhereItBelongs) {
+    const ShortcutCase& c = GetParam();
+    const QString first = writePattern("A.IMQ");
+    const QString second = writePattern("B.IMQ");
+    const auto view = open(first);
+    view->SetFileList({ImagePath(first), ImagePath(second)}, 0);
+    view->show();
+    view->Tabs->setCurrentIndex(c.tab);
+    QWidget* focus = c.tab == 0 ? static_cast<QWidget*>(view->ImageView) : view->LabelView;
+    focus->setFocus();
+
+    Effects seen;
+    MessageBoxRecorder boxes;
+    ScopedSaveDialogHook save([&](const SaveDialogRequest&) {
+        ++seen.saveDialogs;
+        return std::nullopt;
+    });
+    ScopedExportDialogHook exporting([&](const ExportDialogRequest&) {
+        ++seen.exportDialogs;
+        return std::nullopt;
+    });
+    QTest::keyClick(focus, c.key, c.modifiers);
+    seen.infoBoxes = static_cast<int>(boxes.requests().size());
+    seen.fullScreen = view->windowState().testFlag(Qt::WindowFullScreen);
+    seen.shownIndex = view->ShownIndex();
+    seen.scale = view->ViewScale();
+
+    EXPECT_EQ(seen.infoBoxes, c.effects.infoBoxes);
+    EXPECT_EQ(seen.saveDialogs, c.effects.saveDialogs);
+    EXPECT_EQ(seen.exportDialogs, c.effects.exportDialogs);
+    EXPECT_EQ(seen.fullScreen, c.effects.fullScreen);
+    EXPECT_EQ(seen.shownIndex, c.effects.shownIndex);
+    EXPECT_DOUBLE_EQ(seen.scale, c.effects.scale);
+    // None of them is one of the magnifier's keys.
+    EXPECT_FALSE(view->ZoomPanel->isVisibleTo(view.get()));
+    EXPECT_EQ(view->ZoomPanel->x(), 128);
+    EXPECT_EQ(view->ZoomFactor->value(), 20);
+}
+
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutTest,
+    ::testing::Values(
+        ShortcutCase{"CtrlC", Qt::Key_C, kCtrl, 0, {1, 0, 0, false, 0, 1.0}},
+        ShortcutCase{"CtrlS", Qt::Key_S, kCtrl, 0, {0, 1, 0, false, 0, 1.0}},
+        ShortcutCase{"CtrlE", Qt::Key_E, kCtrl, 0, {0, 0, 1, false, 0, 1.0}},
+        ShortcutCase{"F11", Qt::Key_F11, kNone, 0, {0, 0, 0, true, 0, 1.0}},
+        ShortcutCase{"PageDown", Qt::Key_PageDown, kNone, 0, {0, 0, 0, false, 1, 1.0}},
+        ShortcutCase{"CtrlPlus", Qt::Key_Plus, kCtrl, 0, {0, 0, 0, false, 0, 2.0}},
+        ShortcutCase{"CtrlMinus", Qt::Key_Minus, kCtrl, 0, {0, 0, 0, false, 0, 0.5}},
+        // With Alt, Shift or Meta as well they are not these commands.
+        ShortcutCase{"CtrlAltC", Qt::Key_C, kCtrl | Qt::AltModifier, 0, {0, 0, 0, false, 0, 1.0}},
+        ShortcutCase{
+            "CtrlShiftS", Qt::Key_S, kCtrl | Qt::ShiftModifier, 0, {0, 0, 0, false, 0, 1.0}},
+        ShortcutCase{
+            "ShiftPageDown", Qt::Key_PageDown, Qt::ShiftModifier, 0, {0, 0, 0, false, 0, 1.0}},
+        // On the label tab Ctrl+C is the label's own copy (no message); Save,
+        // Export and full screen are the window's; the page and zoom keys are
+        // the image's.
+        ShortcutCase{"LabelCtrlC", Qt::Key_C, kCtrl, 1, {0, 0, 0, false, 0, 1.0}},
+        ShortcutCase{"LabelCtrlS", Qt::Key_S, kCtrl, 1, {0, 1, 0, false, 0, 1.0}},
+        ShortcutCase{"LabelCtrlE", Qt::Key_E, kCtrl, 1, {0, 0, 1, false, 0, 1.0}},
+        ShortcutCase{"LabelF11", Qt::Key_F11, kNone, 1, {0, 0, 0, true, 0, 1.0}},
+        ShortcutCase{"LabelPageDown", Qt::Key_PageDown, kNone, 1, {0, 0, 0, false, 0, 1.0}},
+        ShortcutCase{"LabelCtrlPlus", Qt::Key_Plus, kCtrl, 1, {0, 0, 0, false, 0, 1.0}}),
+    [](const ::testing::TestParamInfo<ShortcutCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// F11 again leaves full screen for the state before it.
+TEST_F(MagnifierTest, F11TogglesFullScreenBackToTheStateBefore) {
+    FView->showMaximized();
+    FView->ImageView->setFocus();
+    QTest::keyClick(FView->ImageView, Qt::Key_F11);
+    EXPECT_TRUE(FView->windowState().testFlag(Qt::WindowFullScreen));
+    QTest::keyClick(FView->ImageView, Qt::Key_F11);
+    EXPECT_FALSE(FView->windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_TRUE(FView->windowState().testFlag(Qt::WindowMaximized));
+}
+
+// H is a plain key like Z: it acts on the image tab and is not swallowed.
+TEST_F(MagnifierTest, HShowsTheHistogramAndPassesTheKeyOn) {
+    auto* edit = new QLineEdit(FView.get());
+    edit->show();
+    edit->setFocus();
+    QTest::keyClick(edit, 'h');
+    EXPECT_EQ(edit->text(), "h");
+    EXPECT_FALSE(FView->HistogramDock->isHidden());
+    QTest::keyClick(edit, 'H', Qt::ShiftModifier);
+    EXPECT_EQ(edit->text(), "hH");
+    EXPECT_TRUE(FView->HistogramDock->isHidden());
+    QTest::keyClick(edit, 'h', Qt::AltModifier);
+    EXPECT_TRUE(FView->HistogramDock->isHidden()) << "Alt+H is not H";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "greypalette.h"
 #include "pdsencoder.h"
+#include "pdslayouts.h"
 #include "reginifile.h"
 #include "testimages.h"
 #include "testutils.h"
@@ -15,6 +16,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -67,6 +70,53 @@ inline QList<QRgb> GreyTable(const GreyLevels& levels) {
     return table;
 }
 
+// The stored values of a signed 16-bit frame, width x height, line 1 first:
+// every value tells its place, from `lowest` up by 3 a sample and 1000 a line.
+inline std::vector<std::int32_t> SignedValues(int width, int height, std::int32_t lowest) {
+    std::vector<std::int32_t> values;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            values.push_back(lowest + 3 * x + 1000 * y);
+        }
+    }
+    return values;
+}
+
+// An uncompressed signed 16-bit frame with its label attached.
+inline pdsenc::Bytes SignedFrameFile(int width, int height, std::int32_t lowest,
+                                     const std::vector<std::string>& keywords = {}) {
+    pdsenc::RawFrameSpec raw;
+    raw.width = width;
+    raw.height = height;
+    raw.bits = 16;
+    raw.isSigned = true;
+    raw.values = SignedValues(width, height, lowest);
+    raw.keywords = keywords;
+    return pdsenc::AttachedRawFile(raw);
+}
+
+// Permission bits do not stop root: what is done in its lifetime runs as an
+// ordinary user then.
+class Unprivileged {
+public:
+    Unprivileged() : FWasRoot(geteuid() == 0) {
+        if (FWasRoot) {
+            EXPECT_EQ(seteuid(kNobody), 0);
+        }
+    }
+    ~Unprivileged() {
+        if (FWasRoot) {
+            EXPECT_EQ(seteuid(0), 0);
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool FWasRoot;
+};
+
 // Each test gets RegIni on a key of its own (the viewer reads and writes it
 // directly), a temporary folder and the browser's image bitmap.
 class ViewerTest : public ::testing::Test {
@@ -99,6 +149,19 @@ protected:
 
     QString writePattern(const std::string& name = "PIC00042.IMQ") {
         return writeImage(name, PatternImage(), kLabel);
+    }
+
+    QString writeBytes(const std::string& name, const pdsenc::Bytes& bytes) {
+        const std::string path = FDir.file(name);
+        EXPECT_TRUE(testutils::writeFile(path, bytes));
+        return QString::fromStdString(path);
+    }
+
+    // The pattern's file with only its first `lines` line records.
+    QString writeCut(const std::string& name, int lines) {
+        pdsenc::FileParts parts = pdsenc::EncodeImage(PatternImage(), kLabel);
+        parts.lines.resize(static_cast<std::size_t>(lines));
+        return writeBytes(name, pdsenc::Serialize(parts));
     }
 
     std::unique_ptr<TFullResView> open(const QString& path) {

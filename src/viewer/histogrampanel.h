@@ -1,0 +1,123 @@
+// The viewer's histogram panel: the histogram of the shown frame's stored
+// values (log or linear counts) with the display mapping of the moment drawn
+// over it, two markers for the limits of a linear stretch, and the controls
+// that set the stretch by typing its limits, by percentages of the samples,
+// and its gamma.
+//
+// The panel only chooses; the viewer applies. It says what was chosen
+// through its signals and is told what is shown (setFrame, setLimits,
+// setMapping), so that it never writes a colour table itself.
+#pragma once
+
+#include "stretch.h"
+
+#include <QList>
+#include <QRgb>
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QPushButton;
+class QSpinBox;
+
+// The histogram itself, with the mapping and the markers. The value axis
+// runs from the frame's smallest to its largest stored value (0 to 255 for
+// an unsigned 8-bit frame), left to right.
+class HistogramView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HistogramView(QWidget* parent);
+
+    // The frame (which must outlive the view or be replaced) and its histogram.
+    void setFrame(const Frame* frame, const ValueHistogram& histogram);
+    void setLogCounts(bool log);
+    // The markers, in stored values.
+    void setLimits(double low, double high);
+    // The colour table the frame's levels are shown through.
+    void setMapping(const QList<QRgb>& colourTable);
+
+    // The axis: the stored value at view column x, and the view column of a
+    // value. The axis keeps a few columns clear at either edge.
+    double valueAt(double x) const;
+    double columnOf(double value) const;
+    double axisLow() const { return FAxisLow; }
+    double axisHigh() const { return FAxisHigh; }
+    // The columns of the axis, and the bar height of each, 0..1, the first
+    // at columnOf(axisLow()).
+    int axisColumns() const;
+    std::vector<double> columnHeights() const;
+    double low() const { return FLow; }
+    double high() const { return FHigh; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // A marker was dragged: the limits it leaves, low not above high.
+    void limitsDragged(double low, double high);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    enum class Marker { None, Low, High };
+    std::vector<std::uint64_t> columnCounts() const;
+    void dragTo(double x);
+
+    const Frame* FFrame = nullptr;
+    ValueHistogram FHistogram;
+    bool FLog = true;
+    double FAxisLow = 0;
+    double FAxisHigh = kColourTableSize - 1;
+    double FLow = 0;
+    double FHigh = kColourTableSize - 1;
+    QList<QRgb> FMapping;
+    Marker FDragged = Marker::None;
+};
+
+// The panel: the view above, the controls below it.
+class HistogramPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HistogramPanel(QWidget* parent);
+
+    // A new frame: its histogram, and the limits that show it as it is
+    // stored (the plain grey ramp). Sets nothing off.
+    void setFrame(const Frame* frame, const ValueHistogram& histogram, double low, double high);
+    // Shows limits chosen elsewhere (percentages, a new frame) without
+    // saying so again.
+    void setLimits(double low, double high);
+    void setMapping(const QList<QRgb>& colourTable);
+
+    double gamma() const;
+    double lowPercent() const;
+    double highPercent() const;
+
+    HistogramView* View;
+    QSpinBox* LowValue;
+    QSpinBox* HighValue;
+    QPushButton* AutoStretch;
+    QDoubleSpinBox* LowPercent;
+    QDoubleSpinBox* HighPercent;
+    QDoubleSpinBox* Gamma;
+    QCheckBox* LogCounts;
+    QPushButton* Original;
+
+signals:
+    // Limits typed or dragged, in stored values.
+    void limitsChosen(double low, double high);
+    // "Auto", or a percentage changed: the stretch between these percentiles.
+    void percentChosen(double lowPercent, double highPercent);
+    void gammaChosen(double gamma);
+    void originalChosen();
+
+private:
+    void typedLimits();
+};
