@@ -1112,6 +1112,20 @@ void TOrvanelPreview::FullViewClick() {
     // and keeps its format and grey colour table. It gets the list, so that
     // Page Up / Page Down go through the directory.
     TFullResView view(this, FSelectedFile, &FDecodeBitmap);
+    if (Searching()) {
+        // Every match's path, for paging through them all: those of pages not
+        // drawn yet are read now (without their thumbnails).
+        int from = -1;
+        for (int index = 0; index <= ThumbCount(); ++index) {
+            const bool unread = index < ThumbCount() && FThumbs[static_cast<std::size_t>(index)] == nullptr;
+            if (unread && from < 0) {
+                from = index;
+            } else if (!unread && from >= 0) {
+                ReadMatches(from, index - 1, false);
+                from = -1;
+            }
+        }
+    }
     std::vector<ImagePath> files;
     files.reserve(FThumbs.size());
     int selected = -1;

@@ -12,6 +12,7 @@
 #include "modal.h"
 #include "query.h"
 #include "thumbimage.h"
+#include "tfullresview.h"
 #include "tindexdialog.h"
 
 #include <QComboBox>
@@ -392,6 +393,40 @@ TEST_F(SearchTest, MatchesBeyondThePageAreReadWhenReached) {
                   QStringLiteral("M%1.IMQ").arg(i, 2, 10, QChar(u'0')));
     }
     EXPECT_EQ(FForm->StatusCounts->text().left(11), "60 matches" + kDot.left(1));
+}
+
+// The viewer pages through every match, also those of pages not drawn yet;
+// closed on one of them, the browser selects it and brings it onto the page.
+TEST_F(SearchTest, TheViewerPagesThroughMatchesNotReadYet) {
+    folder.mkdir("many");
+    for (int i = 0; i < 60; ++i) {
+        const std::string time = QStringLiteral("1980-01-01T00:%1:00").arg(i, 2, 10, QChar(u'0')).toStdString();
+        folder.write(QStringLiteral("many/M%1.IMQ").arg(i, 2, 10, QChar(u'0')),
+                     frameFile({"", static_cast<std::uint8_t>(100 + i), time.c_str(), "RINGS"}));
+    }
+    ASSERT_EQ(index({folder.file("many")}).indexed, 60);
+    open();
+    search("TARGET_NAME=RINGS");
+    ASSERT_EQ(FForm->ThumbCount(), 60);
+    ASSERT_LT(FForm->DrawnCount(), 30);
+    FForm->ThumbPanel->setFocus();
+    FForm->SelectEntry(0);
+    std::vector<QString> shown;
+    ScopedModalHook hook([&](QDialog& window) {
+        auto& view = dynamic_cast<TFullResView&>(window);
+        for (int i = 0; i < 30; ++i) {
+            view.NextImage->click();
+        }
+        shown.push_back(view.windowTitle());
+        shown.push_back(QString::number(view.DisplayBitmap().pixelIndex(50, 50)));
+        return 0;
+    });
+    QTest::keyClick(FForm->ThumbPanel, Qt::Key_Return);
+    ASSERT_EQ(shown, (std::vector<QString>{folder.file("many/M30.IMQ"), QStringLiteral("130")}));
+    EXPECT_EQ(FForm->SelectedIndex(), 30);
+    ASSERT_NE(FForm->ThumbAt(30)->Thumb, nullptr);
+    EXPECT_TRUE(FForm->ThumbAt(30)->Thumb->isVisible());
+    EXPECT_EQ(FForm->ThumbAt(30)->Thumb->Picture().pixelIndex(50, 50), 130) << "its stored thumbnail";
 }
 
 TEST_F(SearchTest, ChangingTheDirectoryEndsTheSearch) {
