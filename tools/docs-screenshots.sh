@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots (docs/browser.png, docs/viewer.png) of the
-# real program on a virtual X server, in the sample volume.
+# Takes the README's screenshots (docs/browser.png, docs/viewer.png,
+# docs/search.png) of the real program on a virtual X server, in the sample
+# volume.
 #
 #   tools/docs-screenshots.sh            (after scripts/build)
 set -euo pipefail
@@ -30,6 +31,10 @@ wait_window() {
   echo "$id"
 }
 
+# The sample volume indexed into a catalog of this run's own, for the search.
+export ORN_CATALOG="$work/catalog.sqlite"
+"$bin/orn-index" -q "$build/samples"
+
 "$bin/orn" &
 pid=$!
 wid=$(wait_window "^Orvanel Image Viewer")
@@ -38,8 +43,16 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 bx=$X
 by=$Y
 
+# The first thumbnail's frame: the top left of the pure blue pixels right of
+# the left column.
+import -window "$wid" "$work/grid.png"
+read -r gx gy < <(convert "$work/grid.png" -crop "+200+0" +repage -alpha off \
+  -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" -trim \
+  -format "%X %Y\n" info: | tr -d +)
+gx=$((gx + 200))
+
 # Select the banded giant: the first cell of the second row.
-cell() { echo "$((bx + 195 + 8 + 50 + 116 * $1)) $((by + 20 + 8 + 50 + 116 * $2))"; }
+cell() { echo "$((bx + gx + 50 + 116 * $1)) $((by + gy + 50 + 116 * $2))"; }
 read -r cx cy < <(cell 0 1)
 xdotool mousemove "$cx" "$cy" click 1
 sleep 1
@@ -68,6 +81,22 @@ import -window "$vid" "$root/docs/viewer.png"
 
 "$bin/orn-test-xclose" "$vid"
 sleep 1
+
+# A search of the catalog: the giants, sorted by filter, the first selected.
+xdotool windowfocus "$wid" key ctrl+f
+sleep 0.3
+xdotool type --delay 20 "TARGET_NAME~GIANT"
+xdotool key Return
+sleep 0.5
+xdotool key alt+y ctrl+a
+xdotool type --delay 20 "FILTER_NAME"
+xdotool key Return
+sleep 1
+read -r cx cy < <(cell 0 0)
+xdotool mousemove "$cx" "$cy" click 1
+sleep 1
+import -window "$wid" "$root/docs/search.png"
+
 "$bin/orn-test-xclose" "$wid"
 wait "$pid"
-echo "docs/browser.png and docs/viewer.png written"
+echo "docs/browser.png, docs/viewer.png and docs/search.png written"
