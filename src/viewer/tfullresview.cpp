@@ -724,8 +724,7 @@ void TFullResView::CopyClick() {
             // The file's plain grey pixels, whatever the screen shows,
             // decoded afresh on black.
             QImage copied;
-            if (DecodeOnBlack(FFile, FSourceBitmap).state.condition !=
-                FileCondition::Unreadable) {
+            if (DecodeOnBlack(FFile, FSourceBitmap).state.condition != FileCondition::Unreadable) {
                 copied = FSourceBitmap->copy();
             } else {
                 // Gone since the viewer opened: its pixels as shown, in grey.
@@ -1141,80 +1140,57 @@ bool TFullResView::spaceKey(const QKeyEvent* key, bool pressed) {
     return true;
 }
 
-// The viewer's command keys. The Part's character keys (Z, L, R, +, -, and
-// H) stay plain keys, seen in FormKeyPress.
+// The viewer's command keys: the key, the modifiers it takes, whether only on
+// the image tab, and its command. The character keys (Z, L, R, +, -, and H)
+// stay plain keys, seen in FormKeyPress.
+namespace {
+
+enum class KeyModifiers {
+    None,
+    Control,         // Ctrl, with or without Shift ("+" is Shift+= on many keyboards)
+    ControlNoShift,  // Ctrl alone
+};
+
+struct CommandKey {
+    int key;
+    KeyModifiers modifiers;
+    bool imageTabOnly;
+    void (TFullResView::*command)();
+};
+
+}  // namespace
+
 bool TFullResView::FormKeyDown(const QKeyEvent* key) {
+    // On the label tab Ctrl+C is the label view's own: it copies its selection.
+    static const CommandKey kCommandKeys[] = {
+        {Qt::Key_PageDown, KeyModifiers::None, true, &TFullResView::NextImageClick},
+        {Qt::Key_PageUp, KeyModifiers::None, true, &TFullResView::PreviousImageClick},
+        {Qt::Key_F11, KeyModifiers::None, false, &TFullResView::FullScreenClick},
+        {Qt::Key_Plus, KeyModifiers::Control, true, &TFullResView::ZoomInClick},
+        {Qt::Key_Equal, KeyModifiers::Control, true, &TFullResView::ZoomInClick},
+        {Qt::Key_Minus, KeyModifiers::Control, true, &TFullResView::ZoomOutClick},
+        {Qt::Key_0, KeyModifiers::Control, true, &TFullResView::ZoomFitClick},
+        {Qt::Key_1, KeyModifiers::Control, true, &TFullResView::ZoomActualClick},
+        {Qt::Key_C, KeyModifiers::ControlNoShift, true, &TFullResView::CopyClick},
+        {Qt::Key_S, KeyModifiers::ControlNoShift, false, &TFullResView::SaveFileClick},
+        {Qt::Key_E, KeyModifiers::ControlNoShift, false, &TFullResView::ExportClick},
+    };
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    const bool plain = modifiers == Qt::NoModifier;
-    // Shift may come with Ctrl: "+" is Shift+= on many keyboards.
     const bool control =
         (modifiers & Qt::ControlModifier) && !(modifiers & (Qt::AltModifier | Qt::MetaModifier));
     const bool onImage = Tabs->currentIndex() == kImageTab;
-    switch (key->key()) {
-        case Qt::Key_PageDown:
-            if (plain && onImage) {
-                NextImageClick();
-                return true;
-            }
-            break;
-        case Qt::Key_PageUp:
-            if (plain && onImage) {
-                PreviousImageClick();
-                return true;
-            }
-            break;
-        case Qt::Key_F11:
-            if (plain) {
-                FullScreenClick();
-                return true;
-            }
-            break;
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            if (control && onImage) {
-                ZoomInClick();
-                return true;
-            }
-            break;
-        case Qt::Key_Minus:
-            if (control && onImage) {
-                ZoomOutClick();
-                return true;
-            }
-            break;
-        case Qt::Key_0:
-            if (control && onImage) {
-                ZoomFitClick();
-                return true;
-            }
-            break;
-        case Qt::Key_1:
-            if (control && onImage) {
-                ZoomActualClick();
-                return true;
-            }
-            break;
-        case Qt::Key_C:
-            // On the label tab the label view copies its own selection.
-            if (control && !(modifiers & Qt::ShiftModifier) && onImage) {
-                CopyClick();
-                return true;
-            }
-            break;
-        case Qt::Key_S:
-            if (control && !(modifiers & Qt::ShiftModifier)) {
-                SaveFileClick();
-                return true;
-            }
-            break;
-        case Qt::Key_E:
-            if (control && !(modifiers & Qt::ShiftModifier)) {
-                ExportClick();
-                return true;
-            }
-            break;
-        default:
-            break;
+    for (const CommandKey& command : kCommandKeys) {
+        if (command.key != key->key() || (command.imageTabOnly && !onImage)) {
+            continue;
+        }
+        const bool taken = command.modifiers == KeyModifiers::None ? modifiers == Qt::NoModifier
+                           : command.modifiers == KeyModifiers::Control
+                               ? control
+                               : control && !(modifiers & Qt::ShiftModifier);
+        if (taken) {
+            (this->*command.command)();
+            return true;
+        }
     }
     return false;
 }

@@ -102,6 +102,20 @@ protected:
         options.jobs = 1;
         return catalog::RunIndex(*catalog, options, {});
     }
+    // 60 frames of the rings, M00 to M59, a minute apart and at levels 100 to
+    // 159, in the folder "many": more matches than a page holds.
+    void indexManyRings() {
+        folder.mkdir("many");
+        for (int i = 0; i < kManyRings; ++i) {
+            const std::string time =
+                QStringLiteral("1980-01-01T00:%1:00").arg(i, 2, 10, QChar(u'0')).toStdString();
+            folder.write(
+                QStringLiteral("many/M%1.IMQ").arg(i, 2, 10, QChar(u'0')),
+                frameFile({"", static_cast<std::uint8_t>(100 + i), time.c_str(), "RINGS"}));
+        }
+        ASSERT_EQ(index({folder.file("many")}).indexed, kManyRings);
+    }
+    static constexpr int kManyRings = 60;
     void indexBoth() {
         const catalog::IndexSummary summary = index({folder.file("vol"), folder.file("vol2")});
         ASSERT_EQ(summary.indexed, 5);
@@ -349,8 +363,9 @@ TEST_F(SearchTest, SelectionTheLabelAndTheViewerWorkOnMatches) {
               "MISSION_NAME = TESTMISSION\nTARGET_NAME = IO\nSTART_TIME = 1979-03-05T10:00:00\n");
     EXPECT_TRUE(FForm->FullView->isEnabled());
     const QString aPath = folder.file("vol/A.IMQ");
-    EXPECT_EQ(FForm->StatusSelected->text(), QLocale(QLocale::English).toString(QFileInfo(aPath).size()) +
-                                                 " bytes" + kDot + "800 \u00D7 800" + kDot + "A.IMQ");
+    EXPECT_EQ(FForm->StatusSelected->text(),
+              QLocale(QLocale::English).toString(QFileInfo(aPath).size()) + " bytes" + kDot +
+                  "800 \u00D7 800" + kDot + "A.IMQ");
     QTest::keyClick(FForm->ThumbPanel, Qt::Key_Return);
     QTest::keyClick(FForm->ThumbPanel, Qt::Key_Right);
     ASSERT_EQ(viewed, std::vector<QString>{aPath});
@@ -367,13 +382,7 @@ TEST_F(SearchTest, SelectionTheLabelAndTheViewerWorkOnMatches) {
 }
 
 TEST_F(SearchTest, MatchesBeyondThePageAreReadWhenReached) {
-    folder.mkdir("many");
-    for (int i = 0; i < 60; ++i) {
-        const std::string time = QStringLiteral("1980-01-01T00:%1:00").arg(i, 2, 10, QChar(u'0')).toStdString();
-        folder.write(QStringLiteral("many/M%1.IMQ").arg(i, 2, 10, QChar(u'0')),
-                     frameFile({"", static_cast<std::uint8_t>(100 + i), time.c_str(), "RINGS"}));
-    }
-    ASSERT_EQ(index({folder.file("many")}).indexed, 60);
+    ASSERT_NO_FATAL_FAILURE(indexManyRings());
     open();  // 4 columns, 5 rows started: 20 cells
     search("TARGET_NAME=RINGS");
     ASSERT_EQ(FForm->ThumbCount(), 60);
@@ -398,13 +407,7 @@ TEST_F(SearchTest, MatchesBeyondThePageAreReadWhenReached) {
 // The viewer pages through every match, also those of pages not drawn yet;
 // closed on one of them, the browser selects it and brings it onto the page.
 TEST_F(SearchTest, TheViewerPagesThroughMatchesNotReadYet) {
-    folder.mkdir("many");
-    for (int i = 0; i < 60; ++i) {
-        const std::string time = QStringLiteral("1980-01-01T00:%1:00").arg(i, 2, 10, QChar(u'0')).toStdString();
-        folder.write(QStringLiteral("many/M%1.IMQ").arg(i, 2, 10, QChar(u'0')),
-                     frameFile({"", static_cast<std::uint8_t>(100 + i), time.c_str(), "RINGS"}));
-    }
-    ASSERT_EQ(index({folder.file("many")}).indexed, 60);
+    ASSERT_NO_FATAL_FAILURE(indexManyRings());
     open();
     search("TARGET_NAME=RINGS");
     ASSERT_EQ(FForm->ThumbCount(), 60);
@@ -426,7 +429,8 @@ TEST_F(SearchTest, TheViewerPagesThroughMatchesNotReadYet) {
     EXPECT_EQ(FForm->SelectedIndex(), 30);
     ASSERT_NE(FForm->ThumbAt(30)->Thumb, nullptr);
     EXPECT_TRUE(FForm->ThumbAt(30)->Thumb->isVisible());
-    EXPECT_EQ(FForm->ThumbAt(30)->Thumb->Picture().pixelIndex(50, 50), 130) << "its stored thumbnail";
+    EXPECT_EQ(FForm->ThumbAt(30)->Thumb->Picture().pixelIndex(50, 50), 130)
+        << "its stored thumbnail";
 }
 
 TEST_F(SearchTest, ChangingTheDirectoryEndsTheSearch) {
@@ -468,9 +472,8 @@ TEST_F(SearchTest, IndexWithCancelKeepsWhatWasReadAndTheNextRunGoesOn) {
     QStringList listed;
     QString summaryText;
     bool cancelWasOn = false;
-    ScopedFolderChooserHook choose([&](QWidget*, const QString&, const QString&) {
-        return folder.file("big");
-    });
+    ScopedFolderChooserHook choose(
+        [&](QWidget*, const QString&, const QString&) { return folder.file("big"); });
     ScopedModalHook hook([&](QDialog& window) {
         auto* dialog = qobject_cast<TIndexDialog*>(&window);
         EXPECT_NE(dialog, nullptr);
