@@ -8,6 +8,7 @@
 #include "modal.h"
 #include "tfullresview.h"
 #include "thumbimage.h"
+#include "unprivileged.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -178,26 +179,7 @@ TEST_F(ConditionTest, ASoundFileIsFramedBlueWithThePathAlone) {
     EXPECT_EQ(frameOf(cell), kBlue);
 }
 
-// Permission bits do not stop root: the file is read as an ordinary user.
-class Unprivileged {
-public:
-    Unprivileged() : FWasRoot(geteuid() == 0) {
-        if (FWasRoot) {
-            EXPECT_EQ(seteuid(kNobody), 0);
-        }
-    }
-    ~Unprivileged() {
-        if (FWasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    static constexpr uid_t kNobody = 65534;
-    bool FWasRoot;
-};
+using testutils::Unprivileged;
 
 // A file that cannot be read: an empty cell framed in red, the reason in its
 // hint, and tried again at every redraw until it can be read.

@@ -9,6 +9,7 @@
 #include "reginifile.h"
 #include "testimages.h"
 #include "testutils.h"
+#include "unprivileged.h"
 #include "tfullresview.h"
 
 #include <QFile>
@@ -95,27 +96,7 @@ inline pdsenc::Bytes SignedFrameFile(int width, int height, std::int32_t lowest,
     return pdsenc::AttachedRawFile(raw);
 }
 
-// Permission bits do not stop root: what is done in its lifetime runs as an
-// ordinary user then.
-class Unprivileged {
-public:
-    Unprivileged() : FWasRoot(geteuid() == 0) {
-        if (FWasRoot) {
-            EXPECT_EQ(seteuid(kNobody), 0);
-        }
-    }
-    ~Unprivileged() {
-        if (FWasRoot) {
-            EXPECT_EQ(seteuid(0), 0);
-        }
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    static constexpr uid_t kNobody = 65534;
-    bool FWasRoot;
-};
+using testutils::Unprivileged;
 
 // Each test gets RegIni on a key of its own (the viewer reads and writes it
 // directly), a temporary folder and the browser's image bitmap.
