@@ -193,6 +193,9 @@ TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& openPath)
         DirList->setDirectory(start.directory);
     }
     PreviewDetails->clear();
+    // The first control in tab order has the focus at the start, as it had
+    // before the search box came above the grid.
+    DriveList->setFocus();
     show();
     CheckLastVersion(RegIni, GetAppVersion());
     // A path that cannot be opened is told, and the start goes on as usual.
@@ -1061,6 +1064,8 @@ void TOrvanelPreview::OpenTargetFile(const OpenTarget& target) {
         return;
     }
     SelectEntry(index);
+    // The file is chosen in the grid, and the grid's keys go on from it.
+    ThumbPanel->setFocus();
     // The viewer opens from the event loop, once the browser behind it is
     // drawn, whether or not the file decodes: it was asked for by name, and
     // the viewer says what is wrong with it. Not if the selection has moved on.

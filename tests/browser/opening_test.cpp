@@ -3,6 +3,7 @@
 // cannot be opened told before the usual start) and a path dropped on the
 // window, which does the same.
 #include "browser_testing.h"
+#include "drivecombobox.h"
 
 #include "directorylistbox.h"
 #include "modal.h"
@@ -117,6 +118,8 @@ TEST_F(OpeningTest, ADirectoryIsBrowsedFromTheFirstScan) {
     EXPECT_EQ(FForm->DirList->directory(), folder.file("volume"));
     EXPECT_EQ(FForm->ThumbCount(), 2);
     EXPECT_EQ(FForm->SelectedIndex(), -1);
+    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->DriveList))
+        << "the first control in tab order";
     settle();
     EXPECT_TRUE(viewers.titles.empty());
     EXPECT_TRUE(boxes.requests().empty());
@@ -141,8 +144,9 @@ TEST_F(OpeningTest, AFileIsViewedWithItsDirectoryBehindItAndSelectedThere) {
     EXPECT_EQ(FForm->SelectedFile(), last);
     EXPECT_EQ(FForm->SelectedIndex(), 29);
     EXPECT_TRUE(FForm->FullView->isEnabled());
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(),
-              QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(QFileInfo(last).baseName().mid(1).toInt()));
+    EXPECT_EQ(
+        FForm->PreviewDetails->toPlainText(),
+        QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(QFileInfo(last).baseName().mid(1).toInt()));
     ASSERT_TRUE(viewerOpened(viewers));
     ASSERT_EQ(viewers.titles.size(), 1u);
     EXPECT_EQ(viewers.titles[0], last);
@@ -151,6 +155,8 @@ TEST_F(OpeningTest, AFileIsViewedWithItsDirectoryBehindItAndSelectedThere) {
     ASSERT_NE(FForm->ThumbAt(29)->Thumb, nullptr);
     EXPECT_TRUE(FForm->ThumbAt(29)->Thumb->isVisible());
     EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->ThumbPanel))
+        << "the grid's keys go on from the file";
     EXPECT_TRUE(boxes.requests().empty());
 }
 
@@ -181,9 +187,9 @@ TEST_F(OpeningTest, ALabelWhoseDataIsBesideItOpensTheDataFile) {
 
 struct RefusedStart {
     const char* what;
-    QString path;         // relative to the folder
-    QString message;      // with %1 for the path as given
-    bool browsesFolder;   // the file's directory is browsed (it exists)
+    QString path;        // relative to the folder
+    QString message;     // with %1 for the path as given
+    bool browsesFolder;  // the file's directory is browsed (it exists)
 };
 
 void PrintTo(const RefusedStart& c, std::ostream* out) {
@@ -232,6 +238,8 @@ TEST_P(RefusedStartTest, IsToldAndTheStartGoesOn) {
     EXPECT_EQ(FForm->DirList->directory(), dir);
     EXPECT_EQ(FForm->ThumbCount(), 1);
     EXPECT_EQ(FForm->SelectedIndex(), -1);
+    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->DriveList))
+        << "the first control in tab order";
     settle();
     EXPECT_TRUE(viewers.titles.empty());
     EXPECT_TRUE(windowShown);
@@ -281,8 +289,7 @@ protected:
             mime.setText(text);
         }
         const QPointF at(400, 200);
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(FForm.get(), &enter);
         if (!enter.isAccepted()) {
             return false;
