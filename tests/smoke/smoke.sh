@@ -28,10 +28,12 @@ inside_x() {
   # Room for every cell: four rows under the search box.
   xdotool windowsize --sync "$wid" 900 720 || true
   sleep 0.5
-  # The grid is the window's client area right of the 195-pixel left column
-  # and left of the 16-pixel scroll bar.
+  # The grid is the window's client area right of the left column with its
+  # splitter (195 pixels), below the menu bar and the search row (44), left of
+  # the scroll bar (16) and above the status line (16). (No window manager
+  # frames the window here, so xdotool's place for it is its own.)
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  grid="$((WIDTH - 195 - 16))x$((HEIGHT - 40))+$((X + 195))+$((Y + 20))"
+  grid="$((WIDTH - 195 - 16))x$((HEIGHT - 44 - 16))+$((X + 195))+$((Y + 44))"
   drawn=""
   for _ in $(seq 1 100); do
     import -window root "$work/browser.png"
@@ -55,9 +57,11 @@ inside_x() {
 
   # Every file opens by its own bytes, and the viewer's caption is its path,
   # literally. The grid's cells, left to right, top to bottom, from the first
-  # thumbnail's frame: the top left of every pure blue pixel on the screen.
-  read -r left top < <(convert "$work/browser.png" -alpha off -fill black +opaque "rgb(0,0,255)" \
-    -fill white -opaque "rgb(0,0,255)" -trim -format "%X %Y\n" info: | tr -d +)
+  # thumbnail's frame: the top left of every pure blue pixel in the grid (-crop
+  # keeps the screen's offsets, which -trim then reports).
+  read -r left top < <(convert "$work/browser.png" -crop "$grid" -alpha off -fill black \
+    +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" -trim -format "%X %Y\n" info: |
+    tr -d +)
   columns=$(( (WIDTH - 195 - 16) / 116 ))
   : >"$work/captions.txt"
   for cell in $(seq 0 $((count - 1))); do
