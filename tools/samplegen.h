@@ -19,4 +19,16 @@ struct SampleFrame {
 // Every frame of the volume, in a fixed order; the same on every run.
 std::vector<SampleFrame> SampleVolume();
 
+// A file of the volume in another layout, whole.
+struct SampleFile {
+    std::string fileName;
+    pdsenc::Bytes bytes;
+};
+
+// Files in the layouts of other volumes, beside the frames above: a larger
+// compressed frame placed by its label's pointers (1204 x 1056, a line header
+// table before the image), its uncompressed browse copy in fixed-length
+// records, and a 16-bit uncompressed frame with its label in a file of its own.
+std::vector<SampleFile> SampleVolumeExtras();
+
 }  // namespace samplegen
