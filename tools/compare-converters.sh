@@ -17,8 +17,13 @@ export im
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The volume: the sample volume's frames, repeated under new names.
+# The volume: the sample volume's frames, repeated under new names. A frame
+# with a detached label is left out: the label names its data file, so the
+# pair cannot be copied under new names.
 "$bin/orn-samplegen" "$work/samples" >/dev/null
+for label in "$work"/samples/*.LBL; do
+  rm -f "${label%.LBL}".*
+done
 mkdir -p "$work/in"
 i=0
 while [ "$i" -lt "$files" ]; do

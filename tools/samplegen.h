@@ -1,6 +1,8 @@
 // The bundled sample volume: a dozen synthetic planetary frames with labels
-// of our own, rendered procedurally and encoded with the test encoder.
-// Nothing in them comes from a real data volume.
+// of our own, rendered procedurally and encoded with the test encoder, and
+// beside them four files in other volumes' layouts (a larger frame, its browse
+// copy, a 16-bit frame and its detached label). Nothing in them comes from a
+// real data volume.
 #pragma once
 
 #include <string>

@@ -56,6 +56,7 @@ start_browser() {  # [PATH]
   wid=""
   wait_until window_shown wid "^Orvanel Image Viewer" || fail "no browser window appeared"
   wait_until xprop -id "$wid" _NET_FRAME_EXTENTS >/dev/null || fail "the browser was not framed"
+  make_room
 }
 
 close_browser() {
@@ -102,13 +103,6 @@ grid_area() {
   echo "$((WIDTH - 195 - 16))x$((HEIGHT - 44 - 16))+$((LEFT + 195))+$((TOP + 44))"
 }
 
-# Pixels of one colour in the browser's grid now.
-grid_pixels_of() {  # COLOUR
-  local area
-  area=$(grid_area) || return 1
-  pixels_in "$area" "$1"
-}
-
 # Pixels of one colour in an area of the screen now. (ImageMagick may not read
 # a pipe, so the screen goes through a file.)
 pixels_in() {  # WIDTHxHEIGHT+LEFT+TOP COLOUR
@@ -126,14 +120,53 @@ search_message_shown() {
   [ "$(pixels_in "$((WIDTH - 195))x8+$((LEFT + 195))+$((TOP + 44))" "rgb(255,180,180)")" -gt 1000 ]
 }
 
-# Pixels of pure blue in the grid: the frames of the thumbnails drawn.
-blue_in_grid() { grid_pixels_of "rgb(0,0,255)"; }
+# Frames of one colour in the browser's grid now: outlines of that colour,
+# each one piece of at least 40 pixels (round a picture of 10 x 10 or more).
+# A frame hugs its picture, whatever its shape, so frames are counted as
+# pieces, not by their pixels.
+frames_in_grid() {  # COLOUR
+  local area
+  area=$(grid_area) || return 1
+  shot grid
+  convert "$work/grid.png" -crop "$area" +repage -alpha off -fill black +opaque "$1" \
+    -fill white -opaque "$1" -define connected-components:verbose=true \
+    -connected-components 8 null: |
+    awk '$NF == "srgb(255,255,255)" && $4 >= 40 { n++ } END { print n + 0 }'
+}
 
-# One 100 x 100 outline is 396 pixels.
-grid_shows() {  # MIN MAX: the number of framed thumbnails
-  local blue
-  blue=$(blue_in_grid)
-  [ "$blue" -ge $(($1 * 396)) ] && [ "$blue" -le $(($2 * 396)) ]
+grid_shows() {  # MIN MAX: the number of thumbnails framed in blue
+  local frames
+  frames=$(frames_in_grid "rgb(0,0,255)") || return 1
+  [ "$frames" -ge "$1" ] && [ "$frames" -le "$2" ]
+}
+
+# The files the browser lists in a directory: its image files, less each
+# detached label (.lbl) whose data file (the same name with an image file's
+# extension) is beside it: that pair is listed once, by its data file.
+listed_in() {  # DIR
+  local f g n=0
+  for f in "$1"/*; do
+    [ -f "$f" ] || continue
+    case "${f,,}" in
+      *.imq | *.ibg | *.img) ;;
+      *.lbl)
+        for g in "${f%.*}".*; do
+          case "${g,,}" in *.imq | *.ibg | *.img) [ -f "$g" ] && continue 2 ;; esac
+        done
+        ;;
+      *) continue ;;
+    esac
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# The browser's window made room for every cell of the sample directory.
+make_room() {
+  local LEFT TOP WIDTH HEIGHT
+  xdotool windowsize --sync "$wid" 900 720 >/dev/null 2>&1 || true
+  wait_until eval 'client_area "$wid" && [ "$WIDTH" = 900 ] && [ "$HEIGHT" = 720 ]' ||
+    fail "the browser was not made 900 x 720"
 }
 
 # Keys typed as a person types them, into the browser once it is active.
@@ -234,6 +267,7 @@ inside_x() {
   wm=$!
   wait_until wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
   cd "$work"
+  listed=$(listed_in "$work/samples")
 
   # A file given: viewed, with its directory behind it.
   start_browser samples/GIANT01.IMQ
@@ -241,7 +275,7 @@ inside_x() {
   [ "$shown" = "$work/samples/GIANT01.IMQ" ] || fail "orn FILE viewed $shown"
   shot start-file
   close_viewer
-  grid_shows 12 12 || fail "the file's directory is not behind it"
+  wait_until grid_shows "$listed" "$listed" || fail "the file's directory is not behind it"
   shot start-file-browser
   echo "browser: orn FILE views it with its directory behind it"
 
@@ -271,7 +305,7 @@ inside_x() {
 
   # Drops.
   drop "$work/samples"
-  wait_until grid_shows 12 12 || fail "the dropped directory is not browsed"
+  wait_until grid_shows "$listed" "$listed" || fail "the dropped directory is not browsed"
   end_drag
   shot dropped-directory
   drop "$work/samples/ICE09.IMQ"
@@ -291,7 +325,7 @@ inside_x() {
   type_into_chooser "$work/vol"
   shot index-chosen
   in_dialog alt+s
-  wait_until bash -c "[ \"\$(\"$bin/orn-index\" --query FOLDER~vol 2>/dev/null | wc -l)\" = 12 ]" ||
+  wait_until bash -c "[ \"\$(\"$bin/orn-index\" --query FOLDER~vol 2>/dev/null | wc -l)\" = $listed ]" ||
     fail "the folder was not indexed"
   shot index-done
   # A large folder, cancelled at once: part of it is kept.
@@ -318,7 +352,7 @@ inside_x() {
   rm "$work/vol/GIANT01.IMQ"
   keys F5
   wait_until grid_shows $((wanted - 1)) $((wanted - 1)) || fail "the deleted file is still framed in blue"
-  [ "$(grid_pixels_of "rgb(128,128,128)")" -ge 396 ] || fail "no grey frame for the deleted file"
+  [ "$(frames_in_grid "rgb(128,128,128)")" = 1 ] || fail "no grey frame for the deleted file"
   read -r gx gy < <(frames_origin "rgb(128,128,128)")
   xdotool mousemove "$((gx + 50))" "$((gy + 50))" click 1
   sleep 0.3
@@ -336,7 +370,7 @@ inside_x() {
     fail "no message for a malformed query"
   shot search-malformed
   xdotool key Escape
-  wait_until grid_shows 12 12 || fail "Esc did not bring the directory back"
+  wait_until grid_shows "$listed" "$listed" || fail "Esc did not bring the directory back"
   shot search-cleared
   echo "browser: a malformed query is told; Esc shows the directory again"
   close_browser
@@ -354,7 +388,8 @@ inside_x() {
   wid=""
   wait_until no_window "^ORN$" || fail "the message did not close"
   wait_until window_shown wid "^Orvanel Image Viewer" || fail "no browser after the message"
-  wait_until grid_shows 12 12 || fail "the usual start did not follow the message"
+  make_room
+  wait_until grid_shows "$listed" "$listed" || fail "the usual start did not follow the message"
   shot missing-path-browser
   close_browser
   echo "browser: a missing path is told and the usual start follows"

@@ -37,19 +37,22 @@ inside_x() {
   drawn=""
   for _ in $(seq 1 100); do
     import -window root "$work/browser.png"
-    # Thumbnails are framed in pure blue, one 100 x 100 outline each.
-    blue=$(convert "$work/browser.png" -crop "$grid" -alpha off -fill black +opaque "rgb(0,0,255)" \
-           -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:)
+    # Thumbnails are framed in pure blue, each frame one outline hugging its
+    # picture (smaller than the cell when the picture is not square).
+    frames=$(convert "$work/browser.png" -crop "$grid" +repage -alpha off -fill black \
+             +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" \
+             -define connected-components:verbose=true -connected-components 8 null: |
+             awk '$NF == "srgb(255,255,255)" && $4 >= 40 { n++ } END { print n + 0 }')
     # The panel alone has a colour or two; decoded thumbnails have many grey levels.
     colours=$(convert "$work/browser.png" -crop "$grid" -format "%k" info:)
-    if [ "$blue" -ge $((count * 396)) ] && [ "$colours" -ge 64 ]; then
+    if [ "$frames" -eq "$count" ] && [ "$colours" -ge 64 ]; then
       drawn=yes
       break
     fi
     sleep 0.2
   done
-  [ -n "$drawn" ] || fail "no thumbnails in the grid (blue frame pixels: $blue, colours: $colours)"
-  echo "smoke: thumbnails drawn ($blue frame pixels, $colours colours in the grid)"
+  [ -n "$drawn" ] || fail "not every thumbnail in the grid (frames: $frames of $count, colours: $colours)"
+  echo "smoke: $frames thumbnails drawn ($colours colours in the grid)"
 
   # Captions are exactly the windows' own: nothing appended.
   title=$(xprop -id "$wid" -notype _NET_WM_NAME | sed 's/^[^=]*= "\(.*\)"$/\1/')
@@ -81,7 +84,7 @@ inside_x() {
       sleep 0.2
     done
   done
-  sort -o "$work/captions.txt" "$work/captions.txt"
+  sort -u -o "$work/captions.txt" "$work/captions.txt"
   grep -qxF "$work/samples/T[*]1.IMQ" "$work/captions.txt" || fail "no caption T[*]1.IMQ: $(cat "$work/captions.txt")"
   grep -qxF "$work/samples/caf$(printf '\xef\xbf\xbd').imq" "$work/captions.txt" ||
     fail "the file named with a Latin-1 byte did not open: $(cat "$work/captions.txt")"
@@ -100,7 +103,12 @@ inside_x() {
 if [ "$1" = "--inside-x" ]; then
   bin="$2"
   work="$3"
-  count=$(find "$work/samples" -maxdepth 1 -type f | wc -l)
+  # Every file is a cell, but a detached label whose data file is beside it:
+  # that pair is one cell, its data file's.
+  count=$(find "$work/samples" -maxdepth 1 -type f ! -name "*.LBL" | wc -l)
+  while read -r label; do
+    [ -f "${label%.LBL}.IMG" ] || count=$((count + 1))
+  done < <(find "$work/samples" -maxdepth 1 -type f -name "*.LBL")
   inside_x
   exit 0
 fi
