@@ -17,17 +17,14 @@ export im
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The volume: the sample volume's frames, repeated under new names. A frame
-# with a detached label is left out: the label names its data file, so the
-# pair cannot be copied under new names.
+# The volume: the sample volume's frames that hold their own labels, repeated
+# under new names (a detached label names its data file, which a new name
+# would break).
 "$bin/orn-samplegen" "$work/samples" >/dev/null
-for label in "$work"/samples/*.LBL; do
-  rm -f "${label%.LBL}".*
-done
 mkdir -p "$work/in"
 i=0
 while [ "$i" -lt "$files" ]; do
-  for f in "$work"/samples/*; do
+  for f in "$work"/samples/*.IMQ "$work"/samples/*.IBG; do
     [ "$i" -lt "$files" ] || break
     cp "$f" "$work/in/${i}_$(basename "$f")"
     i=$((i + 1))
