@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "pdslayouts.h"
 #include "samplegen_render.h"
 #include "testimages.h"
 
@@ -809,7 +810,111 @@ std::vector<Scene> scenes() {
     };
 }
 
+// A rendered scene resampled (bilinearly) onto a width x height frame, its
+// shorter side filling the frame and the rest dark sky: the scene keeps its shape.
+std::vector<double> resampled(const Frame& frame, int width, int height) {
+    std::vector<double> out(std::size_t(width) * height, 0.0);
+    const double scale = double(std::min(width, height)) / kSize;
+    for (int y = 0; y < height; ++y) {
+        const double sy = (y + 0.5 - height / 2.0) / scale + kSize / 2.0 - 0.5;
+        if (sy < 0 || sy > kSize - 1) {
+            continue;
+        }
+        const int y0 = std::min(int(sy), kSize - 2);
+        const double fy = sy - y0;
+        for (int x = 0; x < width; ++x) {
+            const double sx = (x + 0.5 - width / 2.0) / scale + kSize / 2.0 - 0.5;
+            if (sx < 0 || sx > kSize - 1) {
+                continue;
+            }
+            const int x0 = std::min(int(sx), kSize - 2);
+            const double fx = sx - x0;
+            const double top = frame.at(x0, y0) * (1 - fx) + frame.at(x0 + 1, y0) * fx;
+            const double bottom = frame.at(x0, y0 + 1) * (1 - fx) + frame.at(x0 + 1, y0 + 1) * fx;
+            out[std::size_t(y) * width + x] = top * (1 - fy) + bottom * fy;
+        }
+    }
+    return out;
+}
+
+// The read-out of a resampled scene: offset, noise, and `scale` levels a unit.
+std::vector<std::int32_t> readOutWide(const std::vector<double>& signal, double scale, double noise,
+                                      std::int32_t top, std::uint64_t variant) {
+    pdsenc::Random rng(variant);
+    std::vector<std::int32_t> values(signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const double v = (4.0 + std::max(signal[i], 0.0)) * scale + rng.gaussian() * noise;
+        values[i] = std::int32_t(std::clamp(std::lround(v), 0L, long(top)));
+    }
+    return values;
+}
+
+constexpr int kWideLines = 1056;
+constexpr int kWideSamples = 1204;
+constexpr int kBrowseLines = 264;
+constexpr int kBrowseSamples = 300;
+constexpr int kBrowseStep = 4;
+
 }  // namespace
+
+std::vector<SampleFile> SampleVolumeExtras() {
+    std::vector<SampleFile> files;
+
+    // The cratered moon seen by another camera: a wider frame, 8-bit.
+    const std::vector<std::int32_t> wide =
+        readOutWide(resampled(crateredMoon(), kWideSamples, kWideLines), 1.0, 1.2, 255, 2013);
+    pdsenc::Image image;
+    image.width = kWideSamples;
+    image.height = kWideLines;
+    image.pixels.assign(wide.begin(), wide.end());
+    pdsenc::LabelledFrameSpec spec = pdsenc::MarsFrameSpec(image);
+    spec.keywords = {
+        "/* ORN sample volume: a synthetic frame rendered by the ORN sample",
+        "   generator. It shows no real body and comes from no real mission. */",
+        "SAMPLE_VOLUME_NAME = \"ORN SAMPLE FRAMES\"",
+        "PRODUCT_ID = \"ORNS-13\"",
+        "SPACECRAFT_NAME = \"RUSTWING 2\"",
+        "INSTRUMENT_NAME = \"WIDE FIELD CAMERA\"",
+        "TARGET_NAME = \"GREY CRATERED MOON\"",
+        "FRAME_START_TIME = 2291-04-02T11:20:02.500",
+        "FILTER_NAME = \"RED\"",
+        "EXPOSURE_DURATION = 0.1440 <SECOND>",
+        "FRAME_NOTE = \"The cratered moon in a wider frame, its records placed by the",
+        "              label's pointers, a line header table before the image.\"",
+    };
+    files.push_back({"MOON13.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(spec))});
+
+    // Its browse copy: every fourth sample of every fourth line.
+    pdsenc::Image browse;
+    browse.width = kBrowseSamples;
+    browse.height = kBrowseLines;
+    browse.pixels.resize(std::size_t(kBrowseSamples) * kBrowseLines);
+    for (int y = 0; y < kBrowseLines; ++y) {
+        for (int x = 0; x < kBrowseSamples; ++x) {
+            browse.at(x, y) = image.at(x * kBrowseStep, y * kBrowseStep);
+        }
+    }
+    files.push_back({"MOON13B.IBG", pdsenc::BrowseImageFile(browse)});
+
+    // The icy moon calibrated to 12 bits, as a 16-bit frame with a detached label.
+    pdsenc::RawFrameSpec raw;
+    raw.width = kSize;
+    raw.height = kSize;
+    raw.bits = 16;
+    raw.dataName = "ICE14.IMG";
+    raw.values = readOutWide(resampled(fracturedIceMoon(), kSize, kSize), 16.0, 6.0, 4095, 2014);
+    raw.keywords = {
+        "SAMPLE_VOLUME_NAME = \"ORN SAMPLE FRAMES\"",
+        "PRODUCT_ID = \"ORNS-14\"",
+        "TARGET_NAME = \"FRACTURED ICE MOON\"",
+        "FRAME_START_TIME = 2291-07-21T13:33:27.601",
+        "PROCESSING_LEVEL = \"CALIBRATED, 12 BITS IN 16\"",
+    };
+    files.push_back({"ICE14.IMG", pdsenc::RawSamples(raw)});
+    const std::string label = pdsenc::DetachedLabel(raw);
+    files.push_back({"ICE14.LBL", pdsenc::Bytes(label.begin(), label.end())});
+    return files;
+}
 
 std::vector<SampleFrame> SampleVolume() {
     std::vector<SampleFrame> volume;

@@ -1,4 +1,5 @@
-// orn-samplegen: writes the sample volume into the directory it is given.
+// orn-samplegen: writes the sample volume into the directory it is given: its
+// frames, and the files in other volumes' layouts beside them.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +19,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orn-samplegen: %s: %s\n", argv[1], ec.message().c_str());
         return 1;
     }
+    std::vector<samplegen::SampleFile> files;
     for (const samplegen::SampleFrame& frame : samplegen::SampleVolume()) {
-        const pdsenc::Bytes bytes = pdsenc::EncodeFile(frame.image, frame.label);
-        const std::filesystem::path path = dir / frame.fileName;
+        files.push_back({frame.fileName, pdsenc::EncodeFile(frame.image, frame.label)});
+    }
+    for (samplegen::SampleFile& extra : samplegen::SampleVolumeExtras()) {
+        files.push_back(std::move(extra));
+    }
+    for (const samplegen::SampleFile& file : files) {
+        const std::filesystem::path path = dir / file.fileName;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
         if (!out) {
             std::fprintf(stderr, "orn-samplegen: cannot write %s\n", path.string().c_str());
             return 1;

@@ -56,6 +56,7 @@ start_browser() {  # [PATH]
   wid=""
   wait_until window_shown wid "^Orvanel Image Viewer" || fail "no browser window appeared"
   wait_until xprop -id "$wid" _NET_FRAME_EXTENTS >/dev/null || fail "the browser was not framed"
+  make_room
 }
 
 close_browser() {
@@ -79,26 +80,93 @@ close_viewer() {
 
 shot() { import -window root "$work/$1.png"; }
 
-# Pixels of pure blue on the screen: the frames of the thumbnails drawn (no
-# other window shown here has any).
-blue_on_screen() {
+# The client area of a window on the screen: sets LEFT, TOP, WIDTH and
+# HEIGHT. (xdotool's position of a framed window is off by the frame's
+# extents; xwininfo's is the window's own.)
+client_area() {  # WINDOW
+  local info
+  info=$(xwininfo -id "$1") || return 1
+  LEFT=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  TOP=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
+# The browser's grid on the screen, as WIDTHxHEIGHT+LEFT+TOP: its client area
+# less the left column with its splitter (195 pixels), the menu bar and the
+# search row above (44), the scroll bar on the right (16) and the status line
+# below (16). Frames are looked for only there: other controls (the Drive box,
+# the search row) have pixels of the frames' colours too.
+grid_area() {
+  local LEFT TOP WIDTH HEIGHT
+  client_area "$wid" || return 1
+  echo "$((WIDTH - 195 - 16))x$((HEIGHT - 44 - 16))+$((LEFT + 195))+$((TOP + 44))"
+}
+
+# Pixels of one colour in an area of the screen now. (ImageMagick may not read
+# a pipe, so the screen goes through a file.)
+pixels_in() {  # WIDTHxHEIGHT+LEFT+TOP COLOUR
   shot grid
-  convert "$work/grid.png" -alpha off -fill black +opaque "rgb(0,0,255)" \
-    -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:
+  convert "$work/grid.png" -crop "$1" -alpha off -fill black +opaque "$2" \
+    -fill white -opaque "$2" -format "%[fx:round(mean*w*h)]" info:
 }
 
-# Pixels of one colour on the screen now.
-pixels_of() {  # COLOUR
-  shot colour
-  convert "$work/colour.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
-    -format "%[fx:round(mean*w*h)]" info:
+# The message under the search box, in its pink: it takes the top of the
+# grid's area, above the first row of cells (8 pixels down), which it pushes
+# down. (Other pinks stay out: the preview's reason line, an unreadable cell.)
+search_message_shown() {
+  local LEFT TOP WIDTH HEIGHT
+  client_area "$wid" || return 1
+  [ "$(pixels_in "$((WIDTH - 195))x8+$((LEFT + 195))+$((TOP + 44))" "rgb(255,180,180)")" -gt 1000 ]
 }
 
-# One 100 x 100 outline is 396 pixels.
-grid_shows() {  # MIN MAX: the number of framed thumbnails
-  local blue
-  blue=$(blue_on_screen)
-  [ "$blue" -ge $(($1 * 396)) ] && [ "$blue" -le $(($2 * 396)) ]
+# Frames of one colour in the browser's grid now: outlines of that colour,
+# each one piece of at least 40 pixels (round a picture of 10 x 10 or more).
+# A frame hugs its picture, whatever its shape, so frames are counted as
+# pieces, not by their pixels.
+frames_in_grid() {  # COLOUR
+  local area
+  area=$(grid_area) || return 1
+  shot grid
+  convert "$work/grid.png" -crop "$area" +repage -alpha off -fill black +opaque "$1" \
+    -fill white -opaque "$1" -define connected-components:verbose=true \
+    -connected-components 8 null: |
+    awk '$NF == "srgb(255,255,255)" && $4 >= 40 { n++ } END { print n + 0 }'
+}
+
+grid_shows() {  # MIN MAX: the number of thumbnails framed in blue
+  local frames
+  frames=$(frames_in_grid "rgb(0,0,255)") || return 1
+  [ "$frames" -ge "$1" ] && [ "$frames" -le "$2" ]
+}
+
+# The files the browser lists in a directory: its image files, less each
+# detached label (.lbl) whose data file (the same name with an image file's
+# extension) is beside it: that pair is listed once, by its data file.
+listed_in() {  # DIR
+  local f g n=0
+  for f in "$1"/*; do
+    [ -f "$f" ] || continue
+    case "${f,,}" in
+      *.imq | *.ibg | *.img) ;;
+      *.lbl)
+        for g in "${f%.*}".*; do
+          case "${g,,}" in *.imq | *.ibg | *.img) [ -f "$g" ] && continue 2 ;; esac
+        done
+        ;;
+      *) continue ;;
+    esac
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# The browser's window made room for every cell of the sample directory.
+make_room() {
+  local LEFT TOP WIDTH HEIGHT
+  xdotool windowsize --sync "$wid" 900 720 >/dev/null 2>&1 || true
+  wait_until eval 'client_area "$wid" && [ "$WIDTH" = 900 ] && [ "$HEIGHT" = 720 ]' ||
+    fail "the browser was not made 900 x 720"
 }
 
 # Keys typed as a person types them, into the browser once it is active.
@@ -109,11 +177,15 @@ keys() {
   xdotool key --delay 150 "$@"
 }
 
-# The top left of the frames of one colour on the screen: the first cell's.
+# The top left of the frames of one colour in the browser's grid, on the
+# screen: the first such cell's. (-crop keeps the screen's offsets, which
+# -trim then reports.)
 frames_origin() {  # COLOUR
+  local area
+  area=$(grid_area) || return 1
   shot origin
-  convert "$work/origin.png" -alpha off -fill black +opaque "$1" -fill white -opaque "$1" \
-    -trim -format "%X %Y\n" info: | tr -d +
+  convert "$work/origin.png" -crop "$area" -alpha off -fill black +opaque "$1" -fill white \
+    -opaque "$1" -trim -format "%X %Y\n" info: | tr -d +
 }
 
 click_first_cell() {
@@ -150,22 +222,41 @@ in_dialog() {  # KEYS...
   xdotool key --delay 150 "$@"
 }
 
+# The drag source, once openbox has framed and placed it: its place the same
+# twice in a row (openbox may still move a window it has just mapped).
+source_placed() {
+  local before after
+  xprop -id "$source_window" _NET_FRAME_EXTENTS | grep -q = || return 1
+  before=$(xwininfo -id "$source_window" | grep Absolute)
+  sleep 0.3
+  after=$(xwininfo -id "$source_window" | grep Absolute)
+  [ "$before" = "$after" ]
+}
+
 # Drags PATH from a program of its own and drops it on the middle of the grid.
+# The source stays until end_drag: the browser reads what was dropped from it
+# after the drop, as from any file manager (a source gone by then leaves the
+# browser nothing to open).
 drop() {
   "$bin/orn-test-xdrag" "$1" >"$work/drag.log" 2>&1 &
-  local drag=$! did="" X Y WIDTH HEIGHT SCREEN
-  wait_until window_shown did "^orn-test-xdrag$" || fail "the drag source did not show"
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$did")"
-  xdotool mousemove "$((X + 60))" "$((Y + 60))" mousedown 1
+  drag=$!
+  source_window=""
+  wait_until window_shown source_window "^orn-test-xdrag$" || fail "the drag source did not show"
+  wait_until source_placed || fail "the drag source was not placed"
+  local LEFT TOP WIDTH HEIGHT
+  client_area "$source_window"
+  xdotool mousemove "$((LEFT + 60))" "$((TOP + 60))" mousedown 1
   sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  client_area "$wid"
   for step in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove "$((X + 195 + 30 * step))" "$((Y + 100 + 20 * step))"
+    xdotool mousemove "$((LEFT + 195 + 30 * step))" "$((TOP + 80 + 20 * step))"
     sleep 0.1
   done
   xdotool mouseup 1
   wait_until grep -q "^drop accepted" "$work/drag.log" || fail "the drop of $1 was not taken"
+}
+
+end_drag() {
   kill "$drag"
   wait "$drag" 2>/dev/null || true
   wait_until no_window "^orn-test-xdrag$" || fail "the drag source did not close"
@@ -176,6 +267,7 @@ inside_x() {
   wm=$!
   wait_until wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
   cd "$work"
+  listed=$(listed_in "$work/samples")
 
   # A file given: viewed, with its directory behind it.
   start_browser samples/GIANT01.IMQ
@@ -183,7 +275,7 @@ inside_x() {
   [ "$shown" = "$work/samples/GIANT01.IMQ" ] || fail "orn FILE viewed $shown"
   shot start-file
   close_viewer
-  grid_shows 12 12 || fail "the file's directory is not behind it"
+  wait_until grid_shows "$listed" "$listed" || fail "the file's directory is not behind it"
   shot start-file-browser
   echo "browser: orn FILE views it with its directory behind it"
 
@@ -213,10 +305,12 @@ inside_x() {
 
   # Drops.
   drop "$work/samples"
-  wait_until grid_shows 12 12 || fail "the dropped directory is not browsed"
+  wait_until grid_shows "$listed" "$listed" || fail "the dropped directory is not browsed"
+  end_drag
   shot dropped-directory
   drop "$work/samples/ICE09.IMQ"
   wait_viewer
+  end_drag
   [ "$shown" = "$work/samples/ICE09.IMQ" ] || fail "the dropped file viewed $shown"
   shot dropped-file
   close_viewer
@@ -231,7 +325,7 @@ inside_x() {
   type_into_chooser "$work/vol"
   shot index-chosen
   in_dialog alt+s
-  wait_until bash -c "[ \"\$(\"$bin/orn-index\" --query FOLDER~vol 2>/dev/null | wc -l)\" = 12 ]" ||
+  wait_until bash -c "[ \"\$(\"$bin/orn-index\" --query FOLDER~vol 2>/dev/null | wc -l)\" = $listed ]" ||
     fail "the folder was not indexed"
   shot index-done
   # A large folder, cancelled at once: part of it is kept.
@@ -258,7 +352,7 @@ inside_x() {
   rm "$work/vol/GIANT01.IMQ"
   keys F5
   wait_until grid_shows $((wanted - 1)) $((wanted - 1)) || fail "the deleted file is still framed in blue"
-  [ "$(pixels_of "rgb(128,128,128)")" -ge 396 ] || fail "no grey frame for the deleted file"
+  [ "$(frames_in_grid "rgb(128,128,128)")" = 1 ] || fail "no grey frame for the deleted file"
   read -r gx gy < <(frames_origin "rgb(128,128,128)")
   xdotool mousemove "$((gx + 50))" "$((gy + 50))" click 1
   sleep 0.3
@@ -272,11 +366,11 @@ inside_x() {
   xdotool key ctrl+a
   xdotool type --delay 20 "TARGET_NAME="
   xdotool key Return
-  wait_until bash -c "[ \"\$(convert <(import -window root png:-) -alpha off -fill black +opaque 'rgb(255,180,180)' -fill white -opaque 'rgb(255,180,180)' -format '%[fx:round(mean*w*h)]' info:)\" -gt 1000 ]" ||
+  wait_until search_message_shown ||
     fail "no message for a malformed query"
   shot search-malformed
   xdotool key Escape
-  wait_until grid_shows 12 12 || fail "Esc did not bring the directory back"
+  wait_until grid_shows "$listed" "$listed" || fail "Esc did not bring the directory back"
   shot search-cleared
   echo "browser: a malformed query is told; Esc shows the directory again"
   close_browser
@@ -294,7 +388,8 @@ inside_x() {
   wid=""
   wait_until no_window "^ORN$" || fail "the message did not close"
   wait_until window_shown wid "^Orvanel Image Viewer" || fail "no browser after the message"
-  wait_until grid_shows 12 12 || fail "the usual start did not follow the message"
+  make_room
+  wait_until grid_shows "$listed" "$listed" || fail "the usual start did not follow the message"
   shot missing-path-browser
   close_browser
   echo "browser: a missing path is told and the usual start follows"

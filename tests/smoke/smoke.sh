@@ -28,26 +28,31 @@ inside_x() {
   # Room for every cell: four rows under the search box.
   xdotool windowsize --sync "$wid" 900 720 || true
   sleep 0.5
-  # The grid is the window's client area right of the 195-pixel left column
-  # and left of the 16-pixel scroll bar.
+  # The grid is the window's client area right of the left column with its
+  # splitter (195 pixels), below the menu bar and the search row (44), left of
+  # the scroll bar (16) and above the status line (16). (No window manager
+  # frames the window here, so xdotool's place for it is its own.)
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  grid="$((WIDTH - 195 - 16))x$((HEIGHT - 40))+$((X + 195))+$((Y + 20))"
+  grid="$((WIDTH - 195 - 16))x$((HEIGHT - 44 - 16))+$((X + 195))+$((Y + 44))"
   drawn=""
   for _ in $(seq 1 100); do
     import -window root "$work/browser.png"
-    # Thumbnails are framed in pure blue, one 100 x 100 outline each.
-    blue=$(convert "$work/browser.png" -crop "$grid" -alpha off -fill black +opaque "rgb(0,0,255)" \
-           -fill white -opaque "rgb(0,0,255)" -format "%[fx:round(mean*w*h)]" info:)
+    # Thumbnails are framed in pure blue, each frame one outline hugging its
+    # picture (smaller than the cell when the picture is not square).
+    frames=$(convert "$work/browser.png" -crop "$grid" +repage -alpha off -fill black \
+             +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" \
+             -define connected-components:verbose=true -connected-components 8 null: |
+             awk '$NF == "srgb(255,255,255)" && $4 >= 40 { n++ } END { print n + 0 }')
     # The panel alone has a colour or two; decoded thumbnails have many grey levels.
     colours=$(convert "$work/browser.png" -crop "$grid" -format "%k" info:)
-    if [ "$blue" -ge $((count * 396)) ] && [ "$colours" -ge 64 ]; then
+    if [ "$frames" -eq "$count" ] && [ "$colours" -ge 64 ]; then
       drawn=yes
       break
     fi
     sleep 0.2
   done
-  [ -n "$drawn" ] || fail "no thumbnails in the grid (blue frame pixels: $blue, colours: $colours)"
-  echo "smoke: thumbnails drawn ($blue frame pixels, $colours colours in the grid)"
+  [ -n "$drawn" ] || fail "not every thumbnail in the grid (frames: $frames of $count, colours: $colours)"
+  echo "smoke: $frames thumbnails drawn ($colours colours in the grid)"
 
   # Captions are exactly the windows' own: nothing appended.
   title=$(xprop -id "$wid" -notype _NET_WM_NAME | sed 's/^[^=]*= "\(.*\)"$/\1/')
@@ -55,9 +60,11 @@ inside_x() {
 
   # Every file opens by its own bytes, and the viewer's caption is its path,
   # literally. The grid's cells, left to right, top to bottom, from the first
-  # thumbnail's frame: the top left of every pure blue pixel on the screen.
-  read -r left top < <(convert "$work/browser.png" -alpha off -fill black +opaque "rgb(0,0,255)" \
-    -fill white -opaque "rgb(0,0,255)" -trim -format "%X %Y\n" info: | tr -d +)
+  # thumbnail's frame: the top left of every pure blue pixel in the grid (-crop
+  # keeps the screen's offsets, which -trim then reports).
+  read -r left top < <(convert "$work/browser.png" -crop "$grid" -alpha off -fill black \
+    +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" -trim -format "%X %Y\n" info: |
+    tr -d +)
   columns=$(( (WIDTH - 195 - 16) / 116 ))
   : >"$work/captions.txt"
   for cell in $(seq 0 $((count - 1))); do
@@ -77,7 +84,7 @@ inside_x() {
       sleep 0.2
     done
   done
-  sort -o "$work/captions.txt" "$work/captions.txt"
+  sort -u -o "$work/captions.txt" "$work/captions.txt"
   grep -qxF "$work/samples/T[*]1.IMQ" "$work/captions.txt" || fail "no caption T[*]1.IMQ: $(cat "$work/captions.txt")"
   grep -qxF "$work/samples/caf$(printf '\xef\xbf\xbd').imq" "$work/captions.txt" ||
     fail "the file named with a Latin-1 byte did not open: $(cat "$work/captions.txt")"
@@ -96,7 +103,12 @@ inside_x() {
 if [ "$1" = "--inside-x" ]; then
   bin="$2"
   work="$3"
-  count=$(find "$work/samples" -maxdepth 1 -type f | wc -l)
+  # Every file is a cell, but a detached label whose data file is beside it:
+  # that pair is one cell, its data file's.
+  count=$(find "$work/samples" -maxdepth 1 -type f ! -name "*.LBL" | wc -l)
+  while read -r label; do
+    [ -f "${label%.LBL}.IMG" ] || count=$((count + 1))
+  done < <(find "$work/samples" -maxdepth 1 -type f -name "*.LBL")
   inside_x
   exit 0
 fi
