@@ -20,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <list>
 #include <map>
 #include <set>
 #include <system_error>
@@ -478,6 +479,8 @@ public:
     }
 
     bool commit(Problem* problem) {
+        // The searches remembered may no longer hold, whether or not it commits.
+        ++writes_;
         return exec(QStringLiteral("COMMIT"), problem, QStringLiteral("cannot commit"));
     }
 
@@ -1334,6 +1337,9 @@ public:
     static constexpr double kWalkAdvantage = 16;
     // The page's statement: kFileColumns, the sort value, then the total.
     static constexpr int kTotalColumn = 11;
+    // Searches remembered at most (a query and another sort of it, or two
+    // queries taken in turn); each holds at most a few MB of ids.
+    static constexpr std::size_t kRememberedSearches = 4;
 
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem) {
         page->matches.clear();
@@ -1351,6 +1357,35 @@ public:
             problem->badRequest = true;
             return false;
         }
+        // The first page is answered afresh, off the indexes, and the search
+        // remembered; a later page of it finds every match in order once and
+        // reads each page after that by id, while the catalog is unchanged.
+        const std::optional<DataVersion> version = dataVersion();
+        Remembered* known = version ? remembered(request, *version) : nullptr;
+        if (known != nullptr && (known->ordered || request.offset > 0)) {
+            if (!known->ordered) {
+                SearchPage all;
+                if (!evaluate(request, parsed, sort, &all, problem, &known->ids)) {
+                    known->ids.clear();
+                    return false;
+                }
+                known->ordered = true;
+            }
+            return pageOf(*known, request, sort, page, problem);
+        }
+        if (!evaluate(request, parsed, sort, page, problem, nullptr)) {
+            return false;
+        }
+        if (version && known == nullptr) {
+            remember(request, *version);
+        }
+        return true;
+    }
+
+    // Answers a request afresh: one page of matches, or (with `ordered`)
+    // the ids of every match in order and nothing else.
+    bool evaluate(const SearchRequest& request, const ParsedQuery& parsed, const SortKey& sort,
+                  SearchPage* page, Problem* problem, std::vector<std::int64_t>* ordered) {
         Sql where;
         if (parsed.root) {
             where << " WHERE ";
@@ -1382,7 +1417,7 @@ public:
         bool countedBySet = false;
         bool walk = false;
         if (backend_ == Backend::SQLite && byFrameTime && parsed.root && fromValues(*parsed.root) &&
-            request.count > 0) {
+            (request.count > 0 || ordered != nullptr)) {
             // The set is found once, into a table of this connection's own,
             // and both counted and paged from there.
             Sql fill;
@@ -1450,11 +1485,12 @@ public:
                 *value = query.value(0).toLongLong();
                 query.finish();
             }
-            if (request.offset >= page->total) {
+            if (ordered == nullptr && request.offset >= page->total) {
                 return true;
             }
             countedBySet = true;
-            const double needed = double(request.offset + request.count);
+            const double needed =
+                ordered != nullptr ? double(page->total) : double(request.offset + request.count);
             // Backwards, the files without a time would come first off the index.
             walk = !sort.descending && double(page->total) * double(page->total) * kWalkAdvantage >
                                            needed * double(files);
@@ -1462,8 +1498,9 @@ public:
         // Any other query that narrows the files is counted by the page's own
         // statement, which has to find every match to sort them anyway; all
         // the files are counted apart, while the page is read off an index.
-        const bool countedWithPage = parsed.root.has_value() && request.count > 0 && !countedBySet;
-        if (!countedWithPage && !countedBySet) {
+        const bool countedWithPage =
+            parsed.root.has_value() && request.count > 0 && !countedBySet && ordered == nullptr;
+        if (!countedWithPage && !countedBySet && ordered == nullptr) {
             if (!countAll()) {
                 return false;
             }
@@ -1472,14 +1509,17 @@ public:
             }
         }
         const char* total = countedWithPage ? ", count(*) OVER ()" : "";
+        // Every match in order needs only its id.
+        const QString columns = ordered != nullptr ? QStringLiteral("f.id")
+                                                   : QString::fromLatin1(kFileColumns);
 
         // The page, in order.
         const char* direction = sort.descending ? " DESC" : "";
         Sql select;
         std::vector<std::int64_t> sortKeys;
         if (byFrameTime) {
-            select << "SELECT " << kFileColumns << ", f.time_text" << total << " FROM files f"
-                   << (walk ? " INDEXED BY files_time" : "");
+            select << "SELECT " << columns << (ordered ? "" : ", f.time_text") << total
+                   << " FROM files f" << (walk ? " INDEXED BY files_time" : "");
             select.append(where);
             select << " ORDER BY ";
             if (sort.descending) {
@@ -1491,7 +1531,8 @@ public:
                    << direction;
         } else if (sort.fact != FileFact::None) {
             const QString column = factColumn(sort.fact);
-            select << "SELECT " << kFileColumns << ", " << column << total << " FROM files f";
+            select << "SELECT " << columns << (ordered ? QString() : ", " + column) << total
+                   << " FROM files f";
             select.append(where);
             select << " ORDER BY " << column << direction << ", f.name" << direction << ", f.path"
                    << direction;
@@ -1516,7 +1557,8 @@ public:
                     }
                 }
             }
-            select << "SELECT m.*" << total << " FROM (SELECT " << kFileColumns << ", ";
+            select << (ordered ? "SELECT m.id" : "SELECT m.*") << total << " FROM (SELECT "
+                   << (ordered ? QStringLiteral("f.id, f.name, f.path") : columns) << ", ";
             if (sortKeys.empty()) {
                 select << "NULL";
             } else {
@@ -1533,6 +1575,16 @@ public:
             select << ") m ORDER BY (m.sort_value IS NULL), m.sort_value" << direction << ", m.name"
                    << direction << ", m.path" << direction;
         }
+        if (ordered != nullptr) {
+            if (!run(select, query, problem, QStringLiteral("cannot search"))) {
+                return false;
+            }
+            ordered->clear();
+            while (query.next()) {
+                ordered->push_back(query.value(0).toLongLong());
+            }
+            return true;
+        }
         select << " LIMIT ";
         select.bind(request.count) << " OFFSET ";
         select.bind(qlonglong(request.offset));
@@ -1540,33 +1592,50 @@ public:
             return false;
         }
         while (query.next()) {
-            Match match;
-            match.id = query.value(0).toLongLong();
-            match.path = query.value(1).toString();
-            FileStamp stored;
-            stored.size = query.value(3).toLongLong();
-            stored.modified = query.value(4).toLongLong();
-            stored.labelModified = query.value(5).toLongLong();
-            match.kind = query.value(6).toString();
-            match.reason = query.value(7).toString();
-            match.lines = query.value(8).toInt();
-            match.lineSamples = query.value(9).toInt();
-            if (byFrameTime || sort.fact != FileFact::None) {
-                match.sortValue = query.value(10).toString();
-            }
+            page->matches.push_back(matchOf(query, byFrameTime || sort.fact != FileFact::None));
             if (countedWithPage) {
                 page->total = query.value(kTotalColumn).toLongLong();
             }
-            const std::optional<FileStamp> now = StampOf(match.path);
-            match.state = !now             ? FileState::Missing
-                          : *now == stored ? FileState::Unchanged
-                                           : FileState::Changed;
-            page->matches.push_back(std::move(match));
         }
         query.finish();
         // Past the last match the page's statement counts nothing.
         if (countedWithPage && page->matches.empty() && request.offset > 0 && !countAll()) {
             return false;
+        }
+        return fillPage(request, sortKeys, page, problem);
+    }
+
+    // A match from a row of kFileColumns and (with `sortValue`) the value it
+    // was sorted by, with how its file stands now.
+    static Match matchOf(const QSqlQuery& query, bool sortValue) {
+        Match match;
+        match.id = query.value(0).toLongLong();
+        match.path = query.value(1).toString();
+        FileStamp stored;
+        stored.size = query.value(3).toLongLong();
+        stored.modified = query.value(4).toLongLong();
+        stored.labelModified = query.value(5).toLongLong();
+        match.kind = query.value(6).toString();
+        match.reason = query.value(7).toString();
+        match.lines = query.value(8).toInt();
+        match.lineSamples = query.value(9).toInt();
+        if (sortValue) {
+            match.sortValue = query.value(10).toString();
+        }
+        const std::optional<FileStamp> now = StampOf(match.path);
+        match.state = !now             ? FileState::Missing
+                      : *now == stored ? FileState::Unchanged
+                                       : FileState::Changed;
+        return match;
+    }
+
+    // What a page's matches carry beside their files: the keyword's value
+    // they were sorted by, the columns asked for, the thumbnails.
+    bool fillPage(const SearchRequest& request, const std::vector<std::int64_t>& sortKeys,
+                  SearchPage* page, Problem* problem) {
+        // An empty list of ids ("IN ()") is SQLite's alone.
+        if (page->matches.empty()) {
+            return true;
         }
         if (!sortKeys.empty() && !fillSortValues(sortKeys, page, problem)) {
             return false;
@@ -1578,6 +1647,106 @@ public:
             return false;
         }
         return true;
+    }
+
+    // --- Searches remembered ---
+
+    // What tells whether the catalog changed: SQLite's count of the commits
+    // of other connections, and this connection's own.
+    struct DataVersion {
+        std::int64_t others = 0;
+        std::int64_t own = 0;
+        bool operator==(const DataVersion& o) const { return others == o.others && own == o.own; }
+    };
+
+    // A search answered, with (once a later page was asked for) the ids of
+    // all its matches in order.
+    struct Remembered {
+        QString query;
+        QString sort;
+        DataVersion version;
+        bool ordered = false;
+        std::vector<std::int64_t> ids;
+    };
+
+    // The catalog's version; none where it cannot be told cheaply (a server
+    // tells no connection of another's commits), so nothing is remembered.
+    std::optional<DataVersion> dataVersion() {
+        if (backend_ != Backend::SQLite) {
+            return std::nullopt;
+        }
+        QSqlQuery query(db());
+        if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next()) {
+            return std::nullopt;
+        }
+        return DataVersion{query.value(0).toLongLong(), writes_};
+    }
+
+    Remembered* remembered(const SearchRequest& request, const DataVersion& version) {
+        for (auto at = remembered_.begin(); at != remembered_.end(); ++at) {
+            if (at->query == request.query && at->sort == request.sort) {
+                if (!(at->version == version)) {
+                    remembered_.erase(at);
+                    return nullptr;
+                }
+                // The most recent first.
+                remembered_.splice(remembered_.begin(), remembered_, at);
+                return &remembered_.front();
+            }
+        }
+        return nullptr;
+    }
+
+    void remember(const SearchRequest& request, const DataVersion& version) {
+        remembered_.push_front(Remembered{request.query, request.sort, version, false, {}});
+        if (remembered_.size() > kRememberedSearches) {
+            remembered_.pop_back();
+        }
+    }
+
+    // A page of a search remembered: its matches read by id.
+    bool pageOf(const Remembered& known, const SearchRequest& request, const SortKey& sort,
+                SearchPage* page, Problem* problem) {
+        page->total = std::int64_t(known.ids.size());
+        if (request.count <= 0 || request.offset >= page->total) {
+            return true;
+        }
+        const auto from = known.ids.begin() + std::ptrdiff_t(request.offset);
+        const std::vector<std::int64_t> ids(
+            from, from + std::ptrdiff_t(std::min<std::int64_t>(request.count,
+                                                               page->total - request.offset)));
+        const bool byFrameTime =
+            sort.keyword.isEmpty() ||
+            (sort.object.isEmpty() && sort.keyword == QLatin1String(kFrameTimeKeyword));
+        std::vector<std::int64_t> sortKeys;
+        Sql select;
+        select << "SELECT " << kFileColumns;
+        if (byFrameTime) {
+            select << ", f.time_text";
+        } else if (sort.fact != FileFact::None) {
+            select << ", " << factColumn(sort.fact);
+        } else if (!keysFor(sort.keyword, sort.object, &sortKeys, problem)) {
+            return false;
+        }
+        select << " FROM files f WHERE f.id IN (";
+        select.bindList(ids) << ")";
+        QSqlQuery query(db());
+        if (!run(select, query, problem, QStringLiteral("cannot search"))) {
+            return false;
+        }
+        std::unordered_map<std::int64_t, Match> found;
+        while (query.next()) {
+            Match match = matchOf(query, byFrameTime || sort.fact != FileFact::None);
+            found.emplace(match.id, std::move(match));
+        }
+        query.finish();
+        for (const std::int64_t id : ids) {
+            auto match = found.find(id);
+            if (match != found.end()) {
+                page->matches.push_back(std::move(match->second));
+            }
+        }
+        return fillPage(request, sortKeys, page, problem);
     }
 
     std::vector<std::int64_t> pageIds(const SearchPage& page) const {
@@ -1773,6 +1942,9 @@ public:
     QString shown_;
     QString connection_;
     int otherVersion_ = 0;
+    // Transactions this connection has ended.
+    std::int64_t writes_ = 0;
+    std::list<Remembered> remembered_;
     // Key ids by object path, then keyword.
     QHash<QString, QHash<QString, std::int64_t>> keyCache_;
     std::unique_ptr<QSqlQuery> insertKey_, selectKey_, dropValues_, dropThumb_, dropWords_,
