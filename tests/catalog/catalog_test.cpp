@@ -335,7 +335,8 @@ TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
     std::reverse(untimed, backwards.end());
     EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("-START_TIME"), 7)), backwards);
     // A query narrowing the files keeps the order, through either way of paging.
-    for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013"}) {
+    for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013",
+                              "KIND=compressed", "KIND=refused OR KIND=uncompressed"}) {
         std::vector<std::string> expected;
         for (const std::string& p : DefaultOrder(*volume_)) {
             const std::vector<std::string> wanted = paths(QString::fromUtf8(query));
