@@ -1380,6 +1380,8 @@ public:
     // Searches remembered at most (a query and another sort of it, or two
     // queries taken in turn); each holds at most a few MB of ids.
     static constexpr std::size_t kRememberedSearches = 4;
+    // Files read by one statement of a remembered search's page.
+    static constexpr std::size_t kIdsPerRead = 1000;
 
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem) {
         page->matches.clear();
@@ -1786,27 +1788,34 @@ public:
             sort.keyword.isEmpty() ||
             (sort.object.isEmpty() && sort.keyword == QLatin1String(kFrameTimeKeyword));
         std::vector<std::int64_t> sortKeys;
-        Sql select;
-        select << "SELECT " << kFileColumns;
+        QString columns = QString::fromLatin1(kFileColumns);
         if (byFrameTime) {
-            select << ", f.time_text";
+            columns += QLatin1String(", f.time_text");
         } else if (sort.fact != FileFact::None) {
-            select << ", " << factColumn(sort.fact);
+            columns += QLatin1String(", ") + factColumn(sort.fact);
         } else if (!keysFor(sort.keyword, sort.object, &sortKeys, problem)) {
             return false;
         }
-        select << " FROM files f WHERE f.id IN (";
-        select.bindList(ids) << ")";
-        QSqlQuery query(db());
-        if (!run(select, query, problem, QStringLiteral("cannot search"))) {
-            return false;
-        }
+        // The viewer asks for every match at once: a statement reads a part,
+        // within SQLite's limit on bound values.
         std::unordered_map<std::int64_t, Match> found;
-        while (query.next()) {
-            Match match = matchOf(query, byFrameTime || sort.fact != FileFact::None);
-            found.emplace(match.id, std::move(match));
+        QSqlQuery query(db());
+        for (std::size_t from = 0; from < ids.size(); from += kIdsPerRead) {
+            const auto part = ids.begin() + std::ptrdiff_t(from);
+            Sql select;
+            select << "SELECT " << columns << " FROM files f WHERE f.id IN (";
+            select.bindList(std::vector<std::int64_t>(
+                part, part + std::ptrdiff_t(std::min(kIdsPerRead, ids.size() - from))))
+                << ")";
+            if (!run(select, query, problem, QStringLiteral("cannot search"))) {
+                return false;
+            }
+            while (query.next()) {
+                Match match = matchOf(query, byFrameTime || sort.fact != FileFact::None);
+                found.emplace(match.id, std::move(match));
+            }
+            query.finish();
         }
-        query.finish();
         for (const std::int64_t id : ids) {
             auto match = found.find(id);
             if (match != found.end()) {
