@@ -20,6 +20,24 @@
 // - BM_SearchScrollPage: in the same catalog, scrolling a search of 25,000
 //   matches to a page not read yet draws it within the same 30 ms.
 //
+// Measured (RelWithDebInfo, 2 cores shared with other engineers' builds and
+// tests, so a few ms either way are noise), `QT_QPA_PLATFORM=offscreen
+// build/bin/orn-bench-browser --benchmark_filter=Search`, real time (catalog's share):
+//                          before            after a later page is read by id from the
+//                                            search's ordered matches, and KIND= is
+//                                            counted through its index
+//   target                 29 ms (23)        33 ms (25)  -- unchanged path; noise
+//   target_and_filter      36 ms (31)        47 ms (39)  -- unchanged path; misses 30 ms
+//   one_spacecraft         51 ms (44)        58 ms (50)  -- unchanged path; misses 30 ms
+//   every_frame           604 ms (596)       33 ms (26)
+//   target_by_exposure    175 ms (167)      198 ms (191) -- unchanged path; misses 30 ms
+//   time_range             26 ms (20)        34 ms (26)  -- unchanged path; noise
+//   one_frame             1.7 ms (1.1)      1.8 ms (1.3)
+//   BM_SearchScrollPage    67 ms (62)        21 ms (15)
+// The first pages still over target spend their time finding every match
+// through the values' index into a table (100,000 rows for one_spacecraft)
+// or, sorted by a keyword, reading each match's value (25,000 look-ups).
+//
 // The search benchmarks build their catalog once (minutes) and keep it, with
 // the 200,000 empty files its rows name (in folders of 500, as volumes hold
 // them, so that each match's check of its file is real), in

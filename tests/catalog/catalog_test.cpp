@@ -335,7 +335,8 @@ TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
     std::reverse(untimed, backwards.end());
     EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("-START_TIME"), 7)), backwards);
     // A query narrowing the files keeps the order, through either way of paging.
-    for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013"}) {
+    for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013",
+                              "KIND=compressed", "KIND=refused OR KIND=uncompressed"}) {
         std::vector<std::string> expected;
         for (const std::string& p : DefaultOrder(*volume_)) {
             const std::vector<std::string> wanted = paths(QString::fromUtf8(query));
@@ -423,6 +424,128 @@ TEST_P(CatalogTest, PagesAddUpToTheTotal) {
     EXPECT_TRUE(past.matches.empty());
     EXPECT_EQ(past.total, first.total);
 }
+
+// What a page shows of each match, for comparing two answers.
+std::vector<std::string> Shown(const SearchPage& page) {
+    std::vector<std::string> out{"total " + std::to_string(page.total)};
+    for (const Match& m : page.matches) {
+        out.push_back(std::to_string(m.id) + " " + m.path.toStdString() + " [" +
+                      m.sortValue.toStdString() + "] " + catalog::FileStateName(m.state) + " " +
+                      m.kind.toStdString() + " " + m.columns.join(u'|').toStdString() +
+                      (m.thumbnail.isNull() ? " no picture" : " picture"));
+    }
+    return out;
+}
+
+// The searches that a later page is read from the matches remembered by
+// (query and sort), each sort in its own way.
+const char* const kRememberedSorts[] = {"", "-EXPOSURE_DURATION", "NAME", "TARGET_NAME"};
+
+class RememberedSearchTest : public CatalogTest {
+protected:
+    SearchPage page(Catalog& catalog, const QString& query, const QString& sort,
+                    std::int64_t offset, int count = kPage) {
+        SearchRequest request;
+        request.query = query;
+        request.sort = sort;
+        request.offset = offset;
+        request.count = count;
+        request.columns = {QStringLiteral("FILTER_NAME"), QStringLiteral("SIZE")};
+        SearchPage out;
+        Problem problem;
+        EXPECT_TRUE(catalog.search(request, &out, &problem)) << problem.text.toStdString();
+        return out;
+    }
+
+    // The page as a connection that has searched nothing before answers it.
+    SearchPage fresh(const QString& query, const QString& sort, std::int64_t offset) {
+        Problem problem;
+        auto other = Catalog::Open(location_, nullptr, &problem);
+        EXPECT_TRUE(other) << problem.text.toStdString();
+        return other ? page(*other, query, sort, offset) : SearchPage{};
+    }
+
+    static constexpr int kPage = 5;
+};
+
+TEST_P(RememberedSearchTest, APageAfterTheCatalogChangedShowsTheChange) {
+    const QString query = QStringLiteral("FILTER_NAME=CLEAR");
+    for (const char* sortText : kRememberedSorts) {
+        for (const bool otherConnection : {false, true}) {
+            const QString sort = QString::fromLatin1(sortText);
+            SCOPED_TRACE(std::string("sort \"") + sortText + "\", " +
+                         (otherConnection ? "another connection" : "the same connection") +
+                         " writes");
+            page(*catalog_, query, sort, 0);
+            const SearchPage before = page(*catalog_, query, sort, kPage);
+            ASSERT_EQ(before.matches.size(), std::size_t(kPage));
+            // Read again, from what the search remembered.
+            EXPECT_EQ(Shown(page(*catalog_, query, sort, kPage)), Shown(before));
+            EXPECT_EQ(Shown(before), Shown(fresh(query, sort, kPage)));
+
+            const std::int64_t gone = before.matches[1].id;
+            Problem problem;
+            if (otherConnection) {
+                auto writer = Catalog::Open(location_, nullptr, &problem);
+                ASSERT_TRUE(writer) << problem.text.toStdString();
+                ASSERT_TRUE(writer->forget({gone}, &problem)) << problem.text.toStdString();
+            } else {
+                ASSERT_TRUE(catalog_->forget({gone}, &problem)) << problem.text.toStdString();
+            }
+            const SearchPage after = page(*catalog_, query, sort, kPage);
+            EXPECT_EQ(after.total, before.total - 1);
+            EXPECT_TRUE(std::none_of(after.matches.begin(), after.matches.end(),
+                                     [&](const Match& m) { return m.id == gone; }));
+            EXPECT_EQ(after.matches[1].id, before.matches[2].id);
+            EXPECT_EQ(Shown(after), Shown(fresh(query, sort, kPage)));
+        }
+    }
+    // A file indexed anew joins the pages already remembered.
+    const QString jupiter = QStringLiteral("TARGET_NAME=JUPITER");
+    const std::int64_t total = page(*catalog_, jupiter, QString(), kPage).total;
+    const auto other = std::find_if(
+        volume_->files().begin(), volume_->files().end(),
+        [](const FixtureFile& f) { return labelled(f) && f.target != "JUPITER"; });
+    ASSERT_NE(other, volume_->files().end());
+    FixtureFile changed = *other;
+    volume_->retarget(&changed, "JUPITER");
+    ASSERT_TRUE(index().failure.isEmpty());
+    const SearchPage after = page(*catalog_, jupiter, QString(), kPage);
+    EXPECT_EQ(after.total, total + 1);
+    EXPECT_EQ(Shown(after), Shown(fresh(jupiter, QString(), kPage)));
+}
+
+TEST_P(RememberedSearchTest, SearchesTakenInTurnEachKeepTheirOwnPages) {
+    // More searches than are remembered, so that some are forgotten on the way.
+    std::vector<std::pair<QString, QString>> searches;
+    for (const char* sort : kRememberedSorts) {
+        searches.emplace_back(QStringLiteral("FILTER_NAME=CLEAR"), QString::fromLatin1(sort));
+    }
+    searches.emplace_back(QStringLiteral("TARGET_NAME=JUPITER"), QString());
+    searches.emplace_back(QStringLiteral("TARGET_NAME=IO OR FILTER_NAME=CLEAR"),
+                          QStringLiteral("-START_TIME"));
+    searches.emplace_back(QString(), QStringLiteral("SIZE"));
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [query, sort] : searches) {
+            SCOPED_TRACE((query + QStringLiteral(" by ") + sort).toStdString() + ", round " +
+                         std::to_string(round));
+            const std::int64_t offset = std::int64_t(round) * kPage;
+            EXPECT_EQ(Shown(page(*catalog_, query, sort, offset)),
+                      Shown(fresh(query, sort, offset)));
+        }
+    }
+    // The last page, and one past it, of a search remembered.
+    const auto& [query, sort] = searches.front();
+    const std::int64_t total = page(*catalog_, query, sort, 0).total;
+    ASSERT_GT(total, kPage);
+    EXPECT_EQ(page(*catalog_, query, sort, total - 2).matches.size(), 2u);
+    const SearchPage past = page(*catalog_, query, sort, total);
+    EXPECT_TRUE(past.matches.empty());
+    EXPECT_EQ(past.total, total);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RememberedSearchTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 TEST_P(CatalogTest, MatchesCarryTheirThumbnailsAndReasons) {
     FrameLoader loader;
