@@ -104,9 +104,20 @@ constexpr char kSortTip[] =
     "file name.";
 // Offered by the sort chooser; any other keyword can be typed.
 constexpr const char* kSortKeys[] = {
-    "START_TIME", "-START_TIME", "NAME", "FOLDER", "TARGET_NAME", "FILTER_NAME",
-    "EXPOSURE_DURATION", "INSTRUMENT_NAME", "SPACECRAFT_NAME", "IMAGE_ID", "LINES", "LINE_SAMPLES",
-    "SIZE", "KIND",
+    "START_TIME",
+    "-START_TIME",
+    "NAME",
+    "FOLDER",
+    "TARGET_NAME",
+    "FILTER_NAME",
+    "EXPOSURE_DURATION",
+    "INSTRUMENT_NAME",
+    "SPACECRAFT_NAME",
+    "IMAGE_ID",
+    "LINES",
+    "LINE_SAMPLES",
+    "SIZE",
+    "KIND",
 };
 constexpr char kCatalogCaption[] = "Catalog";
 const QColor kSearchProblemBackground(255, 180, 180);
@@ -174,8 +185,7 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running) {
     ini->WriteString(section, QLatin1String(kLastVersion), running);
 }
 
-TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& openPath)
-    : QMainWindow(owner) {
+TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& openPath) : QMainWindow(owner) {
     createControls();
     createMenu();
     FSelectedFile = ImagePath();
@@ -703,10 +713,11 @@ void TOrvanelPreview::ScanDirectory() {
     // label is listed by its data file, unless that is not beside it.
     std::vector<std::pair<QString, std::filesystem::path>> files;
     std::vector<std::string> names;
-    ForEachOrdinaryFile(dir, [&files, &names](const QString& name, const std::filesystem::path& path) {
-        files.emplace_back(name, path);
-        names.push_back(path.filename().string());
-    });
+    ForEachOrdinaryFile(dir,
+                        [&files, &names](const QString& name, const std::filesystem::path& path) {
+                            files.emplace_back(name, path);
+                            names.push_back(path.filename().string());
+                        });
     for (const std::size_t i : ImageNamesToList(names)) {
         FThumbs.push_back(std::make_unique<ThumbEntry>(
             ThumbEntry{dir + files[i].first, nullptr, ImagePath::FromNative(files[i].second)}));
@@ -889,8 +900,9 @@ void TOrvanelPreview::ShowSelectedStatus(const ThumbEntry& entry, const DecodedF
     } else {
         facts << QStringLiteral("%1 \u00D7 %2").arg(decoded.width).arg(decoded.height);
         if (decoded.bits == 16) {
-            facts << (decoded.sampleType.isEmpty() ? QStringLiteral("16-bit")
-                                                   : QStringLiteral("16-bit ") + decoded.sampleType);
+            facts << (decoded.sampleType.isEmpty()
+                          ? QStringLiteral("16-bit")
+                          : QStringLiteral("16-bit ") + decoded.sampleType);
         }
     }
     facts << QFileInfo(entry.Path).fileName();
@@ -1117,30 +1129,13 @@ void TOrvanelPreview::FullViewClick() {
     // and keeps its format and grey colour table. It gets the list, so that
     // Page Up / Page Down go through the directory.
     TFullResView view(this, FSelectedFile, &FDecodeBitmap);
-    if (Searching()) {
-        // Every match's path, for paging through them all: those of pages not
-        // drawn yet are read now (without their thumbnails).
-        int from = -1;
-        for (int index = 0; index <= ThumbCount(); ++index) {
-            const bool unread = index < ThumbCount() && FThumbs[static_cast<std::size_t>(index)] == nullptr;
-            if (unread && from < 0) {
-                from = index;
-            } else if (!unread && from >= 0) {
-                ReadMatches(from, index - 1, false);
-                from = -1;
-            }
-        }
-    }
-    std::vector<ImagePath> files;
-    files.reserve(FThumbs.size());
-    int selected = -1;
-    for (const auto& entry : FThumbs) {
-        if (entry->File == FSelectedFile && selected < 0) {
-            selected = static_cast<int>(files.size());
-        }
-        files.push_back(entry->File);
-    }
-    view.SetFileList(files, selected);
+    // The matches of a search not read yet are read in blocks as the viewer
+    // reaches them.
+    const int selected = SelectedIndex();
+    view.SetFileList(ThumbCount(), selected, [this](int index) {
+        const ThumbEntry* entry = ThumbAt(index);
+        return entry != nullptr ? entry->File : ImagePath();
+    });
     ShowModal(view);
 
     // The file shown last becomes the selection: its cell brought onto the
@@ -1186,7 +1181,8 @@ void TOrvanelPreview::SearchCatalog() {
         ShowSearchMessage(problem);
         return;
     }
-    auto search = std::make_unique<CatalogSearch>(*FCatalog, query, SortBy->currentText().trimmed());
+    auto search =
+        std::make_unique<CatalogSearch>(*FCatalog, query, SortBy->currentText().trimmed());
     // The total and the first page's matches with their thumbnails, at once.
     std::vector<SearchMatch> first;
     if (!search->Read(0, CellsStarted(), true, &first, &problem)) {
@@ -1252,15 +1248,15 @@ void TOrvanelPreview::ReadMatches(int first, int last, bool thumbnails) const {
                 SearchMatch none;
                 none.indexed = FileState::Unreadable(why);
                 none.thumbnailRead = true;
-                slot = std::make_unique<ThumbEntry>(
-                    ThumbEntry{QString(), nullptr, ImagePath(), std::make_unique<SearchMatch>(none)});
+                slot = std::make_unique<ThumbEntry>(ThumbEntry{
+                    QString(), nullptr, ImagePath(), std::make_unique<SearchMatch>(none)});
             }
             continue;
         }
         if (slot == nullptr) {
-            slot = std::make_unique<ThumbEntry>(ThumbEntry{matches[i].file.text(), nullptr,
-                                                           matches[i].file,
-                                                           std::make_unique<SearchMatch>(matches[i])});
+            slot = std::make_unique<ThumbEntry>(
+                ThumbEntry{matches[i].file.text(), nullptr, matches[i].file,
+                           std::make_unique<SearchMatch>(matches[i])});
         } else if (thumbnails && slot->Thumb == nullptr && slot->Stored != nullptr &&
                    slot->File == matches[i].file) {
             *slot->Stored = matches[i];
@@ -1275,8 +1271,9 @@ void TOrvanelPreview::ReadShownMatches(int first, int last) {
     int to = -1;
     for (int index = first; index <= last; ++index) {
         const ThumbEntry* entry = FThumbs[static_cast<std::size_t>(index)].get();
-        const bool wanted = entry == nullptr || (entry->Thumb == nullptr && entry->Stored != nullptr &&
-                                                 !entry->Stored->thumbnailRead);
+        const bool wanted =
+            entry == nullptr ||
+            (entry->Thumb == nullptr && entry->Stored != nullptr && !entry->Stored->thumbnailRead);
         if (wanted) {
             from = from < 0 ? index : from;
             to = index;

@@ -1198,14 +1198,21 @@ bool TFullResView::FormKeyDown(const QKeyEvent* key) {
 // ---- Next and previous -------------------------------------------------------
 
 void TFullResView::SetFileList(std::vector<ImagePath> files, int index) {
-    FFiles = std::move(files);
-    FIndex = index >= 0 && index < static_cast<int>(FFiles.size()) ? index : -1;
+    const int count = static_cast<int>(files.size());
+    SetFileList(count, index,
+                [files = std::move(files)](int at) { return files[static_cast<std::size_t>(at)]; });
+}
+
+void TFullResView::SetFileList(int count, int index, FileAt fileAt) {
+    FFileCount = fileAt ? std::max(count, 0) : 0;
+    FFileAt = std::move(fileAt);
+    FIndex = index >= 0 && index < FFileCount ? index : -1;
     updateNavigation();
 }
 
 void TFullResView::updateNavigation() {
     PreviousImage->setEnabled(FIndex > 0);
-    NextImage->setEnabled(FIndex >= 0 && FIndex + 1 < static_cast<int>(FFiles.size()));
+    NextImage->setEnabled(FIndex >= 0 && FIndex + 1 < FFileCount);
 }
 
 void TFullResView::NextImageClick() {
@@ -1218,12 +1225,12 @@ void TFullResView::PreviousImageClick() {
 
 void TFullResView::moveInList(int step) {
     const int to = FIndex + step;
-    if (FIndex < 0 || to < 0 || to >= static_cast<int>(FFiles.size())) {
+    if (FIndex < 0 || to < 0 || to >= FFileCount) {
         return;
     }
     StopCycleClick();
     FIndex = to;
-    FFile = FFiles[static_cast<std::size_t>(to)];
+    FFile = FFileAt(to);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     loadFile();
     QApplication::restoreOverrideCursor();

@@ -29,6 +29,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,8 +79,11 @@ public:
 
     // The browser's list of files and the place of the shown one in it (-1:
     // not in it); the previous and next commands move along it, and are
-    // disabled at its ends.
+    // disabled at its ends. A long list is given by its length and the file
+    // at each place, asked for only when the viewer moves there.
+    using FileAt = std::function<ImagePath(int)>;
     void SetFileList(std::vector<ImagePath> files, int index);
+    void SetFileList(int count, int index, FileAt fileAt);
     // The file shown now: after Page Up / Page Down another than the one the
     // viewer opened with.
     const ImagePath& ShownFile() const { return FFile; }
@@ -101,7 +105,8 @@ public:
 
     // The controls, in the order of the form's design.
     QToolBar* ToolBar1;
-    QLabel* ReasonBanner;  // below the tool bar, on both tabs: why the file is damaged or unreadable
+    QLabel*
+        ReasonBanner;  // below the tool bar, on both tabs: why the file is damaged or unreadable
     ToolSeparator* ToolButton1;
     QToolButton* DoZoom;
     QFrame* ZoomPanel;
@@ -262,10 +267,11 @@ private:
     QImage* FSourceBitmap = nullptr;
     ImagePath FFile;
     FileState FState;
-    Frame FFrame;  // the frame shown, with its stored values
+    Frame FFrame;    // the frame shown, with its stored values
     QString FLabel;  // the file's label as the decoder gave it (Latin-1, CR LF)
 
-    std::vector<ImagePath> FFiles;  // the browser's list
+    int FFileCount = 0;  // the browser's list: its length
+    FileAt FFileAt;      // and the file at each place
     int FIndex = -1;
 
     bool FFitWindow = false;
