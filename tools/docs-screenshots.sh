@@ -35,9 +35,14 @@ wait_window() {
 export ORN_CATALOG="$work/catalog.sqlite"
 "$bin/orn-index" -q "$build/samples"
 
-"$bin/orn" &
+# Started on the banded giant: the viewer opens on it, the browser behind it
+# with its cell selected.
+"$bin/orn" "$build/samples/GIANT01.IMQ" &
 pid=$!
 wid=$(wait_window "^Orvanel Image Viewer")
+vid=$(wait_window "GIANT01")
+sleep 1
+"$bin/orn-test-xclose" "$vid"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 bx=$X
@@ -51,18 +56,14 @@ read -r gx gy < <(convert "$work/grid.png" -crop "+200+0" +repage -alpha off \
   -format "%X %Y\n" info: | tr -d +)
 gx=$((gx + 200))
 
-# Select the banded giant: the first cell of the second row.
 cell() { echo "$((bx + gx + 50 + 116 * $1)) $((by + gy + 50 + 116 * $2))"; }
-read -r cx cy < <(cell 0 1)
-xdotool mousemove "$cx" "$cy" click 1
-sleep 1
 import -window "$wid" "$root/docs/browser.png"
 
-# Open it in the viewer, large enough for the histogram panel beside the
-# image; stretch it automatically (H, then Alt+A for Auto), park the
-# magnifier at the left and point at the storm, so that the status bar reads
-# the pixel there.
-xdotool mousemove "$cx" "$cy" click --repeat 2 --delay 80 1
+# Open it in the viewer again (Enter in the grid), large enough for the
+# histogram panel beside the image; stretch it automatically (H, then Alt+A
+# for Auto), park the magnifier at the left and point at the storm, so that
+# the status bar reads the pixel there.
+xdotool windowfocus "$wid" key Return
 vid=$(wait_window "GIANT01")
 sleep 1
 xdotool windowmove "$vid" 0 0 windowsize "$vid" 1100 760
