@@ -38,6 +38,14 @@
 // through the values' index into a table (100,000 rows for one_spacecraft)
 // or, sorted by a keyword, reading each match's value (25,000 look-ups).
 //
+// After the first page of a sort by a keyword is read by walking that
+// keyword's values in order, stopping at the page (same command, same shared
+// machine, load about 1.5):
+//   target_by_exposure    198 ms (191)  ->  21.5 ms (16.2)
+//   (the others unchanged in path: target 22.6 (16.9), target_and_filter 43.6
+//   (36.5), one_spacecraft 56.8 (48.6), every_frame 34.7 (26.8), time_range
+//   20.4 (15.3), one_frame 1.6 (1.0), BM_SearchScrollPage 18.7 (14.1))
+//
 // The search benchmarks build their catalog once (minutes) and keep it, with
 // the 200,000 empty files its rows name (in folders of 500, as volumes hold
 // them, so that each match's check of its file is real), in

@@ -1456,10 +1456,14 @@ public:
         // matches are many, SQLite then walks the files in order and stops at
         // the page (reading the rows of every match to sort them would cost far
         // more); when they are few, it reads and sorts just those.
+        // Sorted by a keyword, the first page of such a query is found the same
+        // way, and read by walking that keyword's values in order.
+        const bool byKeyword = !byFrameTime && sort.fact == FileFact::None;
         bool countedBySet = false;
         bool walk = false;
-        if (backend_ == Backend::SQLite && byFrameTime && parsed.root && fromValues(*parsed.root) &&
-            (request.count > 0 || ordered != nullptr)) {
+        bool walkValues = false;
+        if (backend_ == Backend::SQLite && (byFrameTime || (byKeyword && ordered == nullptr)) &&
+            parsed.root && fromValues(*parsed.root) && (request.count > 0 || ordered != nullptr)) {
             // The set is found once, into a table of this connection's own,
             // and both counted and paged from there.
             Sql fill;
@@ -1533,9 +1537,12 @@ public:
             countedBySet = true;
             const double needed =
                 ordered != nullptr ? double(page->total) : double(request.offset + request.count);
-            // Backwards, the files without a time would come first off the index.
-            walk = !sort.descending && double(page->total) * double(page->total) * kWalkAdvantage >
-                                           needed * double(files);
+            const bool dense =
+                double(page->total) * double(page->total) * kWalkAdvantage > needed * double(files);
+            // Backwards, the files without a time would come first off the index;
+            // the files without the keyword are never on its values' index.
+            walk = byFrameTime && !sort.descending && dense;
+            walkValues = byKeyword && dense;
         }
         // Any other query that narrows the files is counted by the page's own
         // statement, which has to find every match to sort them anyway; all
@@ -1626,6 +1633,16 @@ public:
                     }
                 }
             }
+            if (walkValues && sortKeys.size() == 1) {
+                bool complete = false;
+                if (!walkSortValues(request, sort, sortKeys.front(), valueColumn, page, &complete,
+                                    problem)) {
+                    return false;
+                }
+                if (complete) {
+                    return fillPage(request, sortKeys, page, problem);
+                }
+            }
             select << (ordered ? "SELECT m.id" : "SELECT m.*") << total << " FROM (SELECT "
                    << (ordered ? QStringLiteral("f.id, f.name, f.path") : columns) << ", ";
             if (sortKeys.empty()) {
@@ -1672,6 +1689,52 @@ public:
             return false;
         }
         return fillPage(request, sortKeys, page, problem);
+    }
+
+    // The page of a set of matches (in temp.search_files) sorted by one key's
+    // values, read by walking that key's index of them in order: a file is
+    // taken at its first value (the one it sorts by), and the walk stops at
+    // the page, where sorting would read every match's value first. The
+    // files without a value of the key come after every file with one, so
+    // the page is `complete` only when it was filled, or when the walk found
+    // every match; otherwise `page` is left empty for the general statement.
+    bool walkSortValues(const SearchRequest& request, const SortKey& sort, std::int64_t key,
+                        const QString& valueColumn, SearchPage* page, bool* complete,
+                        Problem* problem) {
+        const char* index = valueColumn == QLatin1String("v.number") ? "label_values_number"
+                            : valueColumn == QLatin1String("v.time") ? "label_values_time"
+                                                                     : "label_values_text";
+        const char* direction = sort.descending ? " DESC" : "";
+        Sql select;
+        select << "SELECT " << kFileColumns << " FROM label_values v INDEXED BY " << index
+               << " JOIN files f ON f.id = v.file_id WHERE v.key_id = ";
+        select.bind(qlonglong(key));
+        if (valueColumn != QLatin1String("v.folded")) {
+            // The partial indexes hold only the values that are numbers / times.
+            select << " AND " << valueColumn << " IS NOT NULL";
+        }
+        select << " AND v.file_id IN (SELECT file_id FROM temp.search_files)"
+                  " AND NOT EXISTS (SELECT 1 FROM label_values e WHERE e.file_id = v.file_id"
+                  " AND e.key_id = ";
+        select.bind(qlonglong(key)) << " AND e.position < v.position) ORDER BY " << valueColumn
+                                    << direction << ", f.name" << direction << ", f.path"
+                                    << direction << " LIMIT ";
+        select.bind(request.count) << " OFFSET ";
+        select.bind(qlonglong(request.offset));
+        QSqlQuery query(db());
+        if (!run(select, query, problem, QStringLiteral("cannot search"))) {
+            return false;
+        }
+        while (query.next()) {
+            page->matches.push_back(matchOf(query, false));
+        }
+        query.finish();
+        const auto found = std::int64_t(page->matches.size());
+        *complete = found == request.count || request.offset + found >= page->total;
+        if (!*complete) {
+            page->matches.clear();
+        }
+        return true;
     }
 
     // A match from a row of kFileColumns and (with `sortValue`) the value it
