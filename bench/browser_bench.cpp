@@ -46,6 +46,12 @@
 //   (36.5), one_spacecraft 56.8 (48.6), every_frame 34.7 (26.8), time_range
 //   20.4 (15.3), one_frame 1.6 (1.0), BM_SearchScrollPage 18.7 (14.1))
 //
+// After a page's matches share one listing of their folder when looking for
+// each one's detached label (500 entries read per match before), load about 3:
+//   target 18.7 (11.7), target_and_filter 30.2 (24.0), one_spacecraft 44.4
+//   (36.2), every_frame 26.2 (18.5), target_by_exposure 32.6 (24.7),
+//   time_range 9.9 (7.4), one_frame 1.6 (0.8), BM_SearchScrollPage 7.9 (4.2)
+//
 // The search benchmarks build their catalog once (minutes) and keep it, with
 // the 200,000 empty files its rows name (in folders of 500, as volumes hold
 // them, so that each match's check of its file is real), in

@@ -337,7 +337,59 @@ bool IsServerLocation(const QString& location) {
            location.startsWith(QLatin1String("postgres://"));
 }
 
-std::optional<FileStamp> StampOf(const QString& path) {
+namespace {
+
+std::string asciiUpperName(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - ('a' - 'A'));
+        }
+    }
+    return name;
+}
+
+// The labels beside data files in the folder last asked about, found as
+// SiblingLabel finds one (the first entry in the folder's order whose name,
+// in upper case, is the data file's stem with .LBL, and that is a regular
+// file). A page's matches mostly share a folder (a volume's frames lie in
+// folders of hundreds, in the order they were taken), which is then listed
+// once for the page rather than once for each match.
+class FolderLabels {
+public:
+    fs::path of(const fs::path& dataFile) {
+        fs::path folder = dataFile.parent_path();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        if (!listed_ || folder != folder_) {
+            list(folder);
+        }
+        const auto found = labels_.find(asciiUpperName(dataFile.stem().string() + ".LBL"));
+        return found == labels_.end() ? fs::path() : found->second;
+    }
+
+private:
+    void list(const fs::path& folder) {
+        folder_ = folder;
+        listed_ = true;
+        labels_.clear();
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = asciiUpperName(it->path().filename().string());
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".LBL") == 0 &&
+                labels_.count(name) == 0 && it->is_regular_file(ec)) {
+                labels_.emplace(std::move(name), it->path());
+            }
+            ec.clear();
+        }
+    }
+
+    fs::path folder_;
+    bool listed_ = false;
+    std::unordered_map<std::string, fs::path> labels_;
+};
+
+std::optional<FileStamp> stampOf(const QString& path, FolderLabels& labels) {
     std::error_code ec;
     const fs::path p = fs::path(path.toStdString());
     if (!fs::is_regular_file(p, ec)) {
@@ -352,7 +404,7 @@ std::optional<FileStamp> StampOf(const QString& path) {
     if (ec) {
         return std::nullopt;
     }
-    const fs::path label = SiblingLabel(p);
+    const fs::path label = labels.of(p);
     if (!label.empty() && label != p) {
         const auto labelTime = fs::last_write_time(label, ec);
         if (!ec) {
@@ -360,6 +412,13 @@ std::optional<FileStamp> StampOf(const QString& path) {
         }
     }
     return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const QString& path) {
+    FolderLabels labels;
+    return stampOf(path, labels);
 }
 
 const char* const kFrameTimeKeyword = "START_TIME";
@@ -1386,6 +1445,8 @@ public:
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem) {
         page->matches.clear();
         page->total = 0;
+        // Each search looks at the folders afresh.
+        pageLabels_ = FolderLabels();
         const ParsedQuery parsed = ParseQuery(request.query);
         if (!parsed.ok()) {
             problem->text = parsed.error;
@@ -1739,7 +1800,7 @@ public:
 
     // A match from a row of kFileColumns and (with `sortValue`) the value it
     // was sorted by, with how its file stands now.
-    static Match matchOf(const QSqlQuery& query, bool sortValue) {
+    Match matchOf(const QSqlQuery& query, bool sortValue) {
         Match match;
         match.id = query.value(0).toLongLong();
         match.path = query.value(1).toString();
@@ -1754,7 +1815,7 @@ public:
         if (sortValue) {
             match.sortValue = query.value(10).toString();
         }
-        const std::optional<FileStamp> now = StampOf(match.path);
+        const std::optional<FileStamp> now = stampOf(match.path, pageLabels_);
         match.state = !now             ? FileState::Missing
                       : *now == stored ? FileState::Unchanged
                                        : FileState::Changed;
@@ -2084,6 +2145,9 @@ public:
     // Transactions this connection has ended.
     std::int64_t writes_ = 0;
     std::list<Remembered> remembered_;
+    // The labels beside the files of the folder the search under way last
+    // looked in, for how each match's file stands now.
+    FolderLabels pageLabels_;
     // Key ids by object path, then keyword.
     QHash<QString, QHash<QString, std::int64_t>> keyCache_;
     std::unique_ptr<QSqlQuery> insertKey_, selectKey_, dropValues_, dropThumb_, dropWords_,

@@ -816,6 +816,49 @@ TEST_P(CatalogTest, MatchesSayWhetherTheFileIsStillAsIndexed) {
     EXPECT_EQ(seen, 2);
 }
 
+TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
+    // Detached frames of one folder, so that one page meets them together.
+    std::vector<FixtureFile> detached;
+    for (const FixtureFile& f : volume_->files()) {
+        if (f.layout == Layout::Detached && fs::path(f.relPath).parent_path() == "DATA/C000") {
+            detached.push_back(f);
+        }
+    }
+    ASSERT_GE(detached.size(), 2u);
+    detached.resize(2);
+    const auto labelOf = [&](const FixtureFile& f) {
+        return (volume_->root() / f.relPath).replace_extension(".LBL");
+    };
+    // The first's label is renamed to lower case (its time kept): still its
+    // label, unchanged. The second's is touched: changed.
+    const fs::path lower = labelOf(detached[0]).parent_path() /
+                           (fs::path(detached[0].relPath).stem().string() + ".lbl");
+    fs::rename(labelOf(detached[0]), lower);
+    fs::last_write_time(labelOf(detached[1]),
+                        fs::last_write_time(labelOf(detached[1])) + std::chrono::seconds(10));
+    const std::map<std::string, FileState> expected = {
+        {volume_->path(detached[0]), FileState::Unchanged},
+        {volume_->path(detached[1]), FileState::Changed},
+    };
+    int seen = 0;
+    for (const Match& m : all(QString())) {
+        const auto found = expected.find(m.path.toStdString());
+        const FileState want = found == expected.end() ? FileState::Unchanged : found->second;
+        EXPECT_EQ(m.state, want) << m.path.toStdString();
+        seen += found != expected.end();
+    }
+    EXPECT_EQ(seen, 2);
+    // Without its label the first has changed.
+    fs::remove(lower);
+    for (const Match& m : all(QString())) {
+        if (m.path.toStdString() == volume_->path(detached[0])) {
+            EXPECT_EQ(m.state, FileState::Changed);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 3);
+}
+
 TEST_P(CatalogTest, ASecondRunReadsOnlyWhatChangedAndForgetsWhatIsGone) {
     const IndexSummary again = index();
     EXPECT_EQ(again.indexed, 0);
