@@ -52,6 +52,17 @@
 //   (36.2), every_frame 26.2 (18.5), target_by_exposure 32.6 (24.7),
 //   time_range 9.9 (7.4), one_frame 1.6 (0.8), BM_SearchScrollPage 7.9 (4.2)
 //
+// After a query of conditions that all must hold, one an equality, is
+// counted through the values' index (each file once) and its page read by
+// testing each file on the walk for its values, rather than gathering every
+// match into a table first (100,000 rows for one_spacecraft), load about 2.5:
+//   target 12.3 (6.3), target_and_filter 26.6 (20.7), one_spacecraft 20.8
+//   (14.3), every_frame 18.8 (13.0), target_by_exposure 21.1 (15.6),
+//   time_range 14.3 (8.9), one_frame 1.4 (0.9), BM_SearchScrollPage 9.9 (6.0)
+// (A range of times alone still gathers its matches: they lie together, far
+// along the walk by time, and testing each file met before them for its
+// values took 8 s.)
+//
 // The search benchmarks build their catalog once (minutes) and keep it, with
 // the 200,000 empty files its rows name (in folders of 500, as volumes hold
 // them, so that each match's check of its file is real), in

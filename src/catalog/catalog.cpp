@@ -1415,6 +1415,112 @@ public:
         return true;
     }
 
+    // A query of one condition, or an AND of conditions, on the values
+    // (the ends of a range on one keyword together), as the conditions each
+    // file must pass: `groups` in the query's order.
+    static bool conditionGroups(const QueryNode& root,
+                                std::vector<std::vector<const Condition*>>* groups) {
+        if (root.kind == QueryNode::Kind::Condition) {
+            groups->push_back({&root.condition});
+            return true;
+        }
+        if (root.kind != QueryNode::Kind::And) {
+            return false;
+        }
+        std::vector<bool> done(root.children.size(), false);
+        for (std::size_t i = 0; i < root.children.size(); ++i) {
+            const QueryNode& child = root.children[i];
+            if (child.kind != QueryNode::Kind::Condition) {
+                return false;
+            }
+            if (done[i]) {
+                continue;
+            }
+            groups->push_back({&child.condition});
+            for (std::size_t j = i + 1; isRange(child) && j < root.children.size(); ++j) {
+                const Condition& other = root.children[j].condition;
+                if (isRange(root.children[j]) && other.keyword == child.condition.keyword &&
+                    other.object == child.condition.object) {
+                    groups->back().push_back(&other);
+                    done[j] = true;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Whether the file `id` has a value of one keyword that passes every
+    // condition of a group, as an EXISTS on its values.
+    bool groupTest(const std::vector<const Condition*>& group, const QString& id, Sql* sql,
+                   Problem* problem) {
+        std::vector<std::int64_t> keys;
+        if (!keysFor(group.front()->keyword, group.front()->object, &keys, problem)) {
+            return false;
+        }
+        if (keys.empty()) {
+            *sql << "1 = 0";  // no label in the catalog has the keyword
+            return true;
+        }
+        // An equality is looked up through the values' index, by value and
+        // file. Any other test reads the file's own few values: through the
+        // keyword's index SQLite would read every value in a range (a month
+        // of START_TIME) for each file tested.
+        const bool ownValues = group.front()->comparison != Comparison::Equals;
+        *sql << "EXISTS (SELECT 1 FROM label_values t WHERE t.file_id = " << id << " AND "
+             << (ownValues ? "+" : "") << "t.key_id IN (";
+        sql->bindList(keys) << ")";
+        for (const Condition* c : group) {
+            *sql << " AND ";
+            valueTest(*c, QStringLiteral("t.folded"), QStringLiteral("t.number"),
+                      QStringLiteral("t.time"), sql);
+        }
+        *sql << ")";
+        return true;
+    }
+
+    // A query of `groups` counted without gathering its files: the files of
+    // its first equality are found through the values' index, each once, and
+    // tested for the other groups; `test` is the whole query as a test of the
+    // file `id`, for walking an index of files. False in `possible` when no
+    // group is an equality: containment would read every value of its
+    // keyword, and the matches of a range of times lie together, far along
+    // the walk of the files by time, each file met before them tested.
+    bool countByTest(const std::vector<std::vector<const Condition*>>& groups, const QString& id,
+                     Sql* count, Sql* test, bool* possible, Problem* problem) {
+        const auto driver = std::size_t(
+            std::find_if(groups.begin(), groups.end(),
+                         [](const std::vector<const Condition*>& group) {
+                             return group.front()->comparison == Comparison::Equals;
+                         }) -
+            groups.begin());
+        *possible = driver < groups.size();
+        if (!*possible) {
+            return true;
+        }
+        *count << "SELECT count(*) FROM (SELECT DISTINCT s.file_id FROM (";
+        if (!valuesSet(groups[driver], count, problem)) {
+            return false;
+        }
+        *count << ") s) d";
+        bool firstOther = true;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (i > 0) {
+                *test << " AND ";
+            }
+            if (!groupTest(groups[i], id, test, problem)) {
+                return false;
+            }
+            if (i != driver) {
+                *count << (firstOther ? " WHERE " : " AND ");
+                firstOther = false;
+                if (!groupTest(groups[i], QStringLiteral("d.file_id"), count, problem)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     // Whether any value of the keys is a number / a time.
     bool keysHold(const std::vector<std::int64_t>& keys, const char* column, bool* holds,
                   Problem* problem) {
@@ -1523,8 +1629,64 @@ public:
         bool countedBySet = false;
         bool walk = false;
         bool walkValues = false;
-        if (backend_ == Backend::SQLite && (byFrameTime || (byKeyword && ordered == nullptr)) &&
-            parsed.root && fromValues(*parsed.root) && (request.count > 0 || ordered != nullptr)) {
+        // Where such a query's matches are many, gathering them into a table
+        // costs more than counting them through the values' index and testing
+        // each file met on the walk of an index of files for its values: a
+        // query of conditions that all must hold, in an order that walks.
+        std::optional<Sql> memberTest;
+        std::vector<std::vector<const Condition*>> groups;
+        if (backend_ == Backend::SQLite && parsed.root && fromValues(*parsed.root) &&
+            ordered == nullptr && request.count > 0 &&
+            ((byFrameTime && !sort.descending) || byKeyword) &&
+            conditionGroups(*parsed.root, &groups)) {
+            Sql countSql;
+            Sql unused;
+            Sql fileTest;
+            Sql valueTest;
+            bool possible = false;
+            if (!countByTest(groups, QStringLiteral("f.id"), &countSql, &fileTest, &possible,
+                             problem) ||
+                (possible && !countByTest(groups, QStringLiteral("v.file_id"), &unused, &valueTest,
+                                          &possible, problem))) {
+                return false;
+            }
+            std::int64_t files = 0;
+            if (possible) {
+                Sql filesCount;
+                filesCount << "SELECT count(*) FROM files";
+                for (auto [sql, value] :
+                     {std::pair{&countSql, &page->total}, {&filesCount, &files}}) {
+                    if (!run(*sql, query, problem, QStringLiteral("cannot search")) ||
+                        !query.next()) {
+                        return fail(problem, QStringLiteral("cannot search"), query.lastError());
+                    }
+                    *value = query.value(0).toLongLong();
+                    query.finish();
+                }
+                if (request.offset >= page->total) {
+                    return true;
+                }
+                const double needed = double(request.offset + request.count);
+                if (double(page->total) * double(page->total) * kWalkAdvantage >
+                    needed * double(files)) {
+                    countedBySet = true;
+                    if (byFrameTime) {
+                        walk = true;
+                        where = Sql();
+                        where << " WHERE ";
+                        where.append(fileTest);
+                    } else {
+                        // Should the walk not fill the page, the general
+                        // statement pages it with the query as it was.
+                        walkValues = true;
+                        memberTest = std::move(valueTest);
+                    }
+                }
+            }
+        }
+        if (backend_ == Backend::SQLite && !countedBySet &&
+            (byFrameTime || (byKeyword && ordered == nullptr)) && parsed.root &&
+            fromValues(*parsed.root) && (request.count > 0 || ordered != nullptr)) {
             // The set is found once, into a table of this connection's own,
             // and both counted and paged from there.
             Sql fill;
@@ -1696,7 +1858,8 @@ public:
             }
             if (walkValues && sortKeys.size() == 1) {
                 bool complete = false;
-                if (!walkSortValues(request, sort, sortKeys.front(), valueColumn, page, &complete,
+                if (!walkSortValues(request, sort, sortKeys.front(), valueColumn,
+                                    memberTest ? &*memberTest : nullptr, page, &complete,
                                     problem)) {
                     return false;
                 }
@@ -1752,16 +1915,17 @@ public:
         return fillPage(request, sortKeys, page, problem);
     }
 
-    // The page of a set of matches (in temp.search_files) sorted by one key's
-    // values, read by walking that key's index of them in order: a file is
-    // taken at its first value (the one it sorts by), and the walk stops at
-    // the page, where sorting would read every match's value first. The
+    // The page of a set of matches (the files `member` passes, or else those
+    // in temp.search_files) sorted by one key's values, read by walking that
+    // key's index of them in order: a file is taken at its first value (the
+    // one it sorts by), and the walk stops at the page, where sorting would
+    // read every match's value first. The
     // files without a value of the key come after every file with one, so
     // the page is `complete` only when it was filled, or when the walk found
     // every match; otherwise `page` is left empty for the general statement.
     bool walkSortValues(const SearchRequest& request, const SortKey& sort, std::int64_t key,
-                        const QString& valueColumn, SearchPage* page, bool* complete,
-                        Problem* problem) {
+                        const QString& valueColumn, const Sql* member, SearchPage* page,
+                        bool* complete, Problem* problem) {
         const char* index = valueColumn == QLatin1String("v.number") ? "label_values_number"
                             : valueColumn == QLatin1String("v.time") ? "label_values_time"
                                                                      : "label_values_text";
@@ -1774,12 +1938,17 @@ public:
             // The partial indexes hold only the values that are numbers / times.
             select << " AND " << valueColumn << " IS NOT NULL";
         }
-        select << " AND v.file_id IN (SELECT file_id FROM temp.search_files)"
-                  " AND NOT EXISTS (SELECT 1 FROM label_values e WHERE e.file_id = v.file_id"
+        if (member != nullptr) {
+            select << " AND ";
+            select.append(*member);
+        } else {
+            select << " AND v.file_id IN (SELECT file_id FROM temp.search_files)";
+        }
+        select << " AND NOT EXISTS (SELECT 1 FROM label_values e WHERE e.file_id = v.file_id"
                   " AND e.key_id = ";
-        select.bind(qlonglong(key)) << " AND e.position < v.position) ORDER BY " << valueColumn
-                                    << direction << ", f.name" << direction << ", f.path"
-                                    << direction << " LIMIT ";
+        select.bind(qlonglong(key))
+            << " AND e.position < v.position) ORDER BY " << valueColumn << direction << ", f.name"
+            << direction << ", f.path" << direction << " LIMIT ";
         select.bind(request.count) << " OFFSET ";
         select.bind(qlonglong(request.offset));
         QSqlQuery query(db());

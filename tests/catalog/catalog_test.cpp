@@ -555,14 +555,23 @@ INSTANTIATE_TEST_SUITE_P(Backends, RememberedSearchTest,
 // value that is not a number, and sets of matches both many and few.
 class SortedByKeywordTest : public ::testing::TestWithParam<Backend> {
 protected:
+    using Values = std::vector<std::pair<std::string, std::optional<double>>>;
     struct Stored {
         std::string path;
         std::string name;
         bool common = false;  // SET_NAME = A
         bool rare = false;    // RARE = YES
         // The values of SEQ, TAG and WHEN, in label order: text and number/time.
-        std::vector<std::pair<std::string, std::optional<double>>> seq, word, when;
+        Values seq, tag, when;
     };
+
+    static const Values& valuesOf(const Stored& s, const std::string& keyword) {
+        static const Values none;
+        return keyword == "SEQ"    ? s.seq
+               : keyword == "TAG"  ? s.tag
+               : keyword == "WHEN" ? s.when
+                                   : none;
+    }
 
     void SetUp() override {
         QString why;
@@ -595,9 +604,9 @@ protected:
                 }
             }
             if (i % 7 != 2) {
-                s.word.push_back({words[i % 4], std::nullopt});
+                s.tag.push_back({words[i % 4], std::nullopt});
                 if (i % 9 == 0) {
-                    s.word.push_back({"AARDVARK", std::nullopt});
+                    s.tag.push_back({"AARDVARK", std::nullopt});
                 }
             }
             if (i % 4 != 1) {
@@ -624,7 +633,7 @@ protected:
             for (const auto& [text, n] : s.seq) {
                 add("SEQ", text, n, std::nullopt);
             }
-            for (const auto& [text, n] : s.word) {
+            for (const auto& [text, n] : s.tag) {
                 add("TAG", text, std::nullopt, std::nullopt);
             }
             for (const auto& [text, t] : s.when) {
@@ -655,7 +664,7 @@ protected:
             if (!wanted(s)) {
                 continue;
             }
-            const auto& values = keyword == "SEQ" ? s.seq : keyword == "TAG" ? s.word : s.when;
+            const Values& values = valuesOf(s, keyword);
             Row r;
             r.file = &s;
             if (!values.empty()) {
@@ -685,10 +694,8 @@ protected:
         std::sort(rows.begin(), rows.end(), before);
         std::vector<std::string> out;
         for (const Row& r : rows) {
-            const auto& values =
-                keyword == "SEQ" ? r.file->seq : keyword == "TAG" ? r.file->word : r.file->when;
-            out.push_back(r.file->path + " [" + (values.empty() ? "" : values.front().first) +
-                          "]");
+            const Values& values = valuesOf(*r.file, keyword);
+            out.push_back(r.file->path + " [" + (values.empty() ? "" : values.front().first) + "]");
         }
         return out;
     }
@@ -718,8 +725,8 @@ protected:
 
 TEST_P(SortedByKeywordTest, EveryPageIsInTheOrderOfTheFirstValueThenNameThenPath) {
     const std::pair<const char*, std::function<bool(const Stored&)>> queries[] = {
-        {"SET_NAME=A", [](const Stored& s) { return s.common; }},      // most files
-        {"RARE=YES", [](const Stored& s) { return s.rare; }},       // a few
+        {"SET_NAME=A", [](const Stored& s) { return s.common; }},  // most files
+        {"RARE=YES", [](const Stored& s) { return s.rare; }},      // a few
         {"SET_NAME=A OR RARE=YES", [](const Stored& s) { return s.common || s.rare; }},
         {"SET_NAME=A SEQ>=3",
          [](const Stored& s) {
@@ -728,12 +735,28 @@ TEST_P(SortedByKeywordTest, EveryPageIsInTheOrderOfTheFirstValueThenNameThenPath
                     });
          }},
         {"SET_NAME=B", [](const Stored& s) { return !s.common; }},
+        // Both ends of a range hold for one value, not each for some value.
+        {"SEQ>=2 SEQ<=5",
+         [](const Stored& s) {
+             return std::any_of(s.seq.begin(), s.seq.end(), [](const auto& v) {
+                 return v.second && *v.second >= 2 && *v.second <= 5;
+             });
+         }},
+        {"SET_NAME=A TAG~ar",
+         [](const Stored& s) {
+             return s.common && std::any_of(s.tag.begin(), s.tag.end(), [](const auto& v) {
+                        return QString::fromStdString(v.first).toUpper().contains(
+                            QLatin1String("AR"));
+                    });
+         }},
     };
     for (const auto& [query, wanted] : queries) {
-        for (const char* keyword : {"SEQ", "TAG", "WHEN"}) {
+        // START_TIME: none of these files has a time, so the default order
+        // is by name, then path.
+        for (const char* keyword : {"SEQ", "TAG", "WHEN", "START_TIME"}) {
             for (const bool descending : {false, true}) {
-                const QString sort = QString::fromLatin1(descending ? "-" : "") +
-                                     QString::fromLatin1(keyword);
+                const QString sort =
+                    QString::fromLatin1(descending ? "-" : "") + QString::fromLatin1(keyword);
                 SCOPED_TRACE(std::string(query) + " by " + sort.toStdString());
                 const std::vector<std::string> order = expected(wanted, keyword, descending);
                 ASSERT_FALSE(order.empty());
@@ -755,8 +778,7 @@ TEST_P(SortedByKeywordTest, EveryPageIsInTheOrderOfTheFirstValueThenNameThenPath
                 EXPECT_EQ(got, order);
                 // One page holding every match.
                 std::vector<std::string> whole;
-                for (const Match& m :
-                     fresh(QString::fromLatin1(query), sort, 0, kFiles).matches) {
+                for (const Match& m : fresh(QString::fromLatin1(query), sort, 0, kFiles).matches) {
                     whole.push_back(m.path.toStdString() + " [" + m.sortValue.toStdString() + "]");
                 }
                 EXPECT_EQ(whole, order);
