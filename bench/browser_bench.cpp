@@ -59,6 +59,11 @@
 //   target 12.3 (6.3), target_and_filter 26.6 (20.7), one_spacecraft 20.8
 //   (14.3), every_frame 18.8 (13.0), target_by_exposure 21.1 (15.6),
 //   time_range 14.3 (8.9), one_frame 1.4 (0.9), BM_SearchScrollPage 9.9 (6.0)
+// With a range or containment beside the equality tested on the file's own
+// values of its keyword (load under 1): target 9.2 (4.7), target_and_filter
+// 22.3 (17.7), one_spacecraft 16.2 (11.2), every_frame 17.6 (12.1),
+// target_by_exposure 17.9 (12.8), time_range 12.2 (7.4), one_frame 1.3 (0.9),
+// BM_SearchScrollPage 8.1 (4.5): every search within its targets.
 // (A range of times alone still gathers its matches: they lie together, far
 // along the walk by time, and testing each file met before them for its
 // values took 8 s.)

@@ -1462,17 +1462,19 @@ public:
             return true;
         }
         // An equality is looked up through the values' index, by value and
-        // file. Any other test reads the file's own few values: through the
-        // keyword's index SQLite would read every value in a range (a month
-        // of START_TIME) for each file tested.
-        const bool ownValues = group.front()->comparison != Comparison::Equals;
-        *sql << "EXISTS (SELECT 1 FROM label_values t WHERE t.file_id = " << id << " AND "
-             << (ownValues ? "+" : "") << "t.key_id IN (";
+        // file. Any other test reads the file's values of the keyword, its
+        // values kept out of the planner's hands ("+"): through the keyword's
+        // index SQLite would read every value in a range (a month of
+        // START_TIME) for each file tested.
+        const QString own =
+            group.front()->comparison == Comparison::Equals ? QString() : QStringLiteral("+");
+        *sql << "EXISTS (SELECT 1 FROM label_values t WHERE t.file_id = " << id
+             << " AND t.key_id IN (";
         sql->bindList(keys) << ")";
         for (const Condition* c : group) {
             *sql << " AND ";
-            valueTest(*c, QStringLiteral("t.folded"), QStringLiteral("t.number"),
-                      QStringLiteral("t.time"), sql);
+            valueTest(*c, own + QStringLiteral("t.folded"), own + QStringLiteral("t.number"),
+                      own + QStringLiteral("t.time"), sql);
         }
         *sql << ")";
         return true;
