@@ -27,7 +27,6 @@
 #include <unordered_map>
 
 #include "labeltime.h"
-#include "pdsfile.h"
 #include "query.h"
 
 namespace catalog {
