@@ -64,6 +64,11 @@
 // 22.3 (17.7), one_spacecraft 16.2 (11.2), every_frame 17.6 (12.1),
 // target_by_exposure 17.9 (12.8), time_range 12.2 (7.4), one_frame 1.3 (0.9),
 // BM_SearchScrollPage 8.1 (4.5): every search within its targets.
+// After conditions that all must hold, none a containment, are counted by
+// intersecting their files in file order (load about 1.2):
+//   target 10.8 (5.7), target_and_filter 13.8 (8.7), one_spacecraft 17.3
+//   (11.9), every_frame 18.2 (12.6), target_by_exposure 18.3 (13.0),
+//   time_range 12.1 (7.4), one_frame 1.3 (0.8), BM_SearchScrollPage 7.0 (3.7).
 // (A range of times alone still gathers its matches: they lie together, far
 // along the walk by time, and testing each file met before them for its
 // values took 8 s.)

@@ -27,6 +27,10 @@
 // 0.11 ms, sorted-by-exposure 17.2 ms, target+filter+thumbnails 19.1 ms,
 // sort/everything-by-target 251 ms. The thumbnails' share, a difference of two
 // such figures, is within their noise (it came out at -0.6 ms).
+// Then with conditions that all must hold, none a containment, counted by
+// intersecting their files in file order: target+filter 5.4 ms,
+// sorted-by-exposure 6.3 ms, target+filter+thumbnails 8.1 ms (thumbnails
+// 2.7 ms), the others as above (contains 41.7 ms, or 20.4 ms).
 //
 // The volumes and the large catalog are written into the system's temporary
 // folder, or --work-dir=DIR; the large catalog is kept there and reused by

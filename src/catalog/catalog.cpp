@@ -1479,23 +1479,50 @@ public:
         return true;
     }
 
-    // A query of `groups` counted without gathering its files: the files of
-    // its first equality are found through the values' index, each once, and
-    // tested for the other groups; `test` is the whole query as a test of the
-    // file `id`, for walking an index of files. False in `possible` when no
-    // group is an equality: containment would read every value of its
-    // keyword, and the matches of a range of times lie together, far along
-    // the walk of the files by time, each file met before them tested.
+    // A query of `groups` counted without gathering its files: the groups'
+    // files intersected in file order, or (beside a containment, which would
+    // read every value of its keyword) the files of its first equality found
+    // through the values' index, each once, and tested for the other groups;
+    // `test` is the whole query as a test of the file `id`, for walking an
+    // index of files. False in `possible` when no group is an equality: the
+    // matches of a range of times lie together, far along the walk of the
+    // files by time, each file met before them tested.
     bool countByTest(const std::vector<std::vector<const Condition*>>& groups, const QString& id,
                      Sql* count, Sql* test, bool* possible, Problem* problem) {
-        const auto driver = std::size_t(
-            std::find_if(groups.begin(), groups.end(),
-                         [](const std::vector<const Condition*>& group) {
-                             return group.front()->comparison == Comparison::Equals;
-                         }) -
-            groups.begin());
+        const auto driver =
+            std::size_t(std::find_if(groups.begin(), groups.end(),
+                                     [](const std::vector<const Condition*>& group) {
+                                         return group.front()->comparison == Comparison::Equals;
+                                     }) -
+                        groups.begin());
         *possible = driver < groups.size();
         if (!*possible) {
+            return true;
+        }
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (i > 0) {
+                *test << " AND ";
+            }
+            if (!groupTest(groups[i], id, test, problem)) {
+                return false;
+            }
+        }
+        const bool contains = std::any_of(
+            groups.begin(), groups.end(), [](const std::vector<const Condition*>& group) {
+                return group.front()->comparison == Comparison::Contains;
+            });
+        if (groups.size() > 1 && !contains) {
+            // Each group's files come off the values' index in file order
+            // (an equality's, at least), so that in that order SQLite
+            // intersects them by merging, without a table of either.
+            *count << "SELECT count(*) FROM (";
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                *count << (i > 0 ? " INTERSECT " : "");
+                if (!valuesSet(groups[i], count, problem)) {
+                    return false;
+                }
+            }
+            *count << " ORDER BY 1)";
             return true;
         }
         *count << "SELECT count(*) FROM (SELECT DISTINCT s.file_id FROM (";
@@ -1505,12 +1532,6 @@ public:
         *count << ") s) d";
         bool firstOther = true;
         for (std::size_t i = 0; i < groups.size(); ++i) {
-            if (i > 0) {
-                *test << " AND ";
-            }
-            if (!groupTest(groups[i], id, test, problem)) {
-                return false;
-            }
             if (i != driver) {
                 *count << (firstOther ? " WHERE " : " AND ");
                 firstOther = false;
