@@ -38,6 +38,41 @@
 // through the values' index into a table (100,000 rows for one_spacecraft)
 // or, sorted by a keyword, reading each match's value (25,000 look-ups).
 //
+// After the first page of a sort by a keyword is read by walking that
+// keyword's values in order, stopping at the page (same command, same shared
+// machine, load about 1.5):
+//   target_by_exposure    198 ms (191)  ->  21.5 ms (16.2)
+//   (the others unchanged in path: target 22.6 (16.9), target_and_filter 43.6
+//   (36.5), one_spacecraft 56.8 (48.6), every_frame 34.7 (26.8), time_range
+//   20.4 (15.3), one_frame 1.6 (1.0), BM_SearchScrollPage 18.7 (14.1))
+//
+// After a page's matches share one listing of their folder when looking for
+// each one's detached label (500 entries read per match before), load about 3:
+//   target 18.7 (11.7), target_and_filter 30.2 (24.0), one_spacecraft 44.4
+//   (36.2), every_frame 26.2 (18.5), target_by_exposure 32.6 (24.7),
+//   time_range 9.9 (7.4), one_frame 1.6 (0.8), BM_SearchScrollPage 7.9 (4.2)
+//
+// After a query of conditions that all must hold, one an equality, is
+// counted through the values' index (each file once) and its page read by
+// testing each file on the walk for its values, rather than gathering every
+// match into a table first (100,000 rows for one_spacecraft), load about 2.5:
+//   target 12.3 (6.3), target_and_filter 26.6 (20.7), one_spacecraft 20.8
+//   (14.3), every_frame 18.8 (13.0), target_by_exposure 21.1 (15.6),
+//   time_range 14.3 (8.9), one_frame 1.4 (0.9), BM_SearchScrollPage 9.9 (6.0)
+// With a range or containment beside the equality tested on the file's own
+// values of its keyword (load under 1): target 9.2 (4.7), target_and_filter
+// 22.3 (17.7), one_spacecraft 16.2 (11.2), every_frame 17.6 (12.1),
+// target_by_exposure 17.9 (12.8), time_range 12.2 (7.4), one_frame 1.3 (0.9),
+// BM_SearchScrollPage 8.1 (4.5): every search within its targets.
+// After conditions that all must hold, none a containment, are counted by
+// intersecting their files in file order (load about 1.2):
+//   target 10.8 (5.7), target_and_filter 13.8 (8.7), one_spacecraft 17.3
+//   (11.9), every_frame 18.2 (12.6), target_by_exposure 18.3 (13.0),
+//   time_range 12.1 (7.4), one_frame 1.3 (0.8), BM_SearchScrollPage 7.0 (3.7).
+// (A range of times alone still gathers its matches: they lie together, far
+// along the walk by time, and testing each file met before them for its
+// values took 8 s.)
+//
 // The search benchmarks build their catalog once (minutes) and keep it, with
 // the 200,000 empty files its rows name (in folders of 500, as volumes hold
 // them, so that each match's check of its file is real), in

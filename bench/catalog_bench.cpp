@@ -17,6 +17,21 @@
 //   catalog size       at most 2.5 GB for the 200,000 frames with thumbnails
 // The ratio, the thumbnail time and the size are printed after the table.
 //
+// Measured (RelWithDebInfo, 2 cores shared with other engineers' work, load
+// under 1), `build/bin/orn-bench-catalog --benchmark_filter='search|sort'`,
+// once the first pages of dense queries were read by walking with each file
+// tested for its values: everything 0.19 ms, target+filter 19.7 ms,
+// time-range 2.3 ms, time-range-doy 5.6 ms, or 22.4 ms, number 4.7 ms,
+// contains 41.9 ms (58.4 ms while its containment was tested on every value
+// of each file rather than on the keyword's), one-frame 0.30 ms, free-word
+// 0.11 ms, sorted-by-exposure 17.2 ms, target+filter+thumbnails 19.1 ms,
+// sort/everything-by-target 251 ms. The thumbnails' share, a difference of two
+// such figures, is within their noise (it came out at -0.6 ms).
+// Then with conditions that all must hold, none a containment, counted by
+// intersecting their files in file order: target+filter 5.4 ms,
+// sorted-by-exposure 6.3 ms, target+filter+thumbnails 8.1 ms (thumbnails
+// 2.7 ms), the others as above (contains 41.7 ms, or 20.4 ms).
+//
 // The volumes and the large catalog are written into the system's temporary
 // folder, or --work-dir=DIR; the large catalog is kept there and reused by
 // later runs (it takes minutes to build), delete it to build it again.

@@ -27,7 +27,6 @@
 #include <unordered_map>
 
 #include "labeltime.h"
-#include "pdsfile.h"
 #include "query.h"
 
 namespace catalog {
@@ -337,7 +336,59 @@ bool IsServerLocation(const QString& location) {
            location.startsWith(QLatin1String("postgres://"));
 }
 
-std::optional<FileStamp> StampOf(const QString& path) {
+namespace {
+
+std::string asciiUpperName(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - ('a' - 'A'));
+        }
+    }
+    return name;
+}
+
+// The labels beside data files in the folder last asked about, found as
+// SiblingLabel finds one (the first entry in the folder's order whose name,
+// in upper case, is the data file's stem with .LBL, and that is a regular
+// file). A page's matches mostly share a folder (a volume's frames lie in
+// folders of hundreds, in the order they were taken), which is then listed
+// once for the page rather than once for each match.
+class FolderLabels {
+public:
+    fs::path of(const fs::path& dataFile) {
+        fs::path folder = dataFile.parent_path();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        if (!listed_ || folder != folder_) {
+            list(folder);
+        }
+        const auto found = labels_.find(asciiUpperName(dataFile.stem().string() + ".LBL"));
+        return found == labels_.end() ? fs::path() : found->second;
+    }
+
+private:
+    void list(const fs::path& folder) {
+        folder_ = folder;
+        listed_ = true;
+        labels_.clear();
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = asciiUpperName(it->path().filename().string());
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".LBL") == 0 &&
+                labels_.count(name) == 0 && it->is_regular_file(ec)) {
+                labels_.emplace(std::move(name), it->path());
+            }
+            ec.clear();
+        }
+    }
+
+    fs::path folder_;
+    bool listed_ = false;
+    std::unordered_map<std::string, fs::path> labels_;
+};
+
+std::optional<FileStamp> stampOf(const QString& path, FolderLabels& labels) {
     std::error_code ec;
     const fs::path p = fs::path(path.toStdString());
     if (!fs::is_regular_file(p, ec)) {
@@ -352,7 +403,7 @@ std::optional<FileStamp> StampOf(const QString& path) {
     if (ec) {
         return std::nullopt;
     }
-    const fs::path label = SiblingLabel(p);
+    const fs::path label = labels.of(p);
     if (!label.empty() && label != p) {
         const auto labelTime = fs::last_write_time(label, ec);
         if (!ec) {
@@ -360,6 +411,13 @@ std::optional<FileStamp> StampOf(const QString& path) {
         }
     }
     return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const QString& path) {
+    FolderLabels labels;
+    return stampOf(path, labels);
 }
 
 const char* const kFrameTimeKeyword = "START_TIME";
@@ -1356,6 +1414,135 @@ public:
         return true;
     }
 
+    // A query of one condition, or an AND of conditions, on the values
+    // (the ends of a range on one keyword together), as the conditions each
+    // file must pass: `groups` in the query's order.
+    static bool conditionGroups(const QueryNode& root,
+                                std::vector<std::vector<const Condition*>>* groups) {
+        if (root.kind == QueryNode::Kind::Condition) {
+            groups->push_back({&root.condition});
+            return true;
+        }
+        if (root.kind != QueryNode::Kind::And) {
+            return false;
+        }
+        std::vector<bool> done(root.children.size(), false);
+        for (std::size_t i = 0; i < root.children.size(); ++i) {
+            const QueryNode& child = root.children[i];
+            if (child.kind != QueryNode::Kind::Condition) {
+                return false;
+            }
+            if (done[i]) {
+                continue;
+            }
+            groups->push_back({&child.condition});
+            for (std::size_t j = i + 1; isRange(child) && j < root.children.size(); ++j) {
+                const Condition& other = root.children[j].condition;
+                if (isRange(root.children[j]) && other.keyword == child.condition.keyword &&
+                    other.object == child.condition.object) {
+                    groups->back().push_back(&other);
+                    done[j] = true;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Whether the file `id` has a value of one keyword that passes every
+    // condition of a group, as an EXISTS on its values.
+    bool groupTest(const std::vector<const Condition*>& group, const QString& id, Sql* sql,
+                   Problem* problem) {
+        std::vector<std::int64_t> keys;
+        if (!keysFor(group.front()->keyword, group.front()->object, &keys, problem)) {
+            return false;
+        }
+        if (keys.empty()) {
+            *sql << "1 = 0";  // no label in the catalog has the keyword
+            return true;
+        }
+        // An equality is looked up through the values' index, by value and
+        // file. Any other test reads the file's values of the keyword, its
+        // values kept out of the planner's hands ("+"): through the keyword's
+        // index SQLite would read every value in a range (a month of
+        // START_TIME) for each file tested.
+        const QString own =
+            group.front()->comparison == Comparison::Equals ? QString() : QStringLiteral("+");
+        *sql << "EXISTS (SELECT 1 FROM label_values t WHERE t.file_id = " << id
+             << " AND t.key_id IN (";
+        sql->bindList(keys) << ")";
+        for (const Condition* c : group) {
+            *sql << " AND ";
+            valueTest(*c, own + QStringLiteral("t.folded"), own + QStringLiteral("t.number"),
+                      own + QStringLiteral("t.time"), sql);
+        }
+        *sql << ")";
+        return true;
+    }
+
+    // A query of `groups` counted without gathering its files: the groups'
+    // files intersected in file order, or (beside a containment, which would
+    // read every value of its keyword) the files of its first equality found
+    // through the values' index, each once, and tested for the other groups;
+    // `test` is the whole query as a test of the file `id`, for walking an
+    // index of files. False in `possible` when no group is an equality: the
+    // matches of a range of times lie together, far along the walk of the
+    // files by time, each file met before them tested.
+    bool countByTest(const std::vector<std::vector<const Condition*>>& groups, const QString& id,
+                     Sql* count, Sql* test, bool* possible, Problem* problem) {
+        const auto driver =
+            std::size_t(std::find_if(groups.begin(), groups.end(),
+                                     [](const std::vector<const Condition*>& group) {
+                                         return group.front()->comparison == Comparison::Equals;
+                                     }) -
+                        groups.begin());
+        *possible = driver < groups.size();
+        if (!*possible) {
+            return true;
+        }
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (i > 0) {
+                *test << " AND ";
+            }
+            if (!groupTest(groups[i], id, test, problem)) {
+                return false;
+            }
+        }
+        const bool contains = std::any_of(
+            groups.begin(), groups.end(), [](const std::vector<const Condition*>& group) {
+                return group.front()->comparison == Comparison::Contains;
+            });
+        if (groups.size() > 1 && !contains) {
+            // Each group's files come off the values' index in file order
+            // (an equality's, at least), so that in that order SQLite
+            // intersects them by merging, without a table of either.
+            *count << "SELECT count(*) FROM (";
+            for (std::size_t i = 0; i < groups.size(); ++i) {
+                *count << (i > 0 ? " INTERSECT " : "");
+                if (!valuesSet(groups[i], count, problem)) {
+                    return false;
+                }
+            }
+            *count << " ORDER BY 1)";
+            return true;
+        }
+        *count << "SELECT count(*) FROM (SELECT DISTINCT s.file_id FROM (";
+        if (!valuesSet(groups[driver], count, problem)) {
+            return false;
+        }
+        *count << ") s) d";
+        bool firstOther = true;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            if (i != driver) {
+                *count << (firstOther ? " WHERE " : " AND ");
+                firstOther = false;
+                if (!groupTest(groups[i], QStringLiteral("d.file_id"), count, problem)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     // Whether any value of the keys is a number / a time.
     bool keysHold(const std::vector<std::int64_t>& keys, const char* column, bool* holds,
                   Problem* problem) {
@@ -1386,6 +1573,8 @@ public:
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem) {
         page->matches.clear();
         page->total = 0;
+        // Each search looks at the folders afresh.
+        pageLabels_ = FolderLabels();
         const ParsedQuery parsed = ParseQuery(request.query);
         if (!parsed.ok()) {
             problem->text = parsed.error;
@@ -1456,10 +1645,70 @@ public:
         // matches are many, SQLite then walks the files in order and stops at
         // the page (reading the rows of every match to sort them would cost far
         // more); when they are few, it reads and sorts just those.
+        // Sorted by a keyword, the first page of such a query is found the same
+        // way, and read by walking that keyword's values in order.
+        const bool byKeyword = !byFrameTime && sort.fact == FileFact::None;
         bool countedBySet = false;
         bool walk = false;
-        if (backend_ == Backend::SQLite && byFrameTime && parsed.root && fromValues(*parsed.root) &&
-            (request.count > 0 || ordered != nullptr)) {
+        bool walkValues = false;
+        // Where such a query's matches are many, gathering them into a table
+        // costs more than counting them through the values' index and testing
+        // each file met on the walk of an index of files for its values: a
+        // query of conditions that all must hold, in an order that walks.
+        std::optional<Sql> memberTest;
+        std::vector<std::vector<const Condition*>> groups;
+        if (backend_ == Backend::SQLite && parsed.root && fromValues(*parsed.root) &&
+            ordered == nullptr && request.count > 0 &&
+            ((byFrameTime && !sort.descending) || byKeyword) &&
+            conditionGroups(*parsed.root, &groups)) {
+            Sql countSql;
+            Sql unused;
+            Sql fileTest;
+            Sql valueTest;
+            bool possible = false;
+            if (!countByTest(groups, QStringLiteral("f.id"), &countSql, &fileTest, &possible,
+                             problem) ||
+                (possible && !countByTest(groups, QStringLiteral("v.file_id"), &unused, &valueTest,
+                                          &possible, problem))) {
+                return false;
+            }
+            std::int64_t files = 0;
+            if (possible) {
+                Sql filesCount;
+                filesCount << "SELECT count(*) FROM files";
+                for (auto [sql, value] :
+                     {std::pair{&countSql, &page->total}, {&filesCount, &files}}) {
+                    if (!run(*sql, query, problem, QStringLiteral("cannot search")) ||
+                        !query.next()) {
+                        return fail(problem, QStringLiteral("cannot search"), query.lastError());
+                    }
+                    *value = query.value(0).toLongLong();
+                    query.finish();
+                }
+                if (request.offset >= page->total) {
+                    return true;
+                }
+                const double needed = double(request.offset + request.count);
+                if (double(page->total) * double(page->total) * kWalkAdvantage >
+                    needed * double(files)) {
+                    countedBySet = true;
+                    if (byFrameTime) {
+                        walk = true;
+                        where = Sql();
+                        where << " WHERE ";
+                        where.append(fileTest);
+                    } else {
+                        // Should the walk not fill the page, the general
+                        // statement pages it with the query as it was.
+                        walkValues = true;
+                        memberTest = std::move(valueTest);
+                    }
+                }
+            }
+        }
+        if (backend_ == Backend::SQLite && !countedBySet &&
+            (byFrameTime || (byKeyword && ordered == nullptr)) && parsed.root &&
+            fromValues(*parsed.root) && (request.count > 0 || ordered != nullptr)) {
             // The set is found once, into a table of this connection's own,
             // and both counted and paged from there.
             Sql fill;
@@ -1533,9 +1782,12 @@ public:
             countedBySet = true;
             const double needed =
                 ordered != nullptr ? double(page->total) : double(request.offset + request.count);
-            // Backwards, the files without a time would come first off the index.
-            walk = !sort.descending && double(page->total) * double(page->total) * kWalkAdvantage >
-                                           needed * double(files);
+            const bool dense =
+                double(page->total) * double(page->total) * kWalkAdvantage > needed * double(files);
+            // Backwards, the files without a time would come first off the index;
+            // the files without the keyword are never on its values' index.
+            walk = byFrameTime && !sort.descending && dense;
+            walkValues = byKeyword && dense;
         }
         // Any other query that narrows the files is counted by the page's own
         // statement, which has to find every match to sort them anyway; all
@@ -1626,6 +1878,17 @@ public:
                     }
                 }
             }
+            if (walkValues && sortKeys.size() == 1) {
+                bool complete = false;
+                if (!walkSortValues(request, sort, sortKeys.front(), valueColumn,
+                                    memberTest ? &*memberTest : nullptr, page, &complete,
+                                    problem)) {
+                    return false;
+                }
+                if (complete) {
+                    return fillPage(request, sortKeys, page, problem);
+                }
+            }
             select << (ordered ? "SELECT m.id" : "SELECT m.*") << total << " FROM (SELECT "
                    << (ordered ? QStringLiteral("f.id, f.name, f.path") : columns) << ", ";
             if (sortKeys.empty()) {
@@ -1674,9 +1937,61 @@ public:
         return fillPage(request, sortKeys, page, problem);
     }
 
+    // The page of a set of matches (the files `member` passes, or else those
+    // in temp.search_files) sorted by one key's values, read by walking that
+    // key's index of them in order: a file is taken at its first value (the
+    // one it sorts by), and the walk stops at the page, where sorting would
+    // read every match's value first. The
+    // files without a value of the key come after every file with one, so
+    // the page is `complete` only when it was filled, or when the walk found
+    // every match; otherwise `page` is left empty for the general statement.
+    bool walkSortValues(const SearchRequest& request, const SortKey& sort, std::int64_t key,
+                        const QString& valueColumn, const Sql* member, SearchPage* page,
+                        bool* complete, Problem* problem) {
+        const char* index = valueColumn == QLatin1String("v.number") ? "label_values_number"
+                            : valueColumn == QLatin1String("v.time") ? "label_values_time"
+                                                                     : "label_values_text";
+        const char* direction = sort.descending ? " DESC" : "";
+        Sql select;
+        select << "SELECT " << kFileColumns << " FROM label_values v INDEXED BY " << index
+               << " JOIN files f ON f.id = v.file_id WHERE v.key_id = ";
+        select.bind(qlonglong(key));
+        if (valueColumn != QLatin1String("v.folded")) {
+            // The partial indexes hold only the values that are numbers / times.
+            select << " AND " << valueColumn << " IS NOT NULL";
+        }
+        if (member != nullptr) {
+            select << " AND ";
+            select.append(*member);
+        } else {
+            select << " AND v.file_id IN (SELECT file_id FROM temp.search_files)";
+        }
+        select << " AND NOT EXISTS (SELECT 1 FROM label_values e WHERE e.file_id = v.file_id"
+                  " AND e.key_id = ";
+        select.bind(qlonglong(key))
+            << " AND e.position < v.position) ORDER BY " << valueColumn << direction << ", f.name"
+            << direction << ", f.path" << direction << " LIMIT ";
+        select.bind(request.count) << " OFFSET ";
+        select.bind(qlonglong(request.offset));
+        QSqlQuery query(db());
+        if (!run(select, query, problem, QStringLiteral("cannot search"))) {
+            return false;
+        }
+        while (query.next()) {
+            page->matches.push_back(matchOf(query, false));
+        }
+        query.finish();
+        const auto found = std::int64_t(page->matches.size());
+        *complete = found == request.count || request.offset + found >= page->total;
+        if (!*complete) {
+            page->matches.clear();
+        }
+        return true;
+    }
+
     // A match from a row of kFileColumns and (with `sortValue`) the value it
     // was sorted by, with how its file stands now.
-    static Match matchOf(const QSqlQuery& query, bool sortValue) {
+    Match matchOf(const QSqlQuery& query, bool sortValue) {
         Match match;
         match.id = query.value(0).toLongLong();
         match.path = query.value(1).toString();
@@ -1691,7 +2006,7 @@ public:
         if (sortValue) {
             match.sortValue = query.value(10).toString();
         }
-        const std::optional<FileStamp> now = StampOf(match.path);
+        const std::optional<FileStamp> now = stampOf(match.path, pageLabels_);
         match.state = !now             ? FileState::Missing
                       : *now == stored ? FileState::Unchanged
                                        : FileState::Changed;
@@ -2021,6 +2336,9 @@ public:
     // Transactions this connection has ended.
     std::int64_t writes_ = 0;
     std::list<Remembered> remembered_;
+    // The labels beside the files of the folder the search under way last
+    // looked in, for how each match's file stands now.
+    FolderLabels pageLabels_;
     // Key ids by object path, then keyword.
     QHash<QString, QHash<QString, std::int64_t>> keyCache_;
     std::unique_ptr<QSqlQuery> insertKey_, selectKey_, dropValues_, dropThumb_, dropWords_,

@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <tuple>
 #include <map>
 
 #include "catalogtesting.h"
@@ -547,6 +549,247 @@ TEST_P(RememberedSearchTest, SearchesTakenInTurnEachKeepTheirOwnPages) {
 INSTANTIATE_TEST_SUITE_P(Backends, RememberedSearchTest,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
+// A catalog stored directly (no files on disk) whose labels make the cases of
+// a sort by a keyword: ties, files without the keyword, files with several
+// values of it (sorted by the first, which need not be the least), a first
+// value that is not a number, and sets of matches both many and few.
+class SortedByKeywordTest : public ::testing::TestWithParam<Backend> {
+protected:
+    using Values = std::vector<std::pair<std::string, std::optional<double>>>;
+    struct Stored {
+        std::string path;
+        std::string name;
+        bool common = false;  // SET_NAME = A
+        bool rare = false;    // RARE = YES
+        // The values of SEQ, TAG and WHEN, in label order: text and number/time.
+        Values seq, tag, when;
+    };
+
+    static const Values& valuesOf(const Stored& s, const std::string& keyword) {
+        static const Values none;
+        return keyword == "SEQ"    ? s.seq
+               : keyword == "TAG"  ? s.tag
+               : keyword == "WHEN" ? s.when
+                                   : none;
+    }
+
+    void SetUp() override {
+        QString why;
+        location_ = FreshLocation(GetParam(), dir_.path(), &why);
+        if (location_.isEmpty()) {
+            GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
+        }
+        Problem problem;
+        auto catalog = Catalog::Open(location_, nullptr, &problem);
+        ASSERT_TRUE(catalog) << problem.text.toStdString();
+        const char* const words[] = {"DELTA", "alpha", "Charlie", "BRAVO"};
+        std::vector<catalog::IndexedFile> files;
+        for (int i = 0; i < kFiles; ++i) {
+            Stored s;
+            char name[32];
+            // Names repeat across folders, so that ties go on to the path.
+            std::snprintf(name, sizeof name, "F%03d.IMQ", i % 40);
+            s.name = name;
+            s.path = (dir_.path() / ("D" + std::to_string(i % 3)) / name).string();
+            s.common = i % 8 != 0;
+            s.rare = i % 29 == 5;
+            if (i % 11 == 3) {
+                s.seq.push_back({"N/A", std::nullopt});  // its first value is no number
+            }
+            if (i % 5 != 4) {
+                const double n = (i * 7) % 10;
+                s.seq.push_back({std::to_string(int(n)), n});
+                if (i % 6 == 0) {
+                    s.seq.push_back({"-1", -1.0});  // a later value, less than any first
+                }
+            }
+            if (i % 7 != 2) {
+                s.tag.push_back({words[i % 4], std::nullopt});
+                if (i % 9 == 0) {
+                    s.tag.push_back({"AARDVARK", std::nullopt});
+                }
+            }
+            if (i % 4 != 1) {
+                const double t = Utc(1980, 1, 1 + i % 5);
+                s.when.push_back({"1980-01-0" + std::to_string(1 + i % 5), t});
+            }
+            catalog::IndexedFile f;
+            f.path = QString::fromStdString(s.path);
+            f.kind = QStringLiteral("compressed");
+            f.stamp.size = i;
+            const auto add = [&](const char* keyword, const std::string& value,
+                                 std::optional<double> number, std::optional<double> time) {
+                catalog::LabelEntry e;
+                e.keyword = QString::fromLatin1(keyword);
+                e.value = QString::fromStdString(value);
+                e.number = number;
+                e.time = time;
+                f.labels.push_back(e);
+            };
+            add("SET_NAME", s.common ? "A" : "B", std::nullopt, std::nullopt);
+            if (s.rare) {
+                add("RARE", "YES", std::nullopt, std::nullopt);
+            }
+            for (const auto& [text, n] : s.seq) {
+                add("SEQ", text, n, std::nullopt);
+            }
+            for (const auto& [text, n] : s.tag) {
+                add("TAG", text, std::nullopt, std::nullopt);
+            }
+            for (const auto& [text, t] : s.when) {
+                add("WHEN", text, std::nullopt, t);
+            }
+            files.push_back(std::move(f));
+            stored_.push_back(std::move(s));
+        }
+        ASSERT_TRUE(catalog->store(files, &problem)) << problem.text.toStdString();
+        ASSERT_TRUE(catalog->markIndexed(&problem)) << problem.text.toStdString();
+    }
+
+    // The order a sort by `keyword` gives the files `wanted` picks, and each
+    // one's sort value: by the first value (as a number or time, when
+    // `numeric`; otherwise as upper-case text), then the name, then the
+    // path, the whole turned round when descending, files without a value
+    // last either way.
+    std::vector<std::string> expected(const std::function<bool(const Stored&)>& wanted,
+                                      const std::string& keyword, bool descending) const {
+        struct Row {
+            std::optional<double> number;
+            std::string text;
+            bool hasValue = false;
+            const Stored* file = nullptr;
+        };
+        std::vector<Row> rows;
+        for (const Stored& s : stored_) {
+            if (!wanted(s)) {
+                continue;
+            }
+            const Values& values = valuesOf(s, keyword);
+            Row r;
+            r.file = &s;
+            if (!values.empty()) {
+                r.number = values.front().second;
+                r.text = QString::fromStdString(values.front().first).toUpper().toStdString();
+                r.hasValue = keyword == "TAG" || r.number.has_value();
+            }
+            rows.push_back(r);
+        }
+        const auto before = [&](const Row& a, const Row& b) {
+            if (a.hasValue != b.hasValue) {
+                return a.hasValue;
+            }
+            const auto key = [&](const Row& r) {
+                return std::make_tuple(keyword == "TAG" ? 0.0 : r.number.value_or(0),
+                                       keyword == "TAG" ? r.text : std::string(), r.file->name,
+                                       r.file->path);
+            };
+            if (!a.hasValue) {
+                return descending ? std::tie(b.file->name, b.file->path) <
+                                        std::tie(a.file->name, a.file->path)
+                                  : std::tie(a.file->name, a.file->path) <
+                                        std::tie(b.file->name, b.file->path);
+            }
+            return descending ? key(b) < key(a) : key(a) < key(b);
+        };
+        std::sort(rows.begin(), rows.end(), before);
+        std::vector<std::string> out;
+        for (const Row& r : rows) {
+            const Values& values = valuesOf(*r.file, keyword);
+            out.push_back(r.file->path + " [" + (values.empty() ? "" : values.front().first) + "]");
+        }
+        return out;
+    }
+
+    // One page, as a connection that has searched nothing before answers it.
+    SearchPage fresh(const QString& query, const QString& sort, std::int64_t offset, int count) {
+        Problem problem;
+        auto catalog = Catalog::Open(location_, nullptr, &problem);
+        EXPECT_TRUE(catalog) << problem.text.toStdString();
+        SearchRequest request;
+        request.query = query;
+        request.sort = sort;
+        request.offset = offset;
+        request.count = count;
+        SearchPage page;
+        if (catalog) {
+            EXPECT_TRUE(catalog->search(request, &page, &problem)) << problem.text.toStdString();
+        }
+        return page;
+    }
+
+    static constexpr int kFiles = 64;
+    testutils::TempDir dir_;
+    QString location_;
+    std::vector<Stored> stored_;
+};
+
+TEST_P(SortedByKeywordTest, EveryPageIsInTheOrderOfTheFirstValueThenNameThenPath) {
+    const std::pair<const char*, std::function<bool(const Stored&)>> queries[] = {
+        {"SET_NAME=A", [](const Stored& s) { return s.common; }},  // most files
+        {"RARE=YES", [](const Stored& s) { return s.rare; }},      // a few
+        {"SET_NAME=A OR RARE=YES", [](const Stored& s) { return s.common || s.rare; }},
+        {"SET_NAME=A SEQ>=3",
+         [](const Stored& s) {
+             return s.common && std::any_of(s.seq.begin(), s.seq.end(), [](const auto& v) {
+                        return v.second && *v.second >= 3;
+                    });
+         }},
+        {"SET_NAME=B", [](const Stored& s) { return !s.common; }},
+        // Both ends of a range hold for one value, not each for some value.
+        {"SEQ>=2 SEQ<=5",
+         [](const Stored& s) {
+             return std::any_of(s.seq.begin(), s.seq.end(), [](const auto& v) {
+                 return v.second && *v.second >= 2 && *v.second <= 5;
+             });
+         }},
+        {"SET_NAME=A TAG~ar",
+         [](const Stored& s) {
+             return s.common && std::any_of(s.tag.begin(), s.tag.end(), [](const auto& v) {
+                        return QString::fromStdString(v.first).toUpper().contains(
+                            QLatin1String("AR"));
+                    });
+         }},
+    };
+    for (const auto& [query, wanted] : queries) {
+        // START_TIME: none of these files has a time, so the default order
+        // is by name, then path.
+        for (const char* keyword : {"SEQ", "TAG", "WHEN", "START_TIME"}) {
+            for (const bool descending : {false, true}) {
+                const QString sort =
+                    QString::fromLatin1(descending ? "-" : "") + QString::fromLatin1(keyword);
+                SCOPED_TRACE(std::string(query) + " by " + sort.toStdString());
+                const std::vector<std::string> order = expected(wanted, keyword, descending);
+                ASSERT_FALSE(order.empty());
+                // Pages of 7 from fresh connections: each is a first answer,
+                // and their boundaries fall among ties and among the files
+                // without a value.
+                std::vector<std::string> got;
+                for (std::int64_t offset = 0;; offset += 7) {
+                    const SearchPage page = fresh(QString::fromLatin1(query), sort, offset, 7);
+                    EXPECT_EQ(page.total, std::int64_t(order.size()));
+                    for (const Match& m : page.matches) {
+                        got.push_back(m.path.toStdString() + " [" + m.sortValue.toStdString() +
+                                      "]");
+                    }
+                    if (page.matches.empty() || offset + 7 >= page.total) {
+                        break;
+                    }
+                }
+                EXPECT_EQ(got, order);
+                // One page holding every match.
+                std::vector<std::string> whole;
+                for (const Match& m : fresh(QString::fromLatin1(query), sort, 0, kFiles).matches) {
+                    whole.push_back(m.path.toStdString() + " [" + m.sortValue.toStdString() + "]");
+                }
+                EXPECT_EQ(whole, order);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SortedByKeywordTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+
 TEST_P(CatalogTest, MatchesCarryTheirThumbnailsAndReasons) {
     FrameLoader loader;
     int withThumbnail = 0;
@@ -593,6 +836,49 @@ TEST_P(CatalogTest, MatchesSayWhetherTheFileIsStillAsIndexed) {
         seen += found != expected.end();
     }
     EXPECT_EQ(seen, 2);
+}
+
+TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
+    // Detached frames of one folder, so that one page meets them together.
+    std::vector<FixtureFile> detached;
+    for (const FixtureFile& f : volume_->files()) {
+        if (f.layout == Layout::Detached && fs::path(f.relPath).parent_path() == "DATA/C000") {
+            detached.push_back(f);
+        }
+    }
+    ASSERT_GE(detached.size(), 2u);
+    detached.resize(2);
+    const auto labelOf = [&](const FixtureFile& f) {
+        return (volume_->root() / f.relPath).replace_extension(".LBL");
+    };
+    // The first's label is renamed to lower case (its time kept): still its
+    // label, unchanged. The second's is touched: changed.
+    const fs::path lower = labelOf(detached[0]).parent_path() /
+                           (fs::path(detached[0].relPath).stem().string() + ".lbl");
+    fs::rename(labelOf(detached[0]), lower);
+    fs::last_write_time(labelOf(detached[1]),
+                        fs::last_write_time(labelOf(detached[1])) + std::chrono::seconds(10));
+    const std::map<std::string, FileState> expected = {
+        {volume_->path(detached[0]), FileState::Unchanged},
+        {volume_->path(detached[1]), FileState::Changed},
+    };
+    int seen = 0;
+    for (const Match& m : all(QString())) {
+        const auto found = expected.find(m.path.toStdString());
+        const FileState want = found == expected.end() ? FileState::Unchanged : found->second;
+        EXPECT_EQ(m.state, want) << m.path.toStdString();
+        seen += found != expected.end();
+    }
+    EXPECT_EQ(seen, 2);
+    // Without its label the first has changed.
+    fs::remove(lower);
+    for (const Match& m : all(QString())) {
+        if (m.path.toStdString() == volume_->path(detached[0])) {
+            EXPECT_EQ(m.state, FileState::Changed);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 3);
 }
 
 TEST_P(CatalogTest, ASecondRunReadsOnlyWhatChangedAndForgetsWhatIsGone) {
