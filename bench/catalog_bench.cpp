@@ -6,7 +6,10 @@
 //   index/labels       at least 2,000 files a second (files_per_s): 10,000
 //                      compressed frames, labels only, all cores
 //   index/thumbnails   at most 1.2 x decode/all-cores, decoding every file of
-//                      the same 1,000 800 x 800 frames once on all cores
+//                      the same 1,000 800 x 800 frames once on all cores with
+//                      the decoder indexing uses, the table decoder
+//                      (decode/all-cores-tree, the viewer's tree walk, is
+//                      reported beside it)
 //   search/*           at most 50 ms a query (the total and the first page of
 //                      24 matches, without thumbnails), 200,000 frames, each
 //                      query run once before it is timed; sort/* (the whole
@@ -31,6 +34,13 @@
 // intersecting their files in file order: target+filter 5.4 ms,
 // sorted-by-exposure 6.3 ms, target+filter+thumbnails 8.1 ms (thumbnails
 // 2.7 ms), the others as above (contains 41.7 ms, or 20.4 ms).
+// Indexing, quiet machine (load under 1.5), `build/bin/orn-bench-catalog
+// --benchmark_filter='index|decode'`: index/labels 2,603 files/s;
+// decode/all-cores (table decoder) 490 ms, decode/all-cores-tree 2,144 ms,
+// index/thumbnails 1,017 ms: 2.08 x the table decoder's decode, 0.47 x the tree
+// walk's. On two cores the catalog's writer (0.38 ms a file, the whole of the
+// labels-only run) shares the cores with the decoding, so indexing with
+// thumbnails cannot come within 1.2 x of a decode that has both cores to itself.
 //
 // The volumes and the large catalog are written into the system's temporary
 // folder, or --work-dir=DIR; the large catalog is kept there and reused by
@@ -177,7 +187,7 @@ void indexVolume(benchmark::State& state, const fs::path& volume, const fs::path
 
 // Decodes every file once, a loader per core: what indexing with thumbnails
 // cannot be faster than.
-void decodeAll(benchmark::State& state, const fs::path& volume) {
+void decodeAll(benchmark::State& state, const fs::path& volume, LineDecoderKind decoder) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(volume)) {
         if (entry.path().extension() == ".IMQ") {
@@ -191,6 +201,7 @@ void decodeAll(benchmark::State& state, const fs::path& volume) {
         for (int w = 0; w < jobs; ++w) {
             workers.emplace_back([&] {
                 FrameLoader loader;
+                loader.decoder().setLineDecoder(decoder);
                 Frame frame;
                 for (std::size_t i = next++; i < files.size(); i = next++) {
                     loader.Load(files[i], frame);
@@ -372,7 +383,16 @@ int main(int argc, char** argv) {
         ->Iterations(3)
         ->UseRealTime();
     benchmark::RegisterBenchmark("decode/all-cores",
-                                 [&](benchmark::State& s) { decodeAll(s, thumbVolume); })
+                                 [&](benchmark::State& s) {
+                                     decodeAll(s, thumbVolume, LineDecoderKind::Table);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("decode/all-cores-tree",
+                                 [&](benchmark::State& s) {
+                                     decodeAll(s, thumbVolume, LineDecoderKind::Tree);
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();
@@ -453,11 +473,15 @@ int main(int argc, char** argv) {
                     verdict(rate >= 2000));
     }
     const double decode = reporter.seconds("decode/all-cores");
+    const double decodeTree = reporter.seconds("decode/all-cores-tree");
     const double thumbs = reporter.seconds("index/thumbnails");
     if (decode > 0 && thumbs > 0) {
         std::printf("index/thumbnails / decode/all-cores = %.3f (target <= %.2f: %s)\n",
                     thumbs / decode, kThumbnailRatioTarget,
                     verdict(thumbs / decode <= kThumbnailRatioTarget));
+    }
+    if (decodeTree > 0 && thumbs > 0) {
+        std::printf("index/thumbnails / decode/all-cores-tree = %.3f\n", thumbs / decodeTree);
     }
     double slowest = 0;
     for (const Query& q : queries) {
