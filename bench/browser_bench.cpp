@@ -82,7 +82,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -360,14 +359,7 @@ QByteArray thumbnailPng(int picture) {
     frame.width = image.width;
     frame.height = image.height;
     frame.levels = image.pixels;
-    const Thumbnail thumb = ShrinkToThumbnail(frame);
-    const QImage grey(thumb.levels.data(), thumb.width, thumb.height, thumb.width,
-                      QImage::Format_Grayscale8);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    grey.save(&buffer, "PNG");
-    return bytes;
+    return catalog::ThumbnailPng(ShrinkToThumbnail(frame));
 }
 
 // The catalog and the files its rows name, built once and kept: each file an

@@ -47,7 +47,6 @@
 // later runs (it takes minutes to build), delete it to build it again.
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -225,14 +224,7 @@ QByteArray thumbnailPng(int picture) {
     frame.width = image.width;
     frame.height = image.height;
     frame.levels = image.pixels;
-    const Thumbnail thumb = ShrinkToThumbnail(frame);
-    const QImage picture8(thumb.levels.data(), thumb.width, thumb.height, thumb.width,
-                          QImage::Format_Grayscale8);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture8.save(&buffer, "PNG");
-    return bytes;
+    return catalog::ThumbnailPng(ShrinkToThumbnail(frame));
 }
 
 // Builds the catalog (if it is not there from an earlier run) by storing rows

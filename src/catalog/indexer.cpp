@@ -106,16 +106,6 @@ void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
     }
 }
 
-QByteArray thumbnailPng(const Thumbnail& thumb) {
-    const QImage image(thumb.levels.data(), thumb.width, thumb.height, thumb.width,
-                       QImage::Format_Grayscale8);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, bool thumbnails) {
     IndexedFile file;
     file.path = entry.path;
@@ -129,7 +119,7 @@ IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, 
             file.reason = QString::fromLatin1(result.damage);
             const Thumbnail thumb = ShrinkToThumbnail(frame);
             if (thumb.width > 0 && thumb.height > 0) {
-                file.thumbnail = thumbnailPng(thumb);
+                file.thumbnail = ThumbnailPng(thumb);
                 file.thumbnailWidth = thumb.width;
                 file.thumbnailHeight = thumb.height;
             }
@@ -201,6 +191,16 @@ double secondsSince(Clock::time_point start) {
 }
 
 }  // namespace
+
+QByteArray ThumbnailPng(const Thumbnail& thumb) {
+    const QImage image(thumb.levels.data(), thumb.width, thumb.height, thumb.width,
+                       QImage::Format_Grayscale8);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 void FillFromLabel(const FileDescription& description, IndexedFile* file) {
     const std::vector<pds::LabelStatement>& statements = description.label.statements;

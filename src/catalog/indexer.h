@@ -12,6 +12,7 @@
 // holds under it is kept (an unmounted volume is not a deleted one).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@
 
 #include "catalog.h"
 #include "pdsfile.h"
+#include "pdsframe.h"
 
 namespace catalog {
 
@@ -76,6 +78,9 @@ struct IndexCallbacks {
 // Indexes `options.paths` into `catalog` (opened on the calling thread).
 IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
                       const IndexCallbacks& callbacks);
+
+// A thumbnail as the catalog stores it: a grey PNG.
+QByteArray ThumbnailPng(const Thumbnail& thumb);
 
 // The label statements of a file as the catalog stores them, and when the
 // frame was taken (FrameTimeRank); shared by the indexer and the tests.
