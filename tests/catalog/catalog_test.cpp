@@ -95,6 +95,19 @@ protected:
         }
     }
 
+    // Every file's state as a search finds it: those named as expected, all
+    // others unchanged; each named file must be among the matches.
+    void expectStates(const std::map<std::string, FileState>& expected) {
+        std::size_t seen = 0;
+        for (const Match& m : all(QString())) {
+            const auto found = expected.find(m.path.toStdString());
+            const FileState want = found == expected.end() ? FileState::Unchanged : found->second;
+            EXPECT_EQ(m.state, want) << m.path.toStdString();
+            seen += found != expected.end();
+        }
+        EXPECT_EQ(seen, expected.size());
+    }
+
     std::vector<std::string> paths(const QString& query) {
         std::vector<std::string> out;
         for (const Match& m : all(query)) {
@@ -505,9 +518,9 @@ TEST_P(RememberedSearchTest, APageAfterTheCatalogChangedShowsTheChange) {
     // A file indexed anew joins the pages already remembered.
     const QString jupiter = QStringLiteral("TARGET_NAME=JUPITER");
     const std::int64_t total = page(*catalog_, jupiter, QString(), kPage).total;
-    const auto other = std::find_if(
-        volume_->files().begin(), volume_->files().end(),
-        [](const FixtureFile& f) { return labelled(f) && f.target != "JUPITER"; });
+    const auto other =
+        std::find_if(volume_->files().begin(), volume_->files().end(),
+                     [](const FixtureFile& f) { return labelled(f) && f.target != "JUPITER"; });
     ASSERT_NE(other, volume_->files().end());
     FixtureFile changed = *other;
     volume_->retarget(&changed, "JUPITER");
@@ -828,14 +841,7 @@ TEST_P(CatalogTest, MatchesSayWhetherTheFileIsStillAsIndexed) {
         {volume_->path(changed), FileState::Changed},
         {(volume_->root() / gone.relPath).string(), FileState::Missing},
     };
-    int seen = 0;
-    for (const Match& m : all(QString())) {
-        const auto found = expected.find(m.path.toStdString());
-        const FileState want = found == expected.end() ? FileState::Unchanged : found->second;
-        EXPECT_EQ(m.state, want) << m.path.toStdString();
-        seen += found != expected.end();
-    }
-    EXPECT_EQ(seen, 2);
+    expectStates(expected);
 }
 
 TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
@@ -862,23 +868,13 @@ TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
         {volume_->path(detached[0]), FileState::Unchanged},
         {volume_->path(detached[1]), FileState::Changed},
     };
-    int seen = 0;
-    for (const Match& m : all(QString())) {
-        const auto found = expected.find(m.path.toStdString());
-        const FileState want = found == expected.end() ? FileState::Unchanged : found->second;
-        EXPECT_EQ(m.state, want) << m.path.toStdString();
-        seen += found != expected.end();
-    }
-    EXPECT_EQ(seen, 2);
-    // Without its label the first has changed.
+    expectStates(expected);
+    // Without its label the first has changed too.
     fs::remove(lower);
-    for (const Match& m : all(QString())) {
-        if (m.path.toStdString() == volume_->path(detached[0])) {
-            EXPECT_EQ(m.state, FileState::Changed);
-            ++seen;
-        }
-    }
-    EXPECT_EQ(seen, 3);
+    expectStates({
+        {volume_->path(detached[0]), FileState::Changed},
+        {volume_->path(detached[1]), FileState::Changed},
+    });
 }
 
 TEST_P(CatalogTest, ASecondRunReadsOnlyWhatChangedAndForgetsWhatIsGone) {
