@@ -158,7 +158,8 @@ TEST_F(RegIniFileTest, HandEditedValuesReadAsTheirText) {
 }
 
 TEST_F(RegIniFileTest, AGarbageFileGivesTheDefaultsAndIsWritableAgain) {
-    QByteArray garbage("\x00\xff\xfe[[[MDIWindow\n=\n\x01\x02Left\n==7\n[", 40);
+    static const char kStart[] = "\x00\xff\xfe[[[MDIWindow\n=\n\x01\x02Left\n==7\n[";
+    QByteArray garbage(kStart, sizeof kStart - 1);
     for (int i = 0; i < 4096; ++i) {
         garbage.append(static_cast<char>((i * 7919) & 0xFF));
     }
