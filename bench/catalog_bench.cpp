@@ -141,12 +141,12 @@ fs::path writeVolume(const fs::path& dir, int count, int width, int height) {
         pictures.push_back(pdsenc::PlanetImageSized(std::uint64_t(p), width, height));
     }
     for (int i = 0; i < count; ++i) {
-        pdsenc::LabelledFrameSpec spec;
-        spec.image = pictures[std::size_t(i % kPictures)];
-        spec.keywords = frameKeywords(i);
+        pdsenc::LabelledFramePlan plan;
+        plan.image = pictures[std::size_t(i % kPictures)];
+        plan.keywords = frameKeywords(i);
         char name[64];
         std::snprintf(name, sizeof name, "C%04d/C%07d.IMQ", i / 500, i);
-        writeBytes(dir / name, pdsenc::Serialize(pdsenc::EncodeLabelledFrame(spec)));
+        writeBytes(dir / name, pdsenc::Serialize(pdsenc::EncodeLabelledFrame(plan)));
     }
     std::ofstream(done) << count;
     return dir;

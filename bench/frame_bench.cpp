@@ -32,19 +32,19 @@ public:
         fs::create_directories(dir_);
         const pdsenc::Image planet = pdsenc::PlanetImage(21);
         write("compressed-800.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
-                                        pdsenc::StandardFrameSpec(planet, pdsenc::Sfdu::Later))));
-        pdsenc::RawFrameSpec raw;
+                                        pdsenc::StandardFramePlan(planet, pdsenc::Sfdu::Later))));
+        pdsenc::RawFramePlan raw;
         raw.width = planet.width;
         raw.height = planet.height;
         raw.values.assign(planet.pixels.begin(), planet.pixels.end());
         write("uncompressed-800.IMG", pdsenc::AttachedRawFile(raw));
-        pdsenc::RawFrameSpec wide = raw;
+        pdsenc::RawFramePlan wide = raw;
         wide.bits = 16;
         wide.values = pdsenc::PlanetValues(21, planet.width, planet.height, 0, 4095);
         write("uncompressed16-800.IMG", pdsenc::AttachedRawFile(wide));
         write("mars-1204x1056.IMQ",
               pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
-                  pdsenc::MarsFrameSpec(pdsenc::PlanetImageSized(21, 1204, 1056)))));
+                  pdsenc::MarsFramePlan(pdsenc::PlanetImageSized(21, 1204, 1056)))));
     }
     ~Files() {
         std::error_code ec;

@@ -83,7 +83,7 @@ struct ShownViewer {
             dir.filePath(wide ? QStringLiteral("BENCH.IMG") : QStringLiteral("BENCH.IMQ"));
         pdsenc::Bytes file;
         if (wide) {
-            pdsenc::RawFrameSpec raw;
+            pdsenc::RawFramePlan raw;
             raw.width = kWideWidth;
             raw.height = kWideHeight;
             raw.bits = 16;

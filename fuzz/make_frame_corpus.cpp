@@ -18,18 +18,18 @@ void write(const std::filesystem::path& path, char mode, const pdsenc::Bytes& by
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-pdsenc::RawFrameSpec smallFrame(int bits, bool isSigned, bool bigEndian, int prefix) {
-    pdsenc::RawFrameSpec spec;
-    spec.width = 24;
-    spec.height = 9;
-    spec.bits = bits;
-    spec.isSigned = isSigned;
-    spec.bigEndian = bigEndian;
-    spec.prefixBytes = prefix;
-    spec.values = pdsenc::PlanetValues(3, spec.width, spec.height, isSigned ? -300 : 0,
+pdsenc::RawFramePlan smallFrame(int bits, bool isSigned, bool bigEndian, int prefix) {
+    pdsenc::RawFramePlan plan;
+    plan.width = 24;
+    plan.height = 9;
+    plan.bits = bits;
+    plan.isSigned = isSigned;
+    plan.bigEndian = bigEndian;
+    plan.prefixBytes = prefix;
+    plan.values = pdsenc::PlanetValues(3, plan.width, plan.height, isSigned ? -300 : 0,
                                        bits == 8 ? 127 : 4000);
-    spec.dataName = "X.IMG";
-    return spec;
+    plan.dataName = "X.IMG";
+    return plan;
 }
 
 }  // namespace
@@ -42,13 +42,13 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     int n = 0;
     const auto next = [&dir, &n] { return dir / ("frame" + std::to_string(n++)); };
-    for (const auto& spec : {smallFrame(8, false, true, 0), smallFrame(16, false, false, 4),
+    for (const auto& plan : {smallFrame(8, false, true, 0), smallFrame(16, false, false, 4),
                              smallFrame(16, true, true, 0), smallFrame(8, true, true, 2)}) {
-        write(next(), 0, pdsenc::AttachedRawFile(spec));
-        const std::string label = pdsenc::DetachedLabel(spec);
+        write(next(), 0, pdsenc::AttachedRawFile(plan));
+        const std::string label = pdsenc::DetachedLabel(plan);
         pdsenc::Bytes pair(label.begin(), label.end());
         pair.insert(pair.end(), kSplit, kSplit + sizeof kSplit - 1);
-        const pdsenc::Bytes samples = pdsenc::RawSamples(spec);
+        const pdsenc::Bytes samples = pdsenc::RawSamples(plan);
         pair.insert(pair.end(), samples.begin(), samples.end());
         write(next(), 2, pair);
         write(next(), 3, pair);
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     write(next(), 0, pdsenc::OtherCompressionFile("PREDICTIVE-7"));
     // A compressed frame placed by its pointers, cut to a few lines.
     pdsenc::FileParts parts =
-        pdsenc::EncodeLabelledFrame(pdsenc::StandardFrameSpec(pdsenc::PlanetImage(4), pdsenc::Sfdu::Later));
+        pdsenc::EncodeLabelledFrame(pdsenc::StandardFramePlan(pdsenc::PlanetImage(4), pdsenc::Sfdu::Later));
     parts.lines.resize(3);
     write(next(), 1, pdsenc::Serialize(parts));
     return 0;

@@ -48,30 +48,30 @@ std::string assign(const std::string& keyword, long long value) {
     return keyword + " = " + std::to_string(value);
 }
 
-std::string defaultSampleType(const RawFrameSpec& spec) {
-    if (!spec.sampleType.empty()) {
-        return spec.sampleType;
+std::string defaultSampleType(const RawFramePlan& plan) {
+    if (!plan.sampleType.empty()) {
+        return plan.sampleType;
     }
-    if (spec.bits == 8) {
-        return spec.isSigned ? "MSB_INTEGER" : "UNSIGNED_INTEGER";
+    if (plan.bits == 8) {
+        return plan.isSigned ? "MSB_INTEGER" : "UNSIGNED_INTEGER";
     }
-    const std::string order = spec.bigEndian ? "MSB_" : "LSB_";
-    return order + (spec.isSigned ? "INTEGER" : "UNSIGNED_INTEGER");
+    const std::string order = plan.bigEndian ? "MSB_" : "LSB_";
+    return order + (plan.isSigned ? "INTEGER" : "UNSIGNED_INTEGER");
 }
 
-int lineStride(const RawFrameSpec& spec) {
-    return spec.prefixBytes + spec.width * spec.bits / 8 + spec.suffixBytes;
+int lineStride(const RawFramePlan& plan) {
+    return plan.prefixBytes + plan.width * plan.bits / 8 + plan.suffixBytes;
 }
 
-std::vector<std::string> imageObject(const RawFrameSpec& spec) {
+std::vector<std::string> imageObject(const RawFramePlan& plan) {
     return {
         "OBJECT = IMAGE",
-        "  " + assign("LINES", spec.height),
-        "  " + assign("LINE_SAMPLES", spec.width),
-        "  SAMPLE_TYPE = " + defaultSampleType(spec),
-        "  " + assign("SAMPLE_BITS", spec.bits),
-        "  " + assign("LINE_PREFIX_BYTES", spec.prefixBytes),
-        "  " + assign("LINE_SUFFIX_BYTES", spec.suffixBytes),
+        "  " + assign("LINES", plan.height),
+        "  " + assign("LINE_SAMPLES", plan.width),
+        "  SAMPLE_TYPE = " + defaultSampleType(plan),
+        "  " + assign("SAMPLE_BITS", plan.bits),
+        "  " + assign("LINE_PREFIX_BYTES", plan.prefixBytes),
+        "  " + assign("LINE_SUFFIX_BYTES", plan.suffixBytes),
         "END_OBJECT = IMAGE",
     };
 }
@@ -87,70 +87,70 @@ std::string LabelText(const std::vector<std::string>& lines) {
     return text;
 }
 
-LabelledFrameSpec StandardFrameSpec(const Image& image, Sfdu sfdu) {
-    LabelledFrameSpec spec;
-    spec.image = image;
-    spec.sfdu = sfdu;
-    spec.keywords = {
+LabelledFramePlan StandardFramePlan(const Image& image, Sfdu sfdu) {
+    LabelledFramePlan plan;
+    plan.image = image;
+    plan.sfdu = sfdu;
+    plan.keywords = {
         "SPACECRAFT_NAME = \"WANDERLIGHT 7\"",
         "TARGET_NAME = \"BANDED GIANT\"",
         "IMAGE_TIME = 2291-03-17T04:12:09.330",
         "FILTER_NAME = \"CLEAR\"",
         "EXPOSURE_DURATION = 0.4800 <SECOND>",
     };
-    return spec;
+    return plan;
 }
 
-LabelledFrameSpec MarsFrameSpec(const Image& image) {
+LabelledFramePlan MarsFramePlan(const Image& image) {
     if (image.width != kMarsSamples || image.height != kMarsLines) {
         throw std::invalid_argument("the Mars orbiter frame is 1204 x 1056");
     }
-    LabelledFrameSpec spec;
-    spec.image = image;
-    spec.sfdu = Sfdu::Later;
-    spec.recordBytes = kMarsSamples;
-    spec.labelRecords = kMarsLabelRecords;
-    spec.imageHistogramRecords = 1;
-    spec.encodingRecordSizes = {1204, 840};
-    spec.engineeringBytes = kMarsEngineeringBytes;
-    spec.lineHeaderBytes = kMarsLineHeaderBytes;
-    spec.keywords = {
+    LabelledFramePlan plan;
+    plan.image = image;
+    plan.sfdu = Sfdu::Later;
+    plan.recordBytes = kMarsSamples;
+    plan.labelRecords = kMarsLabelRecords;
+    plan.imageHistogramRecords = 1;
+    plan.encodingRecordSizes = {1204, 840};
+    plan.engineeringBytes = kMarsEngineeringBytes;
+    plan.lineHeaderBytes = kMarsLineHeaderBytes;
+    plan.keywords = {
         "SPACECRAFT_NAME = \"RUSTWING 2\"",
         "TARGET_NAME = \"RED PLANET\"",
         "IMAGE_TIME = 2288-07-02T11:40:00.000",
         "FILTER_NAME = \"MINUS BLUE\"",
         "EXPOSURE_DURATION = 1.440 <SECONDS>",
     };
-    return spec;
+    return plan;
 }
 
-FileParts EncodeLabelledFrame(const LabelledFrameSpec& spec, std::vector<std::string>* labelOut) {
-    FileParts parts = EncodeImage(spec.image, {});
-    if (spec.imageHistogramRecords == 1) {
+FileParts EncodeLabelledFrame(const LabelledFramePlan& plan, std::vector<std::string>* labelOut) {
+    FileParts parts = EncodeImage(plan.image, {});
+    if (plan.imageHistogramRecords == 1) {
         Bytes one = parts.imageHistogram[0];
         one.insert(one.end(), parts.imageHistogram[1].begin(), parts.imageHistogram[1].end());
         parts.imageHistogram = {one};
     }
-    const Frequencies frequencies = DifferenceFrequencies(spec.image);
-    parts.encodingHistogram = HistogramRecords(frequencies, spec.encodingRecordSizes);
-    parts.engineering = Bytes(static_cast<std::size_t>(spec.engineeringBytes), kEngineeringFill);
-    if (spec.lineHeaderBytes > 0) {
-        parts.lineHeaders.assign(static_cast<std::size_t>(spec.image.height),
-                                 Bytes(static_cast<std::size_t>(spec.lineHeaderBytes), kLineHeaderFill));
+    const Frequencies frequencies = DifferenceFrequencies(plan.image);
+    parts.encodingHistogram = HistogramRecords(frequencies, plan.encodingRecordSizes);
+    parts.engineering = Bytes(static_cast<std::size_t>(plan.engineeringBytes), kEngineeringFill);
+    if (plan.lineHeaderBytes > 0) {
+        parts.lineHeaders.assign(static_cast<std::size_t>(plan.image.height),
+                                 Bytes(static_cast<std::size_t>(plan.lineHeaderBytes), kLineHeaderFill));
     }
 
     // The label's own length fixes every record number after it: build it
     // once to count its lines, then again with the numbers.
-    const bool lineHeaders = spec.lineHeaderBytes > 0;
+    const bool lineHeaders = plan.lineHeaderBytes > 0;
     struct Numbers {
         int fileRecords = 0, labelRecords = 0, imageHistogram = 0, encoding = 0, engineering = 0,
             lineHeaderTable = 0, image = 0;
     };
     const auto build = [&](const Numbers& n) {
         std::vector<std::string> label = {
-            sfduLine(spec.sfdu),
+            sfduLine(plan.sfdu),
             "RECORD_TYPE = VARIABLE_LENGTH",
-            assign("RECORD_BYTES", spec.recordBytes),
+            assign("RECORD_BYTES", plan.recordBytes),
             assign("FILE_RECORDS", n.fileRecords),
             assign("LABEL_RECORDS", n.labelRecords),
             assign("^IMAGE_HISTOGRAM", n.imageHistogram),
@@ -161,26 +161,26 @@ FileParts EncodeLabelledFrame(const LabelledFrameSpec& spec, std::vector<std::st
             label.push_back(assign("^LINE_HEADER_TABLE", n.lineHeaderTable));
         }
         label.push_back(assign("^IMAGE", n.image));
-        label.insert(label.end(), spec.keywords.begin(), spec.keywords.end());
+        label.insert(label.end(), plan.keywords.begin(), plan.keywords.end());
         const std::vector<std::string> objects = {
             "OBJECT = IMAGE_HISTOGRAM", "  ITEMS = 256", "  ITEM_TYPE = VAX_INTEGER",
             "END_OBJECT = IMAGE_HISTOGRAM",
             "OBJECT = ENCODING_HISTOGRAM", "  ITEMS = 511", "  ITEM_TYPE = VAX_INTEGER",
             "END_OBJECT = ENCODING_HISTOGRAM",
-            "OBJECT = ENGINEERING_TABLE", "  " + assign("ROW_BYTES", spec.engineeringBytes),
+            "OBJECT = ENGINEERING_TABLE", "  " + assign("ROW_BYTES", plan.engineeringBytes),
             "  ^STRUCTURE = \"ENGTAB.FMT\"", "END_OBJECT = ENGINEERING_TABLE",
         };
         label.insert(label.end(), objects.begin(), objects.end());
         if (lineHeaders) {
             const std::vector<std::string> table = {
-                "OBJECT = LINE_HEADER_TABLE", "  " + assign("ROWS", spec.image.height),
-                "  " + assign("ROW_BYTES", spec.lineHeaderBytes), "END_OBJECT = LINE_HEADER_TABLE"};
+                "OBJECT = LINE_HEADER_TABLE", "  " + assign("ROWS", plan.image.height),
+                "  " + assign("ROW_BYTES", plan.lineHeaderBytes), "END_OBJECT = LINE_HEADER_TABLE"};
             label.insert(label.end(), table.begin(), table.end());
         }
         const std::vector<std::string> image = {
             "OBJECT = IMAGE",
-            "  " + assign("LINES", spec.image.height),
-            "  " + assign("LINE_SAMPLES", spec.image.width),
+            "  " + assign("LINES", plan.image.height),
+            "  " + assign("LINE_SAMPLES", plan.image.width),
             "  SAMPLE_TYPE = UNSIGNED_INTEGER",
             "  SAMPLE_BITS = 8",
             "  SAMPLE_BIT_MASK = 2#11111110#",
@@ -192,13 +192,13 @@ FileParts EncodeLabelledFrame(const LabelledFrameSpec& spec, std::vector<std::st
     };
     Numbers n;
     const int endRecord = static_cast<int>(build(n).size()) + 1;
-    n.labelRecords = std::max(spec.labelRecords, endRecord);
+    n.labelRecords = std::max(plan.labelRecords, endRecord);
     n.imageHistogram = n.labelRecords + 1;
     n.encoding = n.imageHistogram + static_cast<int>(parts.imageHistogram.size());
     n.engineering = n.encoding + static_cast<int>(parts.encodingHistogram.size());
     n.lineHeaderTable = n.engineering + 1;
-    n.image = lineHeaders ? n.lineHeaderTable + spec.image.height : n.engineering + 1;
-    n.fileRecords = n.image + spec.image.height - 1;
+    n.image = lineHeaders ? n.lineHeaderTable + plan.image.height : n.engineering + 1;
+    n.fileRecords = n.image + plan.image.height - 1;
     const std::vector<std::string> label = build(n);
     parts.label = label;
     parts.labelPadding.assign(static_cast<std::size_t>(n.labelRecords - endRecord), Bytes{' '});
@@ -224,19 +224,19 @@ std::vector<std::int32_t> PlanetValues(std::uint64_t variant, int width, int hei
     return values;
 }
 
-Bytes RawSamples(const RawFrameSpec& spec) {
-    if (spec.values.size() != static_cast<std::size_t>(spec.width) * spec.height) {
+Bytes RawSamples(const RawFramePlan& plan) {
+    if (plan.values.size() != static_cast<std::size_t>(plan.width) * plan.height) {
         throw std::invalid_argument("values do not fill the frame");
     }
     Bytes out;
-    out.reserve(static_cast<std::size_t>(lineStride(spec)) * spec.height);
-    for (int y = 0; y < spec.height; ++y) {
-        out.insert(out.end(), static_cast<std::size_t>(spec.prefixBytes), kPrefixFill);
-        for (int x = 0; x < spec.width; ++x) {
-            const auto v = static_cast<std::uint32_t>(spec.values[static_cast<std::size_t>(y) * spec.width + x]);
-            if (spec.bits == 8) {
+    out.reserve(static_cast<std::size_t>(lineStride(plan)) * plan.height);
+    for (int y = 0; y < plan.height; ++y) {
+        out.insert(out.end(), static_cast<std::size_t>(plan.prefixBytes), kPrefixFill);
+        for (int x = 0; x < plan.width; ++x) {
+            const auto v = static_cast<std::uint32_t>(plan.values[static_cast<std::size_t>(y) * plan.width + x]);
+            if (plan.bits == 8) {
                 out.push_back(static_cast<std::uint8_t>(v));
-            } else if (spec.bigEndian) {
+            } else if (plan.bigEndian) {
                 out.push_back(static_cast<std::uint8_t>(v >> 8));
                 out.push_back(static_cast<std::uint8_t>(v));
             } else {
@@ -244,27 +244,27 @@ Bytes RawSamples(const RawFrameSpec& spec) {
                 out.push_back(static_cast<std::uint8_t>(v >> 8));
             }
         }
-        out.insert(out.end(), static_cast<std::size_t>(spec.suffixBytes), kSuffixFill);
+        out.insert(out.end(), static_cast<std::size_t>(plan.suffixBytes), kSuffixFill);
     }
     return out;
 }
 
-std::string DetachedLabel(const RawFrameSpec& spec) {
+std::string DetachedLabel(const RawFramePlan& plan) {
     std::vector<std::string> label = {
         kVersion,
         "RECORD_TYPE = FIXED_LENGTH",
-        assign("RECORD_BYTES", lineStride(spec)),
-        assign("FILE_RECORDS", spec.height),
-        "^IMAGE = (\"" + spec.dataName + "\", 1)",
+        assign("RECORD_BYTES", lineStride(plan)),
+        assign("FILE_RECORDS", plan.height),
+        "^IMAGE = (\"" + plan.dataName + "\", 1)",
     };
-    label.insert(label.end(), spec.keywords.begin(), spec.keywords.end());
-    const std::vector<std::string> image = imageObject(spec);
+    label.insert(label.end(), plan.keywords.begin(), plan.keywords.end());
+    const std::vector<std::string> image = imageObject(plan);
     label.insert(label.end(), image.begin(), image.end());
     return LabelText(label);
 }
 
-Bytes AttachedRawFile(const RawFrameSpec& spec) {
-    const int recordBytes = lineStride(spec);
+Bytes AttachedRawFile(const RawFramePlan& plan) {
+    const int recordBytes = lineStride(plan);
     // The label's length decides how many records it takes; two tries settle it.
     int labelRecords = 1;
     std::string text;
@@ -273,12 +273,12 @@ Bytes AttachedRawFile(const RawFrameSpec& spec) {
             kVersion,
             "RECORD_TYPE = FIXED_LENGTH",
             assign("RECORD_BYTES", recordBytes),
-            assign("FILE_RECORDS", labelRecords + spec.height),
+            assign("FILE_RECORDS", labelRecords + plan.height),
             assign("LABEL_RECORDS", labelRecords),
             assign("^IMAGE", labelRecords + 1),
         };
-        label.insert(label.end(), spec.keywords.begin(), spec.keywords.end());
-        const std::vector<std::string> image = imageObject(spec);
+        label.insert(label.end(), plan.keywords.begin(), plan.keywords.end());
+        const std::vector<std::string> image = imageObject(plan);
         label.insert(label.end(), image.begin(), image.end());
         text = LabelText(label);
         const int needed = static_cast<int>((text.size() + recordBytes - 1) / recordBytes);
@@ -289,7 +289,7 @@ Bytes AttachedRawFile(const RawFrameSpec& spec) {
     }
     text.resize(static_cast<std::size_t>(labelRecords) * recordBytes, ' ');
     Bytes out(text.begin(), text.end());
-    const Bytes samples = RawSamples(spec);
+    const Bytes samples = RawSamples(plan);
     out.insert(out.end(), samples.begin(), samples.end());
     return out;
 }

@@ -24,7 +24,7 @@ enum class Sfdu {
 };
 
 // A compressed frame whose label states its layout.
-struct LabelledFrameSpec {
+struct LabelledFramePlan {
     Image image;
     Sfdu sfdu = Sfdu::None;
     std::vector<std::string> keywords;  // more label lines, after the file keywords
@@ -38,17 +38,17 @@ struct LabelledFrameSpec {
 
 // The standard outer-planet frame: 800 x 800, the records in the fixed
 // sequence, each placed by a pointer.
-LabelledFrameSpec StandardFrameSpec(const Image& image, Sfdu sfdu = Sfdu::None);
+LabelledFramePlan StandardFramePlan(const Image& image, Sfdu sfdu = Sfdu::None);
 // The Mars orbiter frame: 1056 lines of 1204 samples, a 60-record label, one
 // image histogram record, two encoding histogram records (1204 + 840 bytes),
 // a 152-byte engineering record and a line header table before the image.
-LabelledFrameSpec MarsFrameSpec(const Image& image);
+LabelledFramePlan MarsFramePlan(const Image& image);
 
 // The file's parts, and its label lines (without "END") as written.
-FileParts EncodeLabelledFrame(const LabelledFrameSpec& spec, std::vector<std::string>* label = nullptr);
+FileParts EncodeLabelledFrame(const LabelledFramePlan& plan, std::vector<std::string>* label = nullptr);
 
 // An uncompressed frame.
-struct RawFrameSpec {
+struct RawFramePlan {
     int width = 0;
     int height = 0;
     int bits = 8;                        // 8 or 16
@@ -68,15 +68,15 @@ std::vector<std::int32_t> PlanetValues(std::uint64_t variant, int width, int hei
                                        std::int32_t lo, std::int32_t hi);
 
 // The samples of the frame as stored, each line framed by its prefix and suffix.
-Bytes RawSamples(const RawFrameSpec& spec);
+Bytes RawSamples(const RawFramePlan& plan);
 
-// A detached label (text, lines ended by CR LF) naming spec.dataName, whose
-// data file is RawSamples(spec) from its first byte.
-std::string DetachedLabel(const RawFrameSpec& spec);
+// A detached label (text, lines ended by CR LF) naming plan.dataName, whose
+// data file is RawSamples(plan) from its first byte.
+std::string DetachedLabel(const RawFramePlan& plan);
 
 // One file: an attached label padded to whole fixed-length records, then
 // the samples from the record that ^IMAGE names.
-Bytes AttachedRawFile(const RawFrameSpec& spec);
+Bytes AttachedRawFile(const RawFramePlan& plan);
 
 // The browse image of the Mars volumes: 300-byte fixed-length records, a
 // 7-record label, the image (264 x 300, 8-bit) from record 12.

@@ -867,8 +867,8 @@ std::vector<SampleFile> SampleVolumeExtras() {
     image.width = kWideSamples;
     image.height = kWideLines;
     image.pixels.assign(wide.begin(), wide.end());
-    pdsenc::LabelledFrameSpec spec = pdsenc::MarsFrameSpec(image);
-    spec.keywords = {
+    pdsenc::LabelledFramePlan plan = pdsenc::MarsFramePlan(image);
+    plan.keywords = {
         "/* ORN sample volume: a synthetic frame rendered by the ORN sample",
         "   generator. It shows no real body and comes from no real mission. */",
         "SAMPLE_VOLUME_NAME = \"ORN SAMPLE FRAMES\"",
@@ -882,7 +882,7 @@ std::vector<SampleFile> SampleVolumeExtras() {
         "FRAME_NOTE = \"The cratered moon in a wider frame, its records placed by the",
         "              label's pointers, a line header table before the image.\"",
     };
-    files.push_back({"MOON13.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(spec))});
+    files.push_back({"MOON13.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(plan))});
 
     // Its browse copy: every fourth sample of every fourth line.
     pdsenc::Image browse;
@@ -897,7 +897,7 @@ std::vector<SampleFile> SampleVolumeExtras() {
     files.push_back({"MOON13B.IBG", pdsenc::BrowseImageFile(browse)});
 
     // The icy moon calibrated to 12 bits, as a 16-bit frame with a detached label.
-    pdsenc::RawFrameSpec raw;
+    pdsenc::RawFramePlan raw;
     raw.width = kSize;
     raw.height = kSize;
     raw.bits = 16;

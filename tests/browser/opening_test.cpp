@@ -170,7 +170,7 @@ TEST_F(OpeningTest, AFileThatCannotBeReadIsStillViewedToSayWhy) {
 }
 
 TEST_F(OpeningTest, ALabelWhoseDataIsBesideItOpensTheDataFile) {
-    pdsenc::RawFrameSpec raw;
+    pdsenc::RawFramePlan raw;
     raw.width = 30;
     raw.height = 20;
     raw.values = pdsenc::PlanetValues(1, 30, 20, 0, 255);

@@ -40,7 +40,7 @@ pdsenc::Bytes truncatedFile(int lines) {
 
 // An uncompressed 16-bit frame with its label at the start.
 pdsenc::Bytes sixteenBitFile(int width, int height, bool bigEndian, bool isSigned) {
-    pdsenc::RawFrameSpec raw;
+    pdsenc::RawFramePlan raw;
     raw.width = width;
     raw.height = height;
     raw.bits = 16;
@@ -90,7 +90,7 @@ TEST_F(StatusTest, CountsGrowAsCellsAreDrawn) {
     EXPECT_EQ(counts(), line(24, 24, 1, 1)) << "each file counted once";
 
     // An unreadable file is tried again at each redraw: once it reads, it counts as sound.
-    pdsenc::RawFrameSpec raw;
+    pdsenc::RawFramePlan raw;
     raw.width = 30;
     raw.height = 20;
     raw.values = pdsenc::PlanetValues(1, 30, 20, 0, 255);
@@ -123,7 +123,7 @@ TEST_F(StatusTest, TheSelectedFilesSizeAndFrame) {
     folder.write("cut.imq", truncatedFile(312));
     folder.write("msb.img", sixteenBitFile(30, 20, true, false));
     folder.write("lsb.img", sixteenBitFile(64, 48, false, true));
-    pdsenc::RawFrameSpec eight;
+    pdsenc::RawFramePlan eight;
     eight.width = 40;
     eight.height = 10;
     eight.values = pdsenc::PlanetValues(2, 40, 10, 0, 255);

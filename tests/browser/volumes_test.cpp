@@ -31,7 +31,7 @@ protected:
 
 TEST_F(VolumesTest, DataFilesAreListedOnceAndLabelsOnlyWithoutTheirData) {
     folder.image(QStringLiteral("A.IMQ"));
-    pdsenc::RawFrameSpec raw;
+    pdsenc::RawFramePlan raw;
     raw.width = 30;
     raw.height = 20;
     raw.values = pdsenc::PlanetValues(1, 30, 20, 0, 255);
@@ -57,7 +57,7 @@ TEST_F(VolumesTest, DataFilesAreListedOnceAndLabelsOnlyWithoutTheirData) {
 TEST_F(VolumesTest, ThumbnailsOfOtherSizesKeepTheirShapeInTheMiddleOfTheCell) {
     const pdsenc::Image mars = pdsenc::PlanetImageSized(4, 1204, 1056);
     folder.write(QStringLiteral("MARS.IMQ"),
-                 pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFrameSpec(mars))));
+                 pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFramePlan(mars))));
     const pdsenc::Image browse = pdsenc::PlanetImageSized(6, 300, 264);
     folder.write(QStringLiteral("BROWSE.IBG"), pdsenc::BrowseImageFile(browse));
     open();

@@ -282,30 +282,30 @@ public:
         fs::create_directories(p.parent_path());
         pdsenc::Bytes bytes;
         if (f.layout == Layout::Compressed || f.layout == Layout::Damaged) {
-            pdsenc::LabelledFrameSpec spec;
-            spec.image =
+            pdsenc::LabelledFramePlan plan;
+            plan.image =
                 pdsenc::PlanetImageSized(std::uint64_t(f.number), kFrameWidth, kFrameHeight);
-            spec.keywords = keywords(f);
-            bytes = pdsenc::Serialize(pdsenc::EncodeLabelledFrame(spec));
+            plan.keywords = keywords(f);
+            bytes = pdsenc::Serialize(pdsenc::EncodeLabelledFrame(plan));
             if (f.layout == Layout::Damaged) {
                 bytes.resize(bytes.size() - bytes.size() / 4);  // the last lines are lost
             }
         } else if (f.layout == Layout::Refused) {
             bytes = pdsenc::OtherCompressionFile("OTHER_SQUEEZE");
         } else {
-            pdsenc::RawFrameSpec spec;
-            spec.width = kFrameWidth;
-            spec.height = kFrameHeight;
-            spec.bits = f.layout == Layout::Detached ? 16 : 8;
-            spec.values = pdsenc::PlanetValues(std::uint64_t(f.number), kFrameWidth, kFrameHeight,
+            pdsenc::RawFramePlan plan;
+            plan.width = kFrameWidth;
+            plan.height = kFrameHeight;
+            plan.bits = f.layout == Layout::Detached ? 16 : 8;
+            plan.values = pdsenc::PlanetValues(std::uint64_t(f.number), kFrameWidth, kFrameHeight,
                                                0, f.layout == Layout::Detached ? 4095 : 255);
-            spec.keywords = keywords(f);
-            spec.dataName = p.filename().string();
+            plan.keywords = keywords(f);
+            plan.dataName = p.filename().string();
             if (f.layout == Layout::Attached) {
-                bytes = pdsenc::AttachedRawFile(spec);
+                bytes = pdsenc::AttachedRawFile(plan);
             } else {
-                bytes = pdsenc::RawSamples(spec);
-                const std::string label = pdsenc::DetachedLabel(spec);
+                bytes = pdsenc::RawSamples(plan);
+                const std::string label = pdsenc::DetachedLabel(plan);
                 std::ofstream(fs::path(p).replace_extension(".LBL"), std::ios::binary) << label;
             }
         }

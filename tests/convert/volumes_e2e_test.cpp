@@ -59,10 +59,10 @@ TEST(Volumes, EveryKindConvertsAtItsOwnSizeAndRefusedFilesFail) {
     const fs::path in = dir.path() / "in";
     const pdsenc::Image mars = pdsenc::PlanetImageSized(11, 1204, 1056);
     WriteBytes(in / "F123A45.IMQ",
-               pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFrameSpec(mars))));
+               pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFramePlan(mars))));
     const pdsenc::Image browse = pdsenc::PlanetImageSized(3, 300, 264);
     WriteBytes(in / "F123A46.IBG", pdsenc::BrowseImageFile(browse));
-    pdsenc::RawFrameSpec wide;
+    pdsenc::RawFramePlan wide;
     wide.width = 40;
     wide.height = 30;
     wide.bits = 16;
@@ -96,14 +96,14 @@ TEST(Volumes, EveryKindConvertsAtItsOwnSizeAndRefusedFilesFail) {
 
 TEST(Volumes, SixteenBitFramesKeepEveryValue) {
     testutils::TempDir dir;
-    pdsenc::RawFrameSpec spec;
-    spec.width = 33;
-    spec.height = 17;
-    spec.bits = 16;
-    spec.values = pdsenc::PlanetValues(4, 33, 17, 7, 65000);
-    spec.dataName = "CAL.IMG";
-    WriteBytes(dir.path() / "CAL.IMG", pdsenc::RawSamples(spec));
-    WriteBytes(dir.path() / "CAL.LBL", textBytes(pdsenc::DetachedLabel(spec)));
+    pdsenc::RawFramePlan plan;
+    plan.width = 33;
+    plan.height = 17;
+    plan.bits = 16;
+    plan.values = pdsenc::PlanetValues(4, 33, 17, 7, 65000);
+    plan.dataName = "CAL.IMG";
+    WriteBytes(dir.path() / "CAL.IMG", pdsenc::RawSamples(plan));
+    WriteBytes(dir.path() / "CAL.LBL", textBytes(pdsenc::DetachedLabel(plan)));
 
     ASSERT_EQ(runConvert({"-f", "pgm", "CAL.IMG"}, dir.path()).exitCode, kExitOk);
     const Pgm pgm = readPgm(dir.path() / "CAL.pgm");
@@ -111,8 +111,8 @@ TEST(Volumes, SixteenBitFramesKeepEveryValue) {
     ASSERT_EQ(pgm.height, 17);
     ASSERT_EQ(pgm.maxval, 65535);
     ASSERT_EQ(pgm.samples.size(), std::size_t(33 * 17 * 2));
-    for (std::size_t i = 0; i < spec.values.size(); ++i) {
-        ASSERT_EQ(pgm.samples[2 * i] << 8 | pgm.samples[2 * i + 1], spec.values[i]) << i;
+    for (std::size_t i = 0; i < plan.values.size(); ++i) {
+        ASSERT_EQ(pgm.samples[2 * i] << 8 | pgm.samples[2 * i + 1], plan.values[i]) << i;
     }
 
     ASSERT_EQ(runConvert({"-f", "png", "CAL.IMG"}, dir.path()).exitCode, kExitOk);
@@ -121,7 +121,7 @@ TEST(Volumes, SixteenBitFramesKeepEveryValue) {
     for (int y = 0; y < 17; ++y) {
         const auto* row = reinterpret_cast<const std::uint16_t*>(png.constScanLine(y));
         for (int x = 0; x < 33; ++x) {
-            ASSERT_EQ(row[x], spec.values[static_cast<std::size_t>(y * 33 + x)]) << x << "," << y;
+            ASSERT_EQ(row[x], plan.values[static_cast<std::size_t>(y * 33 + x)]) << x << "," << y;
         }
     }
 
@@ -135,13 +135,13 @@ TEST(Volumes, SixteenBitFramesKeepEveryValue) {
 
 TEST(Volumes, SignedFramesAreShiftedAndSaySo) {
     testutils::TempDir dir;
-    pdsenc::RawFrameSpec spec;
-    spec.width = 8;
-    spec.height = 2;
-    spec.bits = 16;
-    spec.isSigned = true;
-    spec.values = {-32768, -1, 0, 1, 2, 3, 4, 32767, -5, -6, -7, -8, 9, 10, 11, 12};
-    WriteBytes(dir.path() / "S.IMG", pdsenc::AttachedRawFile(spec));
+    pdsenc::RawFramePlan plan;
+    plan.width = 8;
+    plan.height = 2;
+    plan.bits = 16;
+    plan.isSigned = true;
+    plan.values = {-32768, -1, 0, 1, 2, 3, 4, 32767, -5, -6, -7, -8, 9, 10, 11, 12};
+    WriteBytes(dir.path() / "S.IMG", pdsenc::AttachedRawFile(plan));
     const RunResult run = runConvert({"-f", "pgm", "S.IMG"}, dir.path());
     ASSERT_EQ(run.exitCode, kExitOk);
     EXPECT_NE(text(run.err).find("S.IMG: signed samples written with 32768 added"),
@@ -149,8 +149,8 @@ TEST(Volumes, SignedFramesAreShiftedAndSaySo) {
         << text(run.err);
     const Pgm pgm = readPgm(dir.path() / "S.pgm");
     ASSERT_EQ(pgm.maxval, 65535);
-    for (std::size_t i = 0; i < spec.values.size(); ++i) {
-        ASSERT_EQ(pgm.samples[2 * i] << 8 | pgm.samples[2 * i + 1], spec.values[i] + 32768) << i;
+    for (std::size_t i = 0; i < plan.values.size(); ++i) {
+        ASSERT_EQ(pgm.samples[2 * i] << 8 | pgm.samples[2 * i + 1], plan.values[i] + 32768) << i;
     }
 }
 
@@ -160,7 +160,7 @@ TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
     WriteBytes(dir.path() / "O.IMQ", pdsenc::OtherCompressionFile("PREDICTIVE-7"));
     WriteBytes(dir.path() / "M.IMQ",
                pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
-                   pdsenc::MarsFrameSpec(pdsenc::PlanetImageSized(1, 1204, 1056)))));
+                   pdsenc::MarsFramePlan(pdsenc::PlanetImageSized(1, 1204, 1056)))));
 
     RunResult run = runConvert({"--info", "."}, dir.path());
     EXPECT_EQ(run.exitCode, kExitFailed);  // one of them is not read
@@ -292,7 +292,7 @@ TEST(Decoders, TablesAndTheTreeWalkWriteTheSameFiles) {
     const fs::path in = dir.path() / "in";
     WritePlanet(in / "A.IMQ", 31);
     WriteBytes(in / "M.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
-                                 pdsenc::MarsFrameSpec(pdsenc::PlanetImageSized(5, 1204, 1056)))));
+                                 pdsenc::MarsFramePlan(pdsenc::PlanetImageSized(5, 1204, 1056)))));
     pdsenc::FileParts cut = pdsenc::EncodeImage(pdsenc::NoiseImage(6), Label("CUT"));
     cut.lines.resize(77);
     WriteBytes(in / "CUT.IMQ", pdsenc::Serialize(cut));

@@ -44,7 +44,7 @@ TEST_P(StandardLayout, PointersGiveExactlyWhatTheFixedSequenceGives) {
     const pdsenc::Image image = pdsenc::PlanetImage(7);
     std::vector<std::string> label;
     const pdsenc::FileParts parts =
-        pdsenc::EncodeLabelledFrame(pdsenc::StandardFrameSpec(image, GetParam()), &label);
+        pdsenc::EncodeLabelledFrame(pdsenc::StandardFramePlan(image, GetParam()), &label);
 
     fixtures::Frame placed(0xAA);
     PdsDecoder decoder;
@@ -86,7 +86,7 @@ protected:
     void SetUp() override {
         image = pdsenc::PlanetImageSized(11, 1204, 1056);
         path = write(dir, "F123A45.IMQ",
-                     pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFrameSpec(image))));
+                     pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFramePlan(image))));
     }
     testutils::TempDir dir;
     pdsenc::Image image;
@@ -178,9 +178,9 @@ struct RawCase {
 
 class RawFrames : public testing::TestWithParam<RawCase> {
 protected:
-    pdsenc::RawFrameSpec spec() const {
+    pdsenc::RawFramePlan plan() const {
         const RawCase& c = GetParam();
-        pdsenc::RawFrameSpec s;
+        pdsenc::RawFramePlan s;
         s.width = 37;
         s.height = 23;
         s.bits = c.bits;
@@ -192,7 +192,7 @@ protected:
         return s;
     }
 
-    void expectValues(const Frame& frame, const pdsenc::RawFrameSpec& s) {
+    void expectValues(const Frame& frame, const pdsenc::RawFramePlan& s) {
         ASSERT_EQ(frame.width, s.width);
         ASSERT_EQ(frame.height, s.height);
         EXPECT_EQ(frame.bits, s.bits);
@@ -217,7 +217,7 @@ protected:
 
 TEST_P(RawFrames, DetachedLabelBesideTheData) {
     testutils::TempDir dir;
-    const pdsenc::RawFrameSpec s = spec();
+    const pdsenc::RawFramePlan s = plan();
     write(dir, "FRAME.IMG", pdsenc::RawSamples(s));
     const std::string label = write(dir, "FRAME.LBL", textBytes(pdsenc::DetachedLabel(s)));
     // Listed by its data file, or opened through the label: the same frame.
@@ -235,7 +235,7 @@ TEST_P(RawFrames, DetachedLabelBesideTheData) {
 
 TEST_P(RawFrames, AttachedLabel) {
     testutils::TempDir dir;
-    const pdsenc::RawFrameSpec s = spec();
+    const pdsenc::RawFramePlan s = plan();
     const std::string path = write(dir, "ATTACHED.IMG", pdsenc::AttachedRawFile(s));
     FrameLoader loader;
     Frame frame;
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Uncompressed, DetachedDataFoundWithoutRegardToCaseAndThroughTheVolumeTree) {
     testutils::TempDir dir;
-    pdsenc::RawFrameSpec s;
+    pdsenc::RawFramePlan s;
     s.width = 5;
     s.height = 4;
     s.values = pdsenc::PlanetValues(2, 5, 4, 0, 255);
@@ -279,7 +279,7 @@ TEST(Uncompressed, DetachedDataFoundWithoutRegardToCaseAndThroughTheVolumeTree) 
 
 TEST(Uncompressed, ShortDataFileIsDamagedAndTheRestBlack) {
     testutils::TempDir dir;
-    pdsenc::RawFrameSpec s;
+    pdsenc::RawFramePlan s;
     s.width = 10;
     s.height = 6;
     s.values.assign(60, 200);
@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Refused, DetachedLabelWhoseDataFileIsMissing) {
     testutils::TempDir dir;
-    pdsenc::RawFrameSpec s;
+    pdsenc::RawFramePlan s;
     s.width = 4;
     s.height = 2;
     s.values.assign(8, 1);
@@ -443,7 +443,7 @@ TEST(Unreadable, MissingFilesAndFoldersSayWhy) {
 // ---- labels that lie -------------------------------------------------------
 
 pdsenc::FileParts standardParts(std::vector<std::string>* label) {
-    return pdsenc::EncodeLabelledFrame(pdsenc::StandardFrameSpec(pdsenc::PlanetImage(2)), label);
+    return pdsenc::EncodeLabelledFrame(pdsenc::StandardFramePlan(pdsenc::PlanetImage(2)), label);
 }
 
 void replaceLine(pdsenc::FileParts& parts, const std::string& start, const std::string& line) {
@@ -599,7 +599,7 @@ TEST(BatchDecoder, GivesTheTreeWalksFramesAtEveryWidthTheLabelAllows) {
     for (std::size_t i = 0; i < images.size(); ++i) {
         const std::string path = write(dir, "W" + std::to_string(i) + ".IMQ",
                                        pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
-                                           pdsenc::StandardFrameSpec(images[i]))));
+                                           pdsenc::StandardFramePlan(images[i]))));
         FrameLoader tree;
         FrameLoader table;
         table.decoder().setLineDecoder(LineDecoderKind::Table);

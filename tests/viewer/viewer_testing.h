@@ -86,7 +86,7 @@ inline std::vector<std::int32_t> SignedValues(int width, int height, std::int32_
 // An uncompressed signed 16-bit frame with its label attached.
 inline pdsenc::Bytes SignedFrameFile(int width, int height, std::int32_t lowest,
                                      const std::vector<std::string>& keywords = {}) {
-    pdsenc::RawFrameSpec raw;
+    pdsenc::RawFramePlan raw;
     raw.width = width;
     raw.height = height;
     raw.bits = 16;

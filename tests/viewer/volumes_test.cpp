@@ -27,7 +27,7 @@ protected:
         FMars = pdsenc::PlanetImageSized(9, 1204, 1056);
         const std::string path = FDir.file("F123A45.IMQ");
         ASSERT_TRUE(testutils::writeFile(
-            path, pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFrameSpec(FMars)))));
+            path, pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::MarsFramePlan(FMars)))));
         FView = open(QString::fromStdString(path));
     }
     void TearDown() override {
