@@ -10,11 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <pty.h>
-#include <sys/wait.h>
-
 #include "catalogtesting.h"
 #include "indexer.h"
+#include "ptyrun.h"
 
 namespace {
 
@@ -385,37 +383,7 @@ TEST(IndexProgram, UnreadableFilesAreStoredAsSuchAndTriedAgainNextTime) {
 
 // Runs orn-index on a pseudo-terminal and returns everything it wrote there.
 std::string RunOnTerminal(const std::vector<std::string>& args, int* status) {
-    const std::string program = IndexProgram().toStdString();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 24;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    std::string output;
-    if (pid < 0) {
-        return output;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;
-        }
-        output.append(buffer, std::size_t(got));
-    }
-    close(master);
-    waitpid(pid, status, 0);
-    return output;
+    return testutils::RunOnTerminal(IndexProgram().toStdString(), args, status);
 }
 
 TEST(IndexProgram, ATerminalShowsAProgressLineErasedBeforeTheSummary) {

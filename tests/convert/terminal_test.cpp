@@ -2,13 +2,10 @@
 // place and erased before the summary.
 #include <gtest/gtest.h>
 
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "converttesting.h"
+#include "ptyrun.h"
 
 namespace {
 
@@ -16,37 +13,7 @@ using namespace converttest;
 
 // Runs orn-convert on a pseudo-terminal and returns everything it wrote there.
 std::string runOnTerminal(const std::vector<std::string>& args, int* status) {
-    const std::string program = testutils::binDir() + "/orn-convert";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    winsize size{};
-    size.ws_col = 100;
-    size.ws_row = 24;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    std::string output;
-    if (pid < 0) {
-        return output;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0) {
-            break;  // EIO once the program has gone and the terminal is closed
-        }
-        output.append(buffer, std::size_t(got));
-    }
-    close(master);
-    waitpid(pid, status, 0);
-    return output;
+    return testutils::RunOnTerminal(testutils::binDir() + "/orn-convert", args, status);
 }
 
 TEST(Terminal, ProgressLineIsDrawnAndErasedBeforeTheSummary) {
