@@ -83,13 +83,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QWindow>
 
 #include <algorithm>
@@ -101,6 +99,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "generatedframes.h"
 #include "indexer.h"
 #include "mainform.h"
 #include "panels.h"
@@ -302,15 +301,6 @@ BENCHMARK(BM_ThumbnailMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 constexpr int kCatalogFrames = 200000;
 constexpr int kFramesPerFolder = 500;
-constexpr int kStoreBatch = 1000;
-constexpr int kPictures = 16;
-// 1979-03-01T00:00:00Z, then 97 frames a day.
-constexpr double kFirstFrameTime = 289094400;
-constexpr double kFrameInterval = 86400.0 / 97;
-const char* const kTargets[] = {"JUPITER",  "IO",     "EUROPA", "GANYMEDE",
-                                "CALLISTO", "SATURN", "TITAN",  "RINGS"};
-const char* const kFilters[] = {"VIOLET", "BLUE", "CLEAR",  "GREEN",
-                                "ORANGE", "UV",   "CH4_JS", "SODIUM"};
 
 fs::path benchWorkDir() {
     const QByteArray given = qgetenv("ORN_BENCH_WORK_DIR");
@@ -321,24 +311,16 @@ fs::path benchWorkDir() {
 // A frame's label: its target, filter, time, exposure and id, and the
 // statements every frame of a camera volume carries.
 std::string frameLabel(int i) {
-    const QString time =
-        QDateTime::fromMSecsSinceEpoch(qint64((kFirstFrameTime + i * kFrameInterval) * 1000),
-                                       QTimeZone::utc())
-            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-    char exposure[64];
-    std::snprintf(exposure, sizeof exposure, "%.3f <SECONDS>", 0.005 * (1 + (i * 37) % 2000));
-    char id[32];
-    std::snprintf(id, sizeof id, "C%07d", i);
     const std::string lines[] = {
         "PDS_VERSION_ID = PDS3",
         "RECORD_TYPE = VARIABLE_LENGTH",
-        "SPACECRAFT_NAME = VOYAGER_" + std::string(i % 2 ? "1" : "2"),
+        "SPACECRAFT_NAME = " + generated::Spacecraft(i),
         "INSTRUMENT_NAME = NARROW_ANGLE_CAMERA",
-        std::string("TARGET_NAME = ") + kTargets[i % std::size(kTargets)],
-        std::string("FILTER_NAME = ") + kFilters[(i / 3) % std::size(kFilters)],
-        "START_TIME = " + time.toStdString(),
-        std::string("EXPOSURE_DURATION = ") + exposure,
-        std::string("IMAGE_ID = \"") + id + "\"",
+        std::string("TARGET_NAME = ") + generated::Target(i),
+        std::string("FILTER_NAME = ") + generated::Filter(i),
+        "START_TIME = " + generated::StartTime(i),
+        "EXPOSURE_DURATION = " + generated::Exposure(i),
+        "IMAGE_ID = \"" + generated::ImageId(i) + "\"",
         "OBJECT = IMAGE",
         "  LINES = 800",
         "  LINE_SAMPLES = 800",
@@ -351,15 +333,6 @@ std::string frameLabel(int i) {
         text += line + "\r\n";
     }
     return text;
-}
-
-QByteArray thumbnailPng(int picture) {
-    const pdsenc::Image image = pdsenc::PlanetImage(std::uint64_t(picture));
-    Frame frame;
-    frame.width = image.width;
-    frame.height = image.height;
-    frame.levels = image.pixels;
-    return catalog::ThumbnailPng(ShrinkToThumbnail(frame));
 }
 
 // The catalog and the files its rows name, built once and kept: each file an
@@ -378,18 +351,14 @@ bool buildSearchCatalog(const fs::path& work, fs::path* catalogFile) {
     fs::remove_all(work);
     fs::create_directories(work);
     catalog::Problem problem;
-    auto catalog = catalog::Catalog::Open(QString::fromStdString(catalogFile->string()), nullptr,
-                                          &problem);
+    auto catalog =
+        catalog::Catalog::Open(QString::fromStdString(catalogFile->string()), nullptr, &problem);
     if (!catalog) {
         std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
         return false;
     }
-    std::vector<QByteArray> thumbnails;
-    for (int p = 0; p < kPictures; ++p) {
-        thumbnails.push_back(thumbnailPng(p));
-    }
-    std::vector<catalog::IndexedFile> batch;
-    for (int i = 0; i < kCatalogFrames; ++i) {
+    const std::vector<QByteArray> thumbnails = generated::Thumbnails();
+    const bool stored = generated::StoreRows(*catalog, kCatalogFrames, [&](int i) {
         char name[96];
         std::snprintf(name, sizeof name, "volumes/VG_%04d/DATA/C%05d/C%07d.IMQ", i / 2500,
                       i / kFramesPerFolder, i);
@@ -408,17 +377,13 @@ bool buildSearchCatalog(const fs::path& work, fs::path* catalogFile) {
         FileDescription description;
         description.label = pds::ParseLabel(frameLabel(i));
         catalog::FillFromLabel(description, &f);
-        f.thumbnail = thumbnails[std::size_t(i % kPictures)];
+        f.thumbnail = thumbnails[std::size_t(i % generated::kPictures)];
         f.thumbnailWidth = kThumbSide;
         f.thumbnailHeight = kThumbSide;
-        batch.push_back(std::move(f));
-        if (int(batch.size()) == kStoreBatch || i + 1 == kCatalogFrames) {
-            if (!catalog->store(batch, &problem)) {
-                std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
-                return false;
-            }
-            batch.clear();
-        }
+        return f;
+    });
+    if (!stored) {
+        return false;
     }
     if (!catalog->markIndexed(&problem)) {
         return false;
@@ -460,9 +425,9 @@ void BM_SearchFirstPage(benchmark::State& state, const char* query, const char* 
         if (!form->Searching() || form->DrawnCount() != shown || shown == 0 ||
             form->ThumbAt(shown - 1)->Thumb == nullptr ||
             form->ThumbAt(0)->Thumb->Picture().isNull()) {
-            state.SkipWithError(("the first page was not drawn: " +
-                                 form->SearchMessage->text().toStdString())
-                                    .c_str());
+            state.SkipWithError(
+                ("the first page was not drawn: " + form->SearchMessage->text().toStdString())
+                    .c_str());
             break;
         }
         state.ResumeTiming();
@@ -528,4 +493,6 @@ BENCHMARK(BM_SearchScrollPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return RunWidgetBenchmarks(argc, argv);
+}

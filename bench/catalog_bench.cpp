@@ -48,11 +48,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QThread>
-#include <QTimeZone>
 
 #include <atomic>
 #include <cstdio>
@@ -64,6 +62,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "generatedframes.h"
 #include "indexer.h"
 #include "pdsframe.h"
 #include "pdslabel.h"
@@ -80,23 +79,13 @@ constexpr int kLabelVolumeFiles = 10000;
 // Label-only frames are small: their labels are what is read.
 constexpr int kLabelFrameSide = 96;
 constexpr int kThumbnailVolumeFiles = 1000;
-// Distinct pictures in the volumes; each file has its own label.
-constexpr int kPictures = 16;
 constexpr int kCatalogFrames = 200000;
-constexpr int kStoreBatch = 1000;
 constexpr int kPage = 24;
 constexpr double kThumbnailRatioTarget = 1.2;
 constexpr double kSearchTargetMs = 50;
 constexpr double kThumbnailTargetMs = 30;
 constexpr double kSizeTargetBytes = 2.5e9;
-// 1979-03-01T00:00:00Z, then 97 frames a day.
-constexpr double kFirstFrameTime = 289094400;
-constexpr double kFrameInterval = 86400.0 / 97;
 
-const char* const kTargets[] = {"JUPITER",  "IO",     "EUROPA", "GANYMEDE",
-                                "CALLISTO", "SATURN", "TITAN",  "RINGS"};
-const char* const kFilters[] = {"VIOLET", "BLUE", "CLEAR",  "GREEN",
-                                "ORANGE", "UV",   "CH4_JS", "SODIUM"};
 const char* const kCameras[] = {"NARROW_ANGLE_CAMERA", "WIDE_ANGLE_CAMERA"};
 
 void writeBytes(const fs::path& path, const pdsenc::Bytes& bytes) {
@@ -107,24 +96,14 @@ void writeBytes(const fs::path& path, const pdsenc::Bytes& bytes) {
 
 // A frame's own label lines: target, filter, camera, time, exposure, id.
 std::vector<std::string> frameKeywords(int i) {
-    const std::string time =
-        QDateTime::fromMSecsSinceEpoch(qint64((kFirstFrameTime + i * kFrameInterval) * 1000),
-                                       QTimeZone::utc())
-            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
-            .toStdString();
-    char exposure[64];
-    std::snprintf(exposure, sizeof exposure, "EXPOSURE_DURATION = %.3f <SECONDS>",
-                  0.005 * (1 + (i * 37) % 2000));
-    char id[64];
-    std::snprintf(id, sizeof id, "IMAGE_ID = \"C%07d\"", i);
     return {
-        std::string("SPACECRAFT_NAME = VOYAGER_") + (i % 2 ? "1" : "2"),
-        std::string("TARGET_NAME = ") + kTargets[i % std::size(kTargets)],
-        std::string("FILTER_NAME = ") + kFilters[(i / 3) % std::size(kFilters)],
+        "SPACECRAFT_NAME = " + generated::Spacecraft(i),
+        std::string("TARGET_NAME = ") + generated::Target(i),
+        std::string("FILTER_NAME = ") + generated::Filter(i),
         std::string("INSTRUMENT_NAME = ") + kCameras[(i / 7) % std::size(kCameras)],
-        std::string("START_TIME = ") + time,
-        exposure,
-        id,
+        "START_TIME = " + generated::StartTime(i),
+        "EXPOSURE_DURATION = " + generated::Exposure(i),
+        "IMAGE_ID = \"" + generated::ImageId(i) + "\"",
         "NOTE = \"Generated frame for the catalog benchmark\"",
     };
 }
@@ -137,12 +116,12 @@ fs::path writeVolume(const fs::path& dir, int count, int width, int height) {
     }
     fs::remove_all(dir);
     std::vector<pdsenc::Image> pictures;
-    for (int p = 0; p < kPictures; ++p) {
+    for (int p = 0; p < generated::kPictures; ++p) {
         pictures.push_back(pdsenc::PlanetImageSized(std::uint64_t(p), width, height));
     }
     for (int i = 0; i < count; ++i) {
         pdsenc::LabelledFramePlan plan;
-        plan.image = pictures[std::size_t(i % kPictures)];
+        plan.image = pictures[std::size_t(i % generated::kPictures)];
         plan.keywords = frameKeywords(i);
         char name[64];
         std::snprintf(name, sizeof name, "C%04d/C%07d.IMQ", i / 500, i);
@@ -218,19 +197,10 @@ void decodeAll(benchmark::State& state, const fs::path& volume, LineDecoderKind 
 
 // --- The catalog of 200,000 frames ---
 
-QByteArray thumbnailPng(int picture) {
-    const pdsenc::Image image = pdsenc::PlanetImage(std::uint64_t(picture));
-    Frame frame;
-    frame.width = image.width;
-    frame.height = image.height;
-    frame.levels = image.pixels;
-    return catalog::ThumbnailPng(ShrinkToThumbnail(frame));
-}
-
 // Builds the catalog (if it is not there from an earlier run) by storing rows
 // directly: each frame a label of the outer-planet kind (about 45
 // statements) with its own target, filter, camera, time, exposure and id, and
-// one of kPictures thumbnails.
+// one of generated::kPictures thumbnails.
 bool buildLargeCatalog(const fs::path& file) {
     const fs::path done = file.string() + ".complete";
     if (fs::exists(done) && fs::exists(file)) {
@@ -245,10 +215,7 @@ bool buildLargeCatalog(const fs::path& file) {
         std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
         return false;
     }
-    std::vector<QByteArray> thumbnails;
-    for (int p = 0; p < kPictures; ++p) {
-        thumbnails.push_back(thumbnailPng(p));
-    }
+    const std::vector<QByteArray> thumbnails = generated::Thumbnails();
     // The template label without the keywords each frame states itself.
     std::vector<std::string> base;
     for (const std::string& line : pdsenc::OuterPlanetFrameLabel()) {
@@ -258,8 +225,7 @@ bool buildLargeCatalog(const fs::path& file) {
             base.push_back(line);
         }
     }
-    std::vector<IndexedFile> batch;
-    for (int i = 0; i < kCatalogFrames; ++i) {
+    const bool stored = generated::StoreRows(*catalog, kCatalogFrames, [&](int i) {
         std::vector<std::string> lines = frameKeywords(i);
         lines.insert(lines.end(), base.begin(), base.end());
         FileDescription description;
@@ -275,19 +241,12 @@ bool buildLargeCatalog(const fs::path& file) {
         f.lineSamples = 800;
         f.sampleType = QStringLiteral("UNSIGNED_INTEGER");
         FillFromLabel(description, &f);
-        f.thumbnail = thumbnails[std::size_t(i % kPictures)];
+        f.thumbnail = thumbnails[std::size_t(i % generated::kPictures)];
         f.thumbnailWidth = kThumbSide;
         f.thumbnailHeight = kThumbSide;
-        batch.push_back(std::move(f));
-        if (int(batch.size()) == kStoreBatch) {
-            if (!catalog->store(batch, &problem)) {
-                std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
-                return false;
-            }
-            batch.clear();
-        }
-    }
-    if (!catalog->store(batch, &problem) || !catalog->markIndexed(&problem)) {
+        return f;
+    });
+    if (!stored || !catalog->markIndexed(&problem)) {
         std::fprintf(stderr, "%s\n", problem.text.toLocal8Bit().constData());
         return false;
     }
@@ -374,17 +333,15 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("decode/all-cores",
-                                 [&](benchmark::State& s) {
-                                     decodeAll(s, thumbVolume, LineDecoderKind::Table);
-                                 })
+    benchmark::RegisterBenchmark(
+        "decode/all-cores",
+        [&](benchmark::State& s) { decodeAll(s, thumbVolume, LineDecoderKind::Table); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("decode/all-cores-tree",
-                                 [&](benchmark::State& s) {
-                                     decodeAll(s, thumbVolume, LineDecoderKind::Tree);
-                                 })
+    benchmark::RegisterBenchmark(
+        "decode/all-cores-tree",
+        [&](benchmark::State& s) { decodeAll(s, thumbVolume, LineDecoderKind::Tree); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();
