@@ -3,6 +3,8 @@
 
 #include "terminal.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -14,6 +16,32 @@ const char kEraseLine[] = "\r\033[K";
 const QString kEllipsis = QStringLiteral("...");
 
 }  // namespace
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+int UsageError(const QString& program, const char* usage, const QString& problem) {
+    Print(stderr, QStringLiteral("%1: %2\n%3\nTry '%1 --help' for more information.\n")
+                      .arg(program, problem, QLatin1String(usage)));
+    return kExitUsage;
+}
+
+std::optional<int> AnswerHelpOrVersion(const QCommandLineParser& parser, const QString& program,
+                                       const char* usage) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        QString help = parser.helpText();
+        help.replace(0, help.indexOf(QLatin1Char('\n')), QLatin1String(usage));
+        Print(stdout, help);
+        return kExitOk;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        Print(stdout,
+              QStringLiteral("%1 %2\n").arg(program, QCoreApplication::applicationVersion()));
+        return kExitOk;
+    }
+    return std::nullopt;
+}
 
 Console::Console(const QString& program, std::FILE* out, std::FILE* err, bool quiet,
                  bool showProgress)

@@ -4,10 +4,28 @@
 // anything else is written.
 #pragma once
 
+#include <QCommandLineParser>
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+// Exit statuses of the command-line tools.
+constexpr int kExitOk = 0;      // everything done
+constexpr int kExitFailed = 1;  // some files, or the catalog, failed
+constexpr int kExitUsage = 2;   // wrong usage
+
+// Writes text in the locale's encoding.
+void Print(std::FILE* stream, const QString& text);
+// A usage error of `program`: the problem, the usage line and where help is,
+// on standard error. Returns kExitUsage.
+int UsageError(const QString& program, const char* usage, const QString& problem);
+// Answers --help (its first line the usage, not the program's full path) or
+// --version when the parser has seen them, with the exit status; nothing
+// when neither was asked for.
+std::optional<int> AnswerHelpOrVersion(const QCommandLineParser& parser, const QString& program,
+                                       const char* usage);
 
 struct Progress {
     int done = 0;

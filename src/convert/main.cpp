@@ -16,21 +16,10 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
 const char kUsage[] = "Usage: orn-convert [options] PATH...";
 
-void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
 int usageError(const QString& problem) {
-    print(stderr,
-          QStringLiteral("orn-convert: %1\n%2\nTry 'orn-convert --help' for more information.\n")
-              .arg(problem, QLatin1String(kUsage)));
-    return kExitUsage;
+    return UsageError(QStringLiteral("orn-convert"), kUsage, problem);
 }
 
 }  // namespace
@@ -45,16 +34,15 @@ int main(int argc, char** argv) {
         QStringLiteral("Converts PDS images (compressed .imq and .ibg frames, uncompressed .img\n"
                        "frames with attached or detached .lbl labels) to PNG, BMP or PGM files.\n"
                        "PATH is a file, or a directory whose image files are converted."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption recursiveOption({QStringLiteral("r"), QStringLiteral("recursive")},
                                              QStringLiteral("Descend into sub-directories."));
     const QCommandLineOption formatOption(
         {QStringLiteral("f"), QStringLiteral("format")},
         QStringLiteral("Output format: png (default), tiff, fits, pgm or bmp. PNG, TIFF and FITS "
                        "carry the label inside; PNG, TIFF, FITS and PGM keep 16-bit values."),
-        QStringLiteral("format"),
-        QStringLiteral("png"));
+        QStringLiteral("format"), QStringLiteral("png"));
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write the outputs into <dir> (created if missing; with -r the "
@@ -93,7 +81,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")},
                                          QStringLiteral("Write nothing but errors."));
     parser.addOptions({recursiveOption, formatOption, outputOption, labelOption, printLabelOption,
-                       infoOption, labelInPgmOption, decoderOption, jobsOption, keepOption, strictOption, quietOption});
+                       infoOption, labelInPgmOption, decoderOption, jobsOption, keepOption,
+                       strictOption, quietOption});
     parser.addPositionalArgument(QStringLiteral("PATH"),
                                  QStringLiteral("Image files and directories to convert."),
                                  QStringLiteral("PATH..."));
@@ -101,17 +90,9 @@ int main(int argc, char** argv) {
     if (!parser.parse(QCoreApplication::arguments())) {
         return usageError(parser.errorText());
     }
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        // The parser's own first line names the program by its full path.
-        QString help = parser.helpText();
-        help.replace(0, help.indexOf(QLatin1Char('\n')), QLatin1String(kUsage));
-        print(stdout, help);
-        return kExitOk;
-    }
-    if (parser.isSet(versionOption)) {
-        print(stdout,
-              QStringLiteral("orn-convert %1\n").arg(QCoreApplication::applicationVersion()));
-        return kExitOk;
+    if (const std::optional<int> answered =
+            AnswerHelpOrVersion(parser, QStringLiteral("orn-convert"), kUsage)) {
+        return *answered;
     }
 
     ConvertOptions options;

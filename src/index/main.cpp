@@ -17,9 +17,6 @@ namespace {
 
 using namespace catalog;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 // Matches fetched from the catalog at a time while printing.
 constexpr int kPrintPage = 1000;
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
@@ -44,15 +41,8 @@ extern "C" void onInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-void print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
 int usageError(const QString& problem) {
-    print(stderr,
-          QStringLiteral("orn-index: %1\n%2\nTry 'orn-index --help' for more information.\n")
-              .arg(problem, QLatin1String(kUsage)));
-    return kExitUsage;
+    return UsageError(QStringLiteral("orn-index"), kUsage, problem);
 }
 
 // A CSV field: quoted when it holds a comma, a quote or a line break, its
@@ -247,8 +237,8 @@ int main(int argc, char** argv) {
         "files that changed and forgets files that are gone.\n"
         "Queries: KEYWORD=value, KEYWORD~text, KEYWORD>=value, KEYWORD<=value, free words;\n"
         "a blank means and, OR means or, parentheses group; see the README."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption catalogOption(
         QStringLiteral("catalog"),
         QStringLiteral("The catalog: an SQLite file, or postgresql://user@host:port/database "
@@ -291,15 +281,9 @@ int main(int argc, char** argv) {
     if (!parser.parse(QCoreApplication::arguments())) {
         return usageError(parser.errorText());
     }
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        QString help = parser.helpText();
-        help.replace(0, help.indexOf(QLatin1Char('\n')), QLatin1String(kUsage));
-        print(stdout, help);
-        return kExitOk;
-    }
-    if (parser.isSet(versionOption)) {
-        print(stdout, QStringLiteral("orn-index %1\n").arg(QCoreApplication::applicationVersion()));
-        return kExitOk;
+    if (const std::optional<int> answered =
+            AnswerHelpOrVersion(parser, QStringLiteral("orn-index"), kUsage)) {
+        return *answered;
     }
 
     const QStringList paths = parser.positionalArguments();
