@@ -1,5 +1,5 @@
 // orn-convert: converts PDS images, single files or whole directories, to
-// PNG, BMP or PGM files, or prints their labels or what each file is.
+// PNG, TIFF, FITS, PGM or BMP files, or prints their labels or what each file is.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QThread>
@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Converts PDS images (compressed .imq and .ibg frames, uncompressed .img\n"
-                       "frames with attached or detached .lbl labels) to PNG, BMP or PGM files.\n"
+                       "frames with attached or detached .lbl labels) to PNG, TIFF, FITS, PGM\n"
+                       "or BMP files.\n"
                        "PATH is a file, or a directory whose image files are converted."));
     parser.addHelpOption();
     parser.addVersionOption();
