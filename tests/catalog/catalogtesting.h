@@ -40,6 +40,7 @@
 #include "pdslayouts.h"
 #include "testimages.h"
 #include "testutils.h"
+#include "unprivileged.h"
 
 namespace catalog {
 // How test names and messages show a back end.
@@ -56,7 +57,6 @@ constexpr int kRunTimeoutMs = 120000;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr uid_t kNobody = 65534;
 
 // Frames are small: the catalog cares about labels, and a small frame keeps
 // a volume of hundreds quick to write and to decode.
@@ -401,22 +401,7 @@ struct RunResult {
     QByteArray err;
 };
 
-// Permission checks mean nothing to root: as root, the program is run as the
-// unprivileged user through setpriv. Empty when that is impossible.
-inline QStringList UnprivilegedPrefix(bool* possible) {
-    *possible = true;
-    if (geteuid() != 0) {
-        return {};
-    }
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) {
-        *possible = false;
-        return {};
-    }
-    return {setpriv, QStringLiteral("--reuid=%1").arg(kNobody),
-            QStringLiteral("--regid=%1").arg(kNobody), QStringLiteral("--clear-groups"),
-            QStringLiteral("--")};
-}
+using testutils::UnprivilegedPrefix;
 
 inline QString IndexProgram() {
     return QString::fromStdString(testutils::binDir() + "/orn-index");

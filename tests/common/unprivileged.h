@@ -1,7 +1,11 @@
 // Permission bits do not stop root: what is done in the lifetime of an
-// Unprivileged runs as an ordinary user (nobody), so that unreadable and
-// unwritable files behave in the tests as they do for a user.
+// Unprivileged runs as an ordinary user (nobody), and UnprivilegedPrefix runs
+// a program as that user, so that unreadable and unwritable files behave in
+// the tests as they do for a user.
 #pragma once
+
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +14,13 @@
 
 namespace testutils {
 
+constexpr uid_t kNobodyUid = 65534;
+
 class Unprivileged {
 public:
     Unprivileged() : FWasRoot(geteuid() == 0) {
         if (FWasRoot) {
-            EXPECT_EQ(seteuid(kNobody), 0);
+            EXPECT_EQ(seteuid(kNobodyUid), 0);
         }
     }
     ~Unprivileged() {
@@ -26,8 +32,25 @@ public:
     Unprivileged& operator=(const Unprivileged&) = delete;
 
 private:
-    static constexpr uid_t kNobody = 65534;
     bool FWasRoot;
 };
+
+// The command's prefix that runs a program as nobody when the tests run as
+// root (through setpriv); empty otherwise, and empty with `possible` false
+// when root cannot do it.
+inline QStringList UnprivilegedPrefix(bool* possible) {
+    *possible = true;
+    if (geteuid() != 0) {
+        return {};
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        *possible = false;
+        return {};
+    }
+    return {setpriv, QStringLiteral("--reuid=%1").arg(kNobodyUid),
+            QStringLiteral("--regid=%1").arg(kNobodyUid), QStringLiteral("--clear-groups"),
+            QStringLiteral("--")};
+}
 
 }  // namespace testutils

@@ -240,7 +240,7 @@ class Permissions : public testing::Test {
 protected:
     void SetUp() override {
         bool possible = false;
-        unprivilegedPrefix(&possible);
+        UnprivilegedPrefix(&possible);
         if (!possible) {
             GTEST_SKIP() << "running as root without setpriv: file permissions cannot be tested";
         }

@@ -23,6 +23,7 @@
 #include "testimages.h"
 #include "pdsreader.h"
 #include "testutils.h"
+#include "unprivileged.h"
 
 namespace converttest {
 
@@ -33,7 +34,6 @@ constexpr int kRunTimeoutMs = 120000;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr uid_t kNobody = 65534;
 
 struct RunResult {
     int exitCode = -1;
@@ -55,22 +55,7 @@ inline QString qs(const fs::path& p) {
     return QString::fromStdString(p.string());
 }
 
-// Permission checks mean nothing to root: as root, the program is run as the
-// unprivileged user through setpriv. Empty when that is impossible.
-inline QStringList unprivilegedPrefix(bool* possible) {
-    *possible = true;
-    if (geteuid() != 0) {
-        return {};
-    }
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty()) {
-        *possible = false;
-        return {};
-    }
-    return {setpriv, QStringLiteral("--reuid=%1").arg(kNobody),
-            QStringLiteral("--regid=%1").arg(kNobody), QStringLiteral("--clear-groups"),
-            QStringLiteral("--")};
-}
+using testutils::UnprivilegedPrefix;
 
 // Runs orn-convert with `args` in `workDir`; as an unprivileged user when asked.
 inline RunResult runConvert(const QStringList& args, const fs::path& workDir = {},
@@ -78,7 +63,7 @@ inline RunResult runConvert(const QStringList& args, const fs::path& workDir = {
     QStringList command;
     if (unprivileged) {
         bool possible = false;
-        command = unprivilegedPrefix(&possible);
+        command = UnprivilegedPrefix(&possible);
     }
     command << QString::fromStdString(testutils::binDir() + "/orn-convert");
     command << args;
