@@ -7,6 +7,7 @@
 #include "greypalette.h"
 #include "modal.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 #include "thumbimage.h"
 #include "unprivileged.h"
 
@@ -292,9 +293,9 @@ SeenViewer viewerOpenedBy(const std::function<void()>& action) {
         auto* view = qobject_cast<TFullResView*>(&window);
         EXPECT_NE(view, nullptr);
         if (view != nullptr) {
-            seen = {view->FileName(), view->LabelView->toPlainText(),
-                    view->DisplayBitmap().pixelIndex(400, 400), view->ReasonBanner->text(),
-                    !view->ReasonBanner->isHidden()};
+            seen = {view->FileName(), view->controls().LabelView->toPlainText(),
+                    view->DisplayBitmap().pixelIndex(400, 400), view->controls().ReasonBanner->text(),
+                    !view->controls().ReasonBanner->isHidden()};
         }
         return 0;
     });
