@@ -121,8 +121,8 @@ void BM_CycleTick(benchmark::State& state) {
     }
     state.counters["paints"] =
         benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
-    state.counters["viewport_px"] =
-        view.controls().ImageView->viewport()->width() * view.controls().ImageView->viewport()->height();
+    state.counters["viewport_px"] = view.controls().ImageView->viewport()->width() *
+                                    view.controls().ImageView->viewport()->height();
 }
 BENCHMARK(BM_CycleTick)
     ->Args({kDesignedWidth, kDesignedHeight})
@@ -174,9 +174,10 @@ void BM_StatusBarMove(benchmark::State& state) {
     int x = 0;
     for (auto _ : state) {
         x = (x + kStep) % viewport->width();
-        const QPointF at = view.controls().Image->mapFrom(viewport, QPointF(x, viewport->height() / 2));
-        QMouseEvent move(QEvent::MouseMove, at, view.controls().Image->mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        const QPointF at =
+            view.controls().Image->mapFrom(viewport, QPointF(x, viewport->height() / 2));
+        QMouseEvent move(QEvent::MouseMove, at, view.controls().Image->mapToGlobal(at),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view.controls().Image, &move);
         QCoreApplication::processEvents();
     }

@@ -98,28 +98,47 @@ TEST_F(FormTest, StartsInTheDesignedState) {
     // invert, tools, stop, as designed; export beside save, and after stop
     // the histogram, the zoom of the whole frame and the previous and next
     // file. Every button with its glyph.
-    const QList<QWidget*> expected = {
-        view->controls().ToolButton1, view->controls().DoZoom,      view->controls().ToolButton2,   view->controls().Copy,
-        view->controls().SaveFile,    view->controls().ExportFile,  view->controls().ToolButton3,   view->controls().bInvert,
-        view->controls().Tools,       view->controls().StopCycle,   view->controls().histogramSeparator,   view->controls().ShowHistogram,
-        view->controls().zoomSeparator, view->controls().ZoomOut,     view->controls().ZoomIn,        view->controls().ZoomFit,
-        view->controls().ZoomActual,  view->controls().navigationSeparator, view->controls().PreviousImage, view->controls().NextImage};
+    const QList<QWidget*> expected = {view->controls().ToolButton1,
+                                      view->controls().DoZoom,
+                                      view->controls().ToolButton2,
+                                      view->controls().Copy,
+                                      view->controls().SaveFile,
+                                      view->controls().ExportFile,
+                                      view->controls().ToolButton3,
+                                      view->controls().bInvert,
+                                      view->controls().Tools,
+                                      view->controls().StopCycle,
+                                      view->controls().histogramSeparator,
+                                      view->controls().ShowHistogram,
+                                      view->controls().zoomSeparator,
+                                      view->controls().ZoomOut,
+                                      view->controls().ZoomIn,
+                                      view->controls().ZoomFit,
+                                      view->controls().ZoomActual,
+                                      view->controls().navigationSeparator,
+                                      view->controls().PreviousImage,
+                                      view->controls().NextImage};
     QList<QWidget*> order;
     for (QAction* action : view->controls().ToolBar1->actions()) {
         order.append(view->controls().ToolBar1->widgetForAction(action));
     }
     EXPECT_EQ(order, expected);
     for (QToolButton* button :
-         {view->controls().DoZoom, view->controls().Copy, view->controls().SaveFile, view->controls().bInvert, view->controls().Tools, view->controls().StopCycle,
-          view->controls().MoveLeft, view->controls().MoveRight, view->controls().ExportFile, view->controls().ShowHistogram, view->controls().ZoomOut,
-          view->controls().ZoomIn, view->controls().ZoomFit, view->controls().ZoomActual, view->controls().PreviousImage, view->controls().NextImage}) {
+         {view->controls().DoZoom, view->controls().Copy, view->controls().SaveFile,
+          view->controls().bInvert, view->controls().Tools, view->controls().StopCycle,
+          view->controls().MoveLeft, view->controls().MoveRight, view->controls().ExportFile,
+          view->controls().ShowHistogram, view->controls().ZoomOut, view->controls().ZoomIn,
+          view->controls().ZoomFit, view->controls().ZoomActual, view->controls().PreviousImage,
+          view->controls().NextImage}) {
         EXPECT_FALSE(button->icon().isNull());
     }
     // Every tool bar glyph is its own: no added command looks like another.
     const QList<QToolButton*> buttons = {
-        view->controls().DoZoom,    view->controls().Copy,       view->controls().SaveFile,      view->controls().bInvert,  view->controls().Tools,
-        view->controls().StopCycle, view->controls().ExportFile, view->controls().ShowHistogram, view->controls().ZoomOut,  view->controls().ZoomIn,
-        view->controls().ZoomFit,   view->controls().ZoomActual, view->controls().PreviousImage, view->controls().NextImage};
+        view->controls().DoZoom,        view->controls().Copy,          view->controls().SaveFile,
+        view->controls().bInvert,       view->controls().Tools,         view->controls().StopCycle,
+        view->controls().ExportFile,    view->controls().ShowHistogram, view->controls().ZoomOut,
+        view->controls().ZoomIn,        view->controls().ZoomFit,       view->controls().ZoomActual,
+        view->controls().PreviousImage, view->controls().NextImage};
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         for (qsizetype j = i + 1; j < buttons.size(); ++j) {
             EXPECT_NE(buttons[i]->icon().pixmap(18, 18).toImage(),
@@ -140,7 +159,8 @@ TEST_F(FormTest, StartsInTheDesignedState) {
     EXPECT_TRUE(view->controls().HistogramDock->isHidden());
 
     EXPECT_EQ(view->controls().Tools->menu(), view->controls().ProcessingMenu);
-    EXPECT_EQ(view->controls().ProcessingMenu->defaultAction(), view->controls().RestoretoOriginal1);
+    EXPECT_EQ(view->controls().ProcessingMenu->defaultAction(),
+              view->controls().RestoretoOriginal1);
     QStringList items;
     for (QAction* action : view->controls().ProcessingMenu->actions()) {
         items.append(action->text());
@@ -333,7 +353,8 @@ TEST_F(FormTest, ZoomButtonOnTheLabelTabShowsThePanelAboveTheText) {
     view->controls().DoZoom->click();
     EXPECT_TRUE(view->controls().ZoomPanel->isVisible());
     EXPECT_TRUE(view->controls().DoZoom->isChecked());
-    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ZoomPanel, view->controls().ZoomPanel->geometry().center()));
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ZoomPanel,
+                        view->controls().ZoomPanel->geometry().center()));
 }
 
 // ---- Closing ---------------------------------------------------------------

@@ -37,7 +37,8 @@ protected:
     // The pointer moved by the window system to image pixel (x, y) of the
     // scrolled image.
     void pointAt(int x, int y) {
-        QTest::mouseMove(FView->windowHandle(), FView->controls().Image->mapTo(FView.get(), QPoint(x, y)));
+        QTest::mouseMove(FView->windowHandle(),
+                         FView->controls().Image->mapTo(FView.get(), QPoint(x, y)));
     }
 
     std::unique_ptr<TFullResView> FView;
@@ -118,7 +119,8 @@ TEST_F(MagnifierTest, ViewKeepsItsColoursUntilTheNextMove) {
     FView->bInvertClick();
     EXPECT_EQ(FView->controls().ZoomedImage->Picture().colorTable(), before);
     FView->ImageMouseMove(400, 400);
-    EXPECT_EQ(FView->controls().ZoomedImage->Picture().colorTable(), FView->DisplayBitmap().colorTable());
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture().colorTable(),
+              FView->DisplayBitmap().colorTable());
 }
 
 // ---- Keys ------------------------------------------------------------------
@@ -197,7 +199,8 @@ TEST_F(MagnifierTest, KeysWithAltCtrlOrMetaDoNothing) {
          {Qt::AltModifier, Qt::ControlModifier, Qt::MetaModifier}) {
         for (const char key : {'z', 'Z', 'l', 'r', '+', '-'}) {
             QTest::keyClick(FView->controls().ImageView, key, modifier);
-            EXPECT_FALSE(FView->controls().ZoomPanel->isVisibleTo(FView.get())) << key << " " << modifier;
+            EXPECT_FALSE(FView->controls().ZoomPanel->isVisibleTo(FView.get()))
+                << key << " " << modifier;
             EXPECT_EQ(FView->controls().ZoomPanel->x(), 128) << key << " " << modifier;
             EXPECT_EQ(FView->controls().ZoomFactor->value(), 20) << key << " " << modifier;
         }
@@ -222,7 +225,8 @@ TEST_F(MagnifierTest, PlusTakesEffectAtTheNextMove) {
     const QImage before = FView->controls().ZoomedImage->Picture().copy();
     FView->FormKeyPress(u'+');
     EXPECT_EQ(FView->controls().ZoomFactor->value(), 21);
-    EXPECT_EQ(FView->controls().ZoomedImage->Picture(), before) << "the slider has no change handler";
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture(), before)
+        << "the slider has no change handler";
     FView->ImageMouseMove(400, 400);
     const QImage& view = FView->controls().ZoomedImage->Picture();
     const QImage& image = FView->DisplayBitmap();
@@ -266,7 +270,8 @@ TEST_P(ShortcutTest, DoesItsCommandWhereItBelongs) {
     view->SetFileList({ImagePath(first), ImagePath(second)}, 0);
     view->show();
     view->controls().Tabs->setCurrentIndex(c.tab);
-    QWidget* focus = c.tab == 0 ? static_cast<QWidget*>(view->controls().ImageView) : view->controls().LabelView;
+    QWidget* focus =
+        c.tab == 0 ? static_cast<QWidget*>(view->controls().ImageView) : view->controls().LabelView;
     focus->setFocus();
 
     Effects seen;

@@ -120,18 +120,20 @@ TEST_F(NavigationTest, EachFileShowsItsOwnPictureLabelAndReason) {
     for (int y = 0; y < 800; y += 9) {
         ASSERT_EQ(view->DisplayBitmap().pixelIndex(401, y), y < 100 ? pattern.at(401, y) : 0) << y;
     }
-    EXPECT_TRUE(
-        view->controls().LabelView->toPlainText().startsWith(QStringLiteral("PDS_VERSION_ID = PDS3\n")));
+    EXPECT_TRUE(view->controls().LabelView->toPlainText().startsWith(
+        QStringLiteral("PDS_VERSION_ID = PDS3\n")));
 
     key(*view, Qt::Key_PageDown);  // OTHER: refused, black, its own label says why
     EXPECT_EQ(view->windowTitle(), FOther);
     EXPECT_EQ(view->State().condition, FileCondition::Unreadable);
-    EXPECT_TRUE(view->controls().ReasonBanner->text().startsWith(QStringLiteral("cannot be read: ")));
+    EXPECT_TRUE(
+        view->controls().ReasonBanner->text().startsWith(QStringLiteral("cannot be read: ")));
     EXPECT_TRUE(view->controls().ReasonBanner->text().contains(QStringLiteral("SOME-OTHER-CODE")));
     EXPECT_EQ(view->DisplayBitmap().size(), QSize(800, 800));
     EXPECT_EQ(Pixels(view->DisplayBitmap()), std::vector<std::uint8_t>(800 * 800, 0))
         << "nothing of the damaged file before it";
-    EXPECT_TRUE(view->controls().LabelView->toPlainText().contains(QStringLiteral("SOME-OTHER-CODE")));
+    EXPECT_TRUE(
+        view->controls().LabelView->toPlainText().contains(QStringLiteral("SOME-OTHER-CODE")));
     EXPECT_FALSE(view->controls().ExportFile->isEnabled());
     EXPECT_EQ(view->ValueCounts().total, 0u);
     EXPECT_EQ(view->controls().Readout->text(), "Zoom 100%");

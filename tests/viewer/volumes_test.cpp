@@ -61,14 +61,16 @@ TEST_F(WideFrameTest, TheMagnifierStopsAtTheFramesOwnEdges) {
     EXPECT_EQ(rect.Right, 1204);
     EXPECT_EQ(rect.Bottom, 1056);
     // The view's top-left pixel is the rectangle's.
-    EXPECT_EQ(FView->controls().ZoomedImage->Picture().pixelIndex(0, 0), FMars.at(1204 - 88, 1056 - 84));
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture().pixelIndex(0, 0),
+              FMars.at(1204 - 88, 1056 - 84));
     EXPECT_EQ(FView->controls().ZoomedImage->Picture().pixelIndex(176, 167), FMars.at(1203, 1055));
 }
 
 TEST_F(WideFrameTest, SaveWritesTheWholeFrameAndCopyPlacesIt) {
     const QString saved = folder() + QStringLiteral("/wide.bmp");
     {
-        ScopedSaveDialogHook hook([&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
+        ScopedSaveDialogHook hook(
+            [&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
         FView->controls().SaveFile->click();
     }
     const std::vector<std::uint8_t> bmp = testutils::readFile(saved.toStdString());
