@@ -49,6 +49,7 @@
 #include "reginifile.h"
 #include "testimages.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 #include "widgetbench.h"
 
 namespace {
@@ -111,17 +112,17 @@ void BM_CycleTick(benchmark::State& state) {
     ShownViewer shown(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TFullResView& view = *shown.view;
     PaintCounter counter;
-    view.Image->installEventFilter(&counter);
+    view.controls().Image->installEventFilter(&counter);
     view.StraightCycle1Click();
-    view.Cycler->stop();  // the ticks are driven here, one per iteration
+    view.controls().Cycler->stop();  // the ticks are driven here, one per iteration
     for (auto _ : state) {
         view.CyclerTimer();
         QCoreApplication::processEvents();
     }
     state.counters["paints"] =
         benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
-    state.counters["viewport_px"] =
-        view.ImageView->viewport()->width() * view.ImageView->viewport()->height();
+    state.counters["viewport_px"] = view.controls().ImageView->viewport()->width() *
+                                    view.controls().ImageView->viewport()->height();
 }
 BENCHMARK(BM_CycleTick)
     ->Args({kDesignedWidth, kDesignedHeight})
@@ -132,7 +133,7 @@ void BM_SweepTick(benchmark::State& state) {
     ShownViewer shown(kDesignedWidth, kDesignedHeight);
     TFullResView& view = *shown.view;
     view.HighContrastCycle1Click();
-    view.Cycler->stop();
+    view.controls().Cycler->stop();
     for (auto _ : state) {
         view.CyclerTimer();
         QCoreApplication::processEvents();
@@ -145,7 +146,7 @@ void BM_MagnifierMove(benchmark::State& state) {
     ShownViewer shown(kDesignedWidth, kDesignedHeight);
     TFullResView& view = *shown.view;
     view.DoZoomClick();
-    view.ZoomFactor->setValue(static_cast<int>(state.range(0)));
+    view.controls().ZoomFactor->setValue(static_cast<int>(state.range(0)));
     constexpr int kStep = 7;
     int x = 0;
     for (auto _ : state) {
@@ -166,22 +167,23 @@ void BM_StatusBarMove(benchmark::State& state) {
     }
     QCoreApplication::processEvents();
     PaintCounter counter;
-    view.StatusBar->installEventFilter(&counter);
-    view.Readout->installEventFilter(&counter);
-    QWidget* viewport = view.ImageView->viewport();
+    view.controls().StatusBar->installEventFilter(&counter);
+    view.controls().Readout->installEventFilter(&counter);
+    QWidget* viewport = view.controls().ImageView->viewport();
     constexpr int kStep = 3;
     int x = 0;
     for (auto _ : state) {
         x = (x + kStep) % viewport->width();
-        const QPointF at = view.Image->mapFrom(viewport, QPointF(x, viewport->height() / 2));
-        QMouseEvent move(QEvent::MouseMove, at, view.Image->mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view.Image, &move);
+        const QPointF at =
+            view.controls().Image->mapFrom(viewport, QPointF(x, viewport->height() / 2));
+        QMouseEvent move(QEvent::MouseMove, at, view.controls().Image->mapToGlobal(at),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.controls().Image, &move);
         QCoreApplication::processEvents();
     }
     state.counters["status_paints"] =
         benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
-    state.SetLabel(view.Readout->text().toStdString());
+    state.SetLabel(view.controls().Readout->text().toStdString());
 }
 BENCHMARK(BM_StatusBarMove)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -191,7 +193,7 @@ void BM_StretchApply(benchmark::State& state) {
     ShownViewer shown(kDesignedWidth, kDesignedHeight, state.range(0) == 1);
     TFullResView& view = *shown.view;
     view.ShowHistogramClick();
-    view.Histogram->Gamma->setValue(1.5);
+    view.controls().Histogram->Gamma->setValue(1.5);
     QCoreApplication::processEvents();
     const double low = view.StretchLow();
     const double high = view.StretchHigh();
@@ -211,7 +213,7 @@ void BM_StretchShown(benchmark::State& state) {
     view.ShowHistogramClick();
     QCoreApplication::processEvents();
     PaintCounter counter;
-    view.Image->installEventFilter(&counter);
+    view.controls().Image->installEventFilter(&counter);
     const double low = view.StretchLow();
     const double high = view.StretchHigh();
     const double step = (high - low) / 1000;

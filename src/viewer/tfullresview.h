@@ -18,11 +18,10 @@
 // change.
 #pragma once
 
-#include "colourtable.h"
 #include "exportimage.h"
 #include "imagefile.h"
 #include "magnifier.h"
-#include "stretch.h"
+#include "stretchstate.h"
 
 #include <QDialog>
 #include <QImage>
@@ -30,30 +29,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
-class HistogramPanel;
-class ImageControl;
-class QAction;
 class QCloseEvent;
-class QDockWidget;
 class QEvent;
-class QFrame;
 class QKeyEvent;
-class QLabel;
-class QMainWindow;
-class QMenu;
-class QPlainTextEdit;
-class QScrollArea;
-class QSlider;
-class QStatusBar;
-class QTabBar;
-class QTimer;
-class QToolBar;
-class QToolButton;
-class SaveDialog;
-class ToolSeparator;
+class ColourCycler;
+class ZoomPan;
+struct ViewerControls;
+enum class ViewerCommand;
 
 class TFullResView : public QDialog {
     Q_OBJECT
@@ -92,68 +78,19 @@ public:
     // The zoom of the whole frame: control pixels per frame pixel, and
     // whether it follows the window (fit to window).
     double ViewScale() const;
-    bool FitsWindow() const { return FFitWindow; }
+    bool FitsWindow() const;
 
     // The stretch: off (the colours are those of the palette tools), between
     // two stored values set by hand, or between the percentiles of the
     // histogram panel; and its limits in stored values.
-    enum class StretchMode { Off, Limits, Percent };
-    StretchMode Stretch() const { return FStretchMode; }
-    double StretchLow() const { return FStretchLow; }
-    double StretchHigh() const { return FStretchHigh; }
-    const ValueHistogram& ValueCounts() const { return FHistogram; }
+    using StretchMode = ::StretchMode;
+    StretchMode Stretch() const { return FStretch.mode(); }
+    double StretchLow() const { return FStretch.low(); }
+    double StretchHigh() const { return FStretch.high(); }
+    const ValueHistogram& ValueCounts() const { return FStretch.histogram(); }
 
-    // The controls, in the order of the form's design.
-    QToolBar* ToolBar1;
-    QLabel*
-        ReasonBanner;  // below the tool bar, on both tabs: why the file is damaged or unreadable
-    ToolSeparator* ToolButton1;
-    QToolButton* DoZoom;
-    QFrame* ZoomPanel;
-    ImageControl* ZoomedImage;
-    QSlider* ZoomFactor;
-    QToolButton* MoveLeft;
-    QToolButton* MoveRight;
-    QScrollArea* ImageView;
-    ImageControl* Image;
-    QTabBar* Tabs;
-    QPlainTextEdit* LabelView;
-    ToolSeparator* ToolButton2;
-    QToolButton* Copy;
-    QToolButton* SaveFile;
-    QToolButton* ExportFile;  // beside SaveFile: PNG, TIFF or FITS with the label
-    SaveDialog* SaveDlg;
-    ToolSeparator* ToolButton3;
-    QToolButton* bInvert;
-    QToolButton* Tools;
-    QMenu* ProcessingMenu;
-    QAction* RestoretoOriginal1;
-    QAction* SensitivetoDark1;
-    QAction* SensitivetoBright1;
-    QAction* SensitivetoMidrange1;
-    QTimer* Cycler;
-    QMenu* CycleColours1;
-    QAction* StraightCycle1;
-    QAction* HighContrastCycle1;
-    QAction* RandomCycle1;
-    QToolButton* StopCycle;
-    ToolSeparator* ToolButton4;
-    QToolButton* ShowHistogram;
-    ToolSeparator* ToolButton5;
-    QToolButton* ZoomOut;
-    QToolButton* ZoomIn;
-    QToolButton* ZoomFit;
-    QToolButton* ZoomActual;
-    ToolSeparator* ToolButton6;
-    QToolButton* PreviousImage;
-    QToolButton* NextImage;
-    // Between the banner and the tabs: the two views, and the histogram
-    // panel docked beside them or floating.
-    QMainWindow* ViewArea;
-    QDockWidget* HistogramDock;
-    HistogramPanel* Histogram;
-    QStatusBar* StatusBar;
-    QLabel* Readout;  // in the status bar: the pixel under the pointer, the zoom
+    // The form's controls (viewerlayout.h), for tests and benchmarks.
+    const ViewerControls& controls() const { return *FControls; }
 
 public slots:
     // Views and placement.
@@ -218,52 +155,44 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // What a tick of the Cycler does.
-    enum class CycleMode : std::uint8_t { Rotate = 0, Sweep = 1 };
-
-    void createControls();
-    void createToolBar();
-    void createZoomPanel();
-    void createProcessingMenu();
     void connectHandlers();
+    // The one place where the enabled and checked state of the commands is
+    // decided.
+    void updateActions();
     void showReason();
-    void startCycle(CycleMode mode);
+    void startCycle();
     void applyGreyLevels(const GreyLevels& levels);
     // After every change of the display bitmap's colour table.
     void colourTableChanged();
 
-    void createViewControls();
-    void connectViewHandlers();
     // Shows FFile: decodes it, its caption, label, banner and picture; then
     // frameLoaded brings the zoom, stretch, histogram, magnifier, status bar
     // and commands up to date with it.
     void loadFile();
     void frameLoaded();
     void moveInList(int step);
-    void updateNavigation();
+    // The folder the save and export dialogs open in.
+    QString outputFolder() const;
     // Command keys (Ctrl+..., Page Up/Down, F11) at their first delivery:
     // true when the viewer took the key.
     bool FormKeyDown(const QKeyEvent* key);
-
-    void setViewScale(double scale, QPoint anchor);
-    void followPointer();
-    void zoomStep(bool in, QPoint anchor);
-    void fitToWindow();
-    QPoint viewCentre() const;
-    // Events of the image and its scroll area that the viewer takes: the
-    // wheel with Ctrl, panning drags, moves and resizes (fit, the readout
-    // under a resting pointer), the pointer leaving. True when taken.
-    bool viewEvent(QObject* watched, QEvent* event);
+    void runCommand(ViewerCommand command);
     bool spaceKey(const QKeyEvent* key, bool pressed);
+    // The readout follows a resting pointer over a picture that moved.
+    void followPointer();
+    // The pointer left the image or the magnified view.
+    void pointerLeft(QObject* watched);
 
     void applyStretch();
     void resetStretchLimits();
     void showStatus();
 
+    std::unique_ptr<ViewerControls> FControls;
+    std::unique_ptr<ColourCycler> FCycler;
+    ZoomPan* FZoomPan = nullptr;
+    StretchState FStretch;
+
     std::uint32_t FCreatedMarker = 0;
-    GreyLevels FCycleTable{};
-    std::int32_t FCyclePos = 0;
-    CycleMode FCycleMode = CycleMode::Rotate;
     QImage* FSourceBitmap = nullptr;
     ImagePath FFile;
     FileState FState;
@@ -274,25 +203,12 @@ private:
     FileAt FFileAt;      // and the file at each place
     int FIndex = -1;
 
-    bool FFitWindow = false;
-    int FWheelRemainder = 0;  // Ctrl+wheel turn not yet worth a step
-    bool FSpaceHeld = false;
-    std::optional<QPoint> FPanFrom;  // where a pan started (global), while panning
-    QPoint FPanScroll;               // the scroll bars' values then
     Qt::WindowStates FStatesBeforeFullScreen;
-
-    StretchMode FStretchMode = StretchMode::Off;
-    double FStretchLow = 0;
-    double FStretchHigh = kColourTableSize - 1;
-    ValueHistogram FHistogram;
 
     // The pointer's picture pixel, on the image or on the magnified view, for
     // the status bar; and the rectangle the magnified view shows.
     std::optional<QPoint> FPointer;
     bool FPointerOnMagnifier = false;
-    // Where the pointer rests over the image's part of the view, in viewport
-    // pixels, while it does: the picture may move under it.
-    std::optional<QPoint> FPointerAt;
     std::optional<QPoint> FLastImagePointer;
     std::optional<ZoomRect> FZoomRect;
 

@@ -7,6 +7,7 @@
 #include "greypalette.h"
 #include "modal.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 #include "thumbimage.h"
 #include "unprivileged.h"
 
@@ -197,8 +198,7 @@ TEST_F(ConditionTest, AnUnreadableFileHasAnEmptyRedCellAndIsTriedAgain) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->State(), FileState::Unreadable("Permission denied"));
     EXPECT_TRUE(cell->Picture().isNull());
-    EXPECT_EQ(cell->ShownHint(),
-              folder.file("locked.imq") + "\ncannot be read: Permission denied");
+    EXPECT_EQ(cell->ShownHint(), folder.file("locked.imq") + "\ncannot be read: Permission denied");
     const QImage shown = cell->grab().toImage();
     EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, kRed);
     EXPECT_EQ(shown.pixel(99, 99) & 0xFFFFFF, kRed);
@@ -292,9 +292,10 @@ SeenViewer viewerOpenedBy(const std::function<void()>& action) {
         auto* view = qobject_cast<TFullResView*>(&window);
         EXPECT_NE(view, nullptr);
         if (view != nullptr) {
-            seen = {view->FileName(), view->LabelView->toPlainText(),
-                    view->DisplayBitmap().pixelIndex(400, 400), view->ReasonBanner->text(),
-                    !view->ReasonBanner->isHidden()};
+            seen = {view->FileName(), view->controls().LabelView->toPlainText(),
+                    view->DisplayBitmap().pixelIndex(400, 400),
+                    view->controls().ReasonBanner->text(),
+                    !view->controls().ReasonBanner->isHidden()};
         }
         return 0;
     });
@@ -334,7 +335,8 @@ TEST_F(PreviewTest, AScanClearsTheReason) {
 // ---- Names ------------------------------------------------------------------
 
 // A name with a byte that is not valid UTF-8 (Latin-1 "é"), made by its bytes.
-void writeByBytes(const browser_testing::BrowseFolder& folder, const std::string& name, const pdsenc::Bytes& bytes) {
+void writeByBytes(const browser_testing::BrowseFolder& folder, const std::string& name,
+                  const pdsenc::Bytes& bytes) {
     ASSERT_TRUE(testutils::writeFile(folder.path().toStdString() + "/" + name, bytes));
 }
 
@@ -361,8 +363,7 @@ TEST_F(ConditionTest, ANameThatIsNotValidTextIsListedDecodedAndOpenedByItsBytes)
     for (int i = 0; i < 3; ++i) {
         const ThumbEntry* entry = FForm->ThumbAt(i);
         const int level = entry->Thumb->Picture().pixelIndex(50, 50);
-        const SeenViewer seen =
-            viewerOpenedBy([&] { FForm->PreviewDblClick(entry->Thumb); });
+        const SeenViewer seen = viewerOpenedBy([&] { FForm->PreviewDblClick(entry->Thumb); });
         EXPECT_EQ(seen.fileName, entry->Path);
         EXPECT_EQ(seen.centrePixel, level);
         EXPECT_EQ(seen.label, QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(level));

@@ -13,6 +13,7 @@
 #include "query.h"
 #include "thumbimage.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 #include "tindexdialog.h"
 
 #include <QComboBox>
@@ -418,7 +419,7 @@ TEST_F(SearchTest, TheViewerPagesThroughMatchesNotReadYet) {
     ScopedModalHook hook([&](QDialog& window) {
         auto& view = dynamic_cast<TFullResView&>(window);
         for (int i = 0; i < 30; ++i) {
-            view.NextImage->click();
+            view.controls().NextImage->click();
         }
         shown.push_back(view.windowTitle());
         shown.push_back(QString::number(view.DisplayBitmap().pixelIndex(50, 50)));

@@ -4,6 +4,7 @@
 #include "modal.h"
 #include "taboutox.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 #include "thumbimage.h"
 #include "toptions.h"
 
@@ -123,7 +124,7 @@ struct ModalLog {
     ScopedModalHook hook{[this](QDialog& window) {
         Seen s{window.metaObject()->className(), window.windowTitle(), {}, -1, &window};
         if (auto* view = qobject_cast<TFullResView*>(&window)) {
-            s.label = view->LabelView->toPlainText();
+            s.label = view->controls().LabelView->toPlainText();
             s.centrePixel = view->DisplayBitmap().pixelIndex(400, 400);
         }
         seen.push_back(s);

@@ -7,6 +7,7 @@
 #include "modal.h"
 #include "thumbimage.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -80,8 +81,8 @@ TEST_F(BrowserListTest, TheViewerGetsTheListAndTheSelectedPlaceInIt) {
         bool next = false;
         QString shown;
         view(index, [&](TFullResView& viewer) {
-            previous = viewer.PreviousImage->isEnabled();
-            next = viewer.NextImage->isEnabled();
+            previous = viewer.controls().PreviousImage->isEnabled();
+            next = viewer.controls().NextImage->isEnabled();
             shown = viewer.ShownFile().text();
             EXPECT_EQ(viewer.ShownIndex(), index);
         });

@@ -56,16 +56,16 @@ protected:
             ++FDialogs;
             return answer;
         });
-        FView->SaveFile->click();
+        FView->controls().SaveFile->click();
     }
 
     // Shows the label tab with characters [from, to) selected.
     void selectLabel(int from, int to) {
-        FView->Tabs->setCurrentIndex(1);
-        QTextCursor cursor = FView->LabelView->textCursor();
+        FView->controls().Tabs->setCurrentIndex(1);
+        QTextCursor cursor = FView->controls().LabelView->textCursor();
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);
-        FView->LabelView->setTextCursor(cursor);
+        FView->controls().LabelView->setTextCursor(cursor);
     }
 
     QString FPath;
@@ -80,7 +80,7 @@ TEST_F(CopySaveTest, ImageCopyIsThePlainGreyFileDecodedAfresh) {
     FView->bInvertClick();
     FBitmap.fill(0);  // the lent bitmap is decoded again before the copy
     MessageBoxRecorder boxes;
-    FView->Copy->click();
+    FView->controls().Copy->click();
 
     const QImage copied = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(copied.isNull());
@@ -148,7 +148,7 @@ TEST_F(CopySaveTest, LabelCopyAcrossLinesKeepsTheLabelsLineEnds) {
 }
 
 TEST_F(CopySaveTest, LabelCopyWithoutSelectionTakesTheWholeLabel) {
-    FView->Tabs->setCurrentIndex(1);
+    FView->controls().Tabs->setCurrentIndex(1);
     MessageBoxRecorder boxes;
     FView->CopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
@@ -161,7 +161,7 @@ TEST_F(CopySaveTest, LabelCopyWithoutSelectionTakesTheWholeLabel) {
 TEST_F(CopySaveTest, EmptyLabelCopiesAnEmptyText) {
     const auto view = open(writeImage("EMPTY.IMQ", viewer_testing::PatternImage(), {}));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    view->Tabs->setCurrentIndex(1);
+    view->controls().Tabs->setCurrentIndex(1);
     MessageBoxRecorder boxes;
     view->CopyClick();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
@@ -175,8 +175,8 @@ TEST_F(CopySaveTest, CopyStopsTheCycleKeepingItsColours) {
     const QList<QRgb> shown = FView->DisplayBitmap().colorTable();
     MessageBoxRecorder boxes;
     FView->CopyClick();
-    EXPECT_FALSE(FView->Cycler->isActive());
-    EXPECT_FALSE(FView->StopCycle->isEnabled());
+    EXPECT_FALSE(FView->controls().Cycler->isActive());
+    EXPECT_FALSE(FView->controls().StopCycle->isEnabled());
     EXPECT_EQ(FView->DisplayBitmap().colorTable(), shown);
 }
 
@@ -287,8 +287,8 @@ TEST_F(CopySaveTest, SaveDuringACycleStopsItAndWritesTheLastTick) {
         FView->CyclerTimer();
     }
     save(folder() + QStringLiteral("/cycled.bmp"));
-    EXPECT_FALSE(FView->Cycler->isActive());
-    EXPECT_FALSE(FView->StopCycle->isEnabled());
+    EXPECT_FALSE(FView->controls().Cycler->isActive());
+    EXPECT_FALSE(FView->controls().StopCycle->isEnabled());
     const std::vector<std::uint8_t> bmp = ReadBmp(folder() + QStringLiteral("/cycled.bmp"));
     ASSERT_EQ(bmp.size(), kBmpSize);
     EXPECT_EQ(BmpColour(bmp, 0), (std::array<std::uint8_t, 4>{3, 3, 3, 0}));

@@ -217,7 +217,7 @@ protected:
             ++FDialogs;
             return std::optional<ExportDialogAnswer>({name, filter, values});
         });
-        (view != nullptr ? view : FView.get())->ExportFile->click();
+        (view != nullptr ? view : FView.get())->controls().ExportFile->click();
     }
 
     std::vector<std::int32_t> patternValues(const GreyLevels& levels = IdentityLevels()) const {
@@ -364,7 +364,7 @@ TEST_F(ExportTest, AFailedExportIsReportedAndLeavesNothing) {
 
 TEST_F(ExportTest, AFileThatCannotBeReadHasNothingToExport) {
     const auto gone = open(folder() + QStringLiteral("/GONE.IMQ"));
-    EXPECT_FALSE(gone->ExportFile->isEnabled());
+    EXPECT_FALSE(gone->controls().ExportFile->isEnabled());
     MessageBoxRecorder boxes;
     exportAs(folder() + QStringLiteral("/x.png"), 0, ExportValues::Stored, gone.get());
     gone->ExportClick();
@@ -376,8 +376,8 @@ TEST_F(ExportTest, AFileThatCannotBeReadHasNothingToExport) {
 TEST_F(ExportTest, ExportStopsCycling) {
     FView->StraightCycle1Click();
     exportAs(QString(), 0, ExportValues::Stored);
-    EXPECT_FALSE(FView->Cycler->isActive());
-    EXPECT_FALSE(FView->StopCycle->isEnabled());
+    EXPECT_FALSE(FView->controls().Cycler->isActive());
+    EXPECT_FALSE(FView->controls().StopCycle->isEnabled());
 }
 
 // The real dialog, answered inside its own loop: the TIFF filter, the shown

@@ -47,7 +47,7 @@ TEST_F(FormTest, ConstructionShowsTheFile) {
     const auto view = open(path);
 
     EXPECT_EQ(view->windowTitle(), path);
-    EXPECT_EQ(view->LabelView->toPlainText(),
+    EXPECT_EQ(view->controls().LabelView->toPlainText(),
               QString::fromLatin1("PDS_VERSION_ID = PDS3\nPRODUCT_ID = \"PIC00042\"\n"
                                   "NOTE = \"caf\xE9\"\n"));
     const QImage& display = view->DisplayBitmap();
@@ -55,7 +55,7 @@ TEST_F(FormTest, ConstructionShowsTheFile) {
     EXPECT_EQ(display.format(), QImage::Format_Indexed8);
     EXPECT_EQ(display.colorTable(), MakeGreyPalette());
     EXPECT_EQ(Pixels(display), viewer_testing::PatternImage().pixels);
-    EXPECT_EQ(view->Image->size(), QSize(800, 800));
+    EXPECT_EQ(view->controls().Image->size(), QSize(800, 800));
 
     // The lent bitmap holds the decode and keeps size, format and colour table;
     // the display bitmap is a copy of its own.
@@ -69,57 +69,76 @@ TEST_F(FormTest, ConstructionShowsTheFile) {
 
 TEST_F(FormTest, StartsInTheDesignedState) {
     const auto view = open(writePattern());
-    EXPECT_EQ(view->Tabs->count(), 2);
-    EXPECT_EQ(view->Tabs->tabText(0), "Image");
-    EXPECT_EQ(view->Tabs->tabText(1), "Label");
-    EXPECT_EQ(view->Tabs->currentIndex(), 0);
-    EXPECT_FALSE(view->ZoomPanel->isVisibleTo(view.get()));
-    EXPECT_EQ(view->ZoomPanel->geometry(), QRect(128, 56, 193, 201));
-    EXPECT_EQ(view->ZoomedImage->geometry(), QRect(8, 8, 177, 168));
-    EXPECT_TRUE(view->ZoomedImage->Picture().isNull());
-    EXPECT_EQ(view->ZoomFactor->minimum(), 10);
-    EXPECT_EQ(view->ZoomFactor->maximum(), 60);
-    EXPECT_EQ(view->ZoomFactor->value(), 20);
-    EXPECT_FALSE(view->Cycler->isActive());
-    EXPECT_EQ(view->Cycler->interval(), 50);
-    EXPECT_FALSE(view->StopCycle->isEnabled());
-    EXPECT_FALSE(view->DoZoom->isChecked());
-    EXPECT_TRUE(view->LabelView->isReadOnly());
+    EXPECT_EQ(view->controls().Tabs->count(), 2);
+    EXPECT_EQ(view->controls().Tabs->tabText(0), "Image");
+    EXPECT_EQ(view->controls().Tabs->tabText(1), "Label");
+    EXPECT_EQ(view->controls().Tabs->currentIndex(), 0);
+    EXPECT_FALSE(view->controls().ZoomPanel->isVisibleTo(view.get()));
+    EXPECT_EQ(view->controls().ZoomPanel->geometry(), QRect(128, 56, 193, 201));
+    EXPECT_EQ(view->controls().ZoomedImage->geometry(), QRect(8, 8, 177, 168));
+    EXPECT_TRUE(view->controls().ZoomedImage->Picture().isNull());
+    EXPECT_EQ(view->controls().ZoomFactor->minimum(), 10);
+    EXPECT_EQ(view->controls().ZoomFactor->maximum(), 60);
+    EXPECT_EQ(view->controls().ZoomFactor->value(), 20);
+    EXPECT_FALSE(view->controls().Cycler->isActive());
+    EXPECT_EQ(view->controls().Cycler->interval(), 50);
+    EXPECT_FALSE(view->controls().StopCycle->isEnabled());
+    EXPECT_FALSE(view->controls().DoZoom->isChecked());
+    EXPECT_TRUE(view->controls().LabelView->isReadOnly());
 
-    EXPECT_EQ(view->DoZoom->toolTip(), "Zoom Toggle (Z)");
-    EXPECT_EQ(view->Copy->toolTip(), "Copy");
-    EXPECT_EQ(view->SaveFile->toolTip(), "Save as .bmp");
-    EXPECT_EQ(view->bInvert->toolTip(), "Invert Image");
-    EXPECT_EQ(view->ZoomFactor->toolTip(), "ZoomFactor (+/-)");
-    EXPECT_EQ(view->MoveLeft->toolTip(), "Move Zoom Window Left (L)");
-    EXPECT_EQ(view->MoveRight->toolTip(), "Move Zoom Window Right (R)");
+    EXPECT_EQ(view->controls().DoZoom->toolTip(), "Zoom Toggle (Z)");
+    EXPECT_EQ(view->controls().Copy->toolTip(), "Copy");
+    EXPECT_EQ(view->controls().SaveFile->toolTip(), "Save as .bmp");
+    EXPECT_EQ(view->controls().bInvert->toolTip(), "Invert Image");
+    EXPECT_EQ(view->controls().ZoomFactor->toolTip(), "ZoomFactor (+/-)");
+    EXPECT_EQ(view->controls().MoveLeft->toolTip(), "Move Zoom Window Left (L)");
+    EXPECT_EQ(view->controls().MoveRight->toolTip(), "Move Zoom Window Right (R)");
 
     // Tool bar order: separator, zoom, separator, copy, save, separator,
     // invert, tools, stop, as designed; export beside save, and after stop
     // the histogram, the zoom of the whole frame and the previous and next
     // file. Every button with its glyph.
-    const QList<QWidget*> expected = {
-        view->ToolButton1, view->DoZoom,      view->ToolButton2,   view->Copy,
-        view->SaveFile,    view->ExportFile,  view->ToolButton3,   view->bInvert,
-        view->Tools,       view->StopCycle,   view->ToolButton4,   view->ShowHistogram,
-        view->ToolButton5, view->ZoomOut,     view->ZoomIn,        view->ZoomFit,
-        view->ZoomActual,  view->ToolButton6, view->PreviousImage, view->NextImage};
+    const QList<QWidget*> expected = {view->controls().ToolButton1,
+                                      view->controls().DoZoom,
+                                      view->controls().ToolButton2,
+                                      view->controls().Copy,
+                                      view->controls().SaveFile,
+                                      view->controls().ExportFile,
+                                      view->controls().ToolButton3,
+                                      view->controls().bInvert,
+                                      view->controls().Tools,
+                                      view->controls().StopCycle,
+                                      view->controls().histogramSeparator,
+                                      view->controls().ShowHistogram,
+                                      view->controls().zoomSeparator,
+                                      view->controls().ZoomOut,
+                                      view->controls().ZoomIn,
+                                      view->controls().ZoomFit,
+                                      view->controls().ZoomActual,
+                                      view->controls().navigationSeparator,
+                                      view->controls().PreviousImage,
+                                      view->controls().NextImage};
     QList<QWidget*> order;
-    for (QAction* action : view->ToolBar1->actions()) {
-        order.append(view->ToolBar1->widgetForAction(action));
+    for (QAction* action : view->controls().ToolBar1->actions()) {
+        order.append(view->controls().ToolBar1->widgetForAction(action));
     }
     EXPECT_EQ(order, expected);
     for (QToolButton* button :
-         {view->DoZoom, view->Copy, view->SaveFile, view->bInvert, view->Tools, view->StopCycle,
-          view->MoveLeft, view->MoveRight, view->ExportFile, view->ShowHistogram, view->ZoomOut,
-          view->ZoomIn, view->ZoomFit, view->ZoomActual, view->PreviousImage, view->NextImage}) {
+         {view->controls().DoZoom, view->controls().Copy, view->controls().SaveFile,
+          view->controls().bInvert, view->controls().Tools, view->controls().StopCycle,
+          view->controls().MoveLeft, view->controls().MoveRight, view->controls().ExportFile,
+          view->controls().ShowHistogram, view->controls().ZoomOut, view->controls().ZoomIn,
+          view->controls().ZoomFit, view->controls().ZoomActual, view->controls().PreviousImage,
+          view->controls().NextImage}) {
         EXPECT_FALSE(button->icon().isNull());
     }
     // Every tool bar glyph is its own: no added command looks like another.
     const QList<QToolButton*> buttons = {
-        view->DoZoom,    view->Copy,       view->SaveFile,      view->bInvert,  view->Tools,
-        view->StopCycle, view->ExportFile, view->ShowHistogram, view->ZoomOut,  view->ZoomIn,
-        view->ZoomFit,   view->ZoomActual, view->PreviousImage, view->NextImage};
+        view->controls().DoZoom,        view->controls().Copy,          view->controls().SaveFile,
+        view->controls().bInvert,       view->controls().Tools,         view->controls().StopCycle,
+        view->controls().ExportFile,    view->controls().ShowHistogram, view->controls().ZoomOut,
+        view->controls().ZoomIn,        view->controls().ZoomFit,       view->controls().ZoomActual,
+        view->controls().PreviousImage, view->controls().NextImage};
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         for (qsizetype j = i + 1; j < buttons.size(); ++j) {
             EXPECT_NE(buttons[i]->icon().pixmap(18, 18).toImage(),
@@ -128,27 +147,28 @@ TEST_F(FormTest, StartsInTheDesignedState) {
                 << buttons[j]->toolTip().toStdString();
         }
     }
-    EXPECT_EQ(view->ExportFile->toolTip(), "Export as PNG, TIFF or FITS... (Ctrl+E)");
-    EXPECT_EQ(view->ShowHistogram->toolTip(), "Histogram and Stretch (H)");
-    EXPECT_EQ(view->PreviousImage->toolTip(), "Previous Image (Page Up)");
-    EXPECT_EQ(view->NextImage->toolTip(), "Next Image (Page Down)");
+    EXPECT_EQ(view->controls().ExportFile->toolTip(), "Export as PNG, TIFF or FITS... (Ctrl+E)");
+    EXPECT_EQ(view->controls().ShowHistogram->toolTip(), "Histogram and Stretch (H)");
+    EXPECT_EQ(view->controls().PreviousImage->toolTip(), "Previous Image (Page Up)");
+    EXPECT_EQ(view->controls().NextImage->toolTip(), "Next Image (Page Down)");
     // Without the browser's list there is nowhere to go.
-    EXPECT_FALSE(view->PreviousImage->isEnabled());
-    EXPECT_FALSE(view->NextImage->isEnabled());
+    EXPECT_FALSE(view->controls().PreviousImage->isEnabled());
+    EXPECT_FALSE(view->controls().NextImage->isEnabled());
     EXPECT_EQ(view->ViewScale(), 1.0);
     EXPECT_FALSE(view->FitsWindow());
-    EXPECT_TRUE(view->HistogramDock->isHidden());
+    EXPECT_TRUE(view->controls().HistogramDock->isHidden());
 
-    EXPECT_EQ(view->Tools->menu(), view->ProcessingMenu);
-    EXPECT_EQ(view->ProcessingMenu->defaultAction(), view->RestoretoOriginal1);
+    EXPECT_EQ(view->controls().Tools->menu(), view->controls().ProcessingMenu);
+    EXPECT_EQ(view->controls().ProcessingMenu->defaultAction(),
+              view->controls().RestoretoOriginal1);
     QStringList items;
-    for (QAction* action : view->ProcessingMenu->actions()) {
+    for (QAction* action : view->controls().ProcessingMenu->actions()) {
         items.append(action->text());
     }
     EXPECT_EQ(items, (QStringList{"Original", "Sensitive to Dark", "Sensitive to Bright",
                                   "Sensitive to Mid-range", "Cycle Colours"}));
     QStringList cycles;
-    for (QAction* action : view->CycleColours1->actions()) {
+    for (QAction* action : view->controls().CycleColours1->actions()) {
         cycles.append(action->text());
     }
     EXPECT_EQ(cycles, (QStringList{"Straight Cycle", "High Contrast Cycle", "Random Cycle"}));
@@ -165,11 +185,11 @@ TEST_F(FormTest, MissingFileShowsBlackAndItsReason) {
     const QString gone = folder() + QStringLiteral("/GONE.IMQ");
     const auto view = open(gone);
     EXPECT_EQ(view->FileName(), gone);
-    EXPECT_EQ(view->LabelView->toPlainText(), "");
+    EXPECT_EQ(view->controls().LabelView->toPlainText(), "");
     EXPECT_EQ(Pixels(view->DisplayBitmap()), std::vector<std::uint8_t>(800 * 800, 0));
     EXPECT_EQ(view->State(), FileState::Unreadable("no such file"));
-    EXPECT_FALSE(view->ReasonBanner->isHidden());
-    EXPECT_EQ(view->ReasonBanner->text(), "cannot be read: no such file");
+    EXPECT_FALSE(view->controls().ReasonBanner->isHidden());
+    EXPECT_EQ(view->controls().ReasonBanner->text(), "cannot be read: no such file");
     EXPECT_TRUE(boxes.requests().empty());
 }
 
@@ -190,15 +210,15 @@ TEST_F(FormTest, DamagedFileShowsWhatItHoldsOnBlackAndItsReasonOnBothTabs) {
             ASSERT_EQ(display.pixelIndex(x, y), y < 312 ? pattern.at(x, y) : 0) << x << "," << y;
         }
     }
-    EXPECT_EQ(view->LabelView->toPlainText(),
+    EXPECT_EQ(view->controls().LabelView->toPlainText(),
               QString::fromLatin1("PDS_VERSION_ID = PDS3\nPRODUCT_ID = \"PIC00042\"\n"
                                   "NOTE = \"caf\xE9\"\n"));
-    EXPECT_EQ(view->ReasonBanner->text(), "damaged: only 312 of 800 lines");
-    EXPECT_EQ(view->ReasonBanner->textFormat(), Qt::PlainText);
-    const QPoint banner = view->ReasonBanner->geometry().center();
+    EXPECT_EQ(view->controls().ReasonBanner->text(), "damaged: only 312 of 800 lines");
+    EXPECT_EQ(view->controls().ReasonBanner->textFormat(), Qt::PlainText);
+    const QPoint banner = view->controls().ReasonBanner->geometry().center();
     for (const int tab : {0, 1, 0}) {
-        view->Tabs->setCurrentIndex(tab);
-        EXPECT_TRUE(ShowsAt(view.get(), view->ReasonBanner, banner)) << "tab " << tab;
+        view->controls().Tabs->setCurrentIndex(tab);
+        EXPECT_TRUE(ShowsAt(view.get(), view->controls().ReasonBanner, banner)) << "tab " << tab;
     }
 }
 
@@ -206,7 +226,7 @@ TEST_F(FormTest, SoundFileShowsNoBanner) {
     const auto view = open(writePattern());
     view->show();
     EXPECT_EQ(view->State(), FileState{});
-    EXPECT_FALSE(view->ReasonBanner->isVisible());
+    EXPECT_FALSE(view->controls().ReasonBanner->isVisible());
 }
 
 // The caption is the path as it is, whatever characters it holds; no
@@ -226,8 +246,8 @@ TEST_F(FormTest, EscDoesNotCloseTheViewer) {
     const auto view = open(writePattern());
     view->show();
     QTest::keyClick(view.get(), Qt::Key_Escape);
-    view->ImageView->setFocus();
-    QTest::keyClick(view->ImageView, Qt::Key_Escape);
+    view->controls().ImageView->setFocus();
+    QTest::keyClick(view->controls().ImageView, Qt::Key_Escape);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->result(), 0);
 }
@@ -308,32 +328,33 @@ TEST_F(FormTest, MinimizedReopensNormal) {
 TEST_F(FormTest, TabsChooseTheViewAndKeepTheMagnifierAboveTheImage) {
     const auto view = open(writePattern());
     view->show();
-    const QPoint inPanel = view->ZoomPanel->geometry().center();
+    const QPoint inPanel = view->controls().ZoomPanel->geometry().center();
     const QPoint outsidePanel(600, 300);
-    EXPECT_TRUE(ShowsAt(view.get(), view->ImageView, outsidePanel));
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ImageView, outsidePanel));
 
     view->DoZoomClick();
-    EXPECT_TRUE(ShowsAt(view.get(), view->ZoomPanel, inPanel));
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ZoomPanel, inPanel));
 
-    view->Tabs->setCurrentIndex(1);
-    EXPECT_TRUE(ShowsAt(view.get(), view->LabelView, inPanel));
-    EXPECT_TRUE(ShowsAt(view.get(), view->LabelView, outsidePanel));
-    EXPECT_TRUE(view->ZoomPanel->isVisible());
-    EXPECT_TRUE(view->ImageView->isVisible()) << "views are stacked, never hidden";
+    view->controls().Tabs->setCurrentIndex(1);
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().LabelView, inPanel));
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().LabelView, outsidePanel));
+    EXPECT_TRUE(view->controls().ZoomPanel->isVisible());
+    EXPECT_TRUE(view->controls().ImageView->isVisible()) << "views are stacked, never hidden";
 
-    view->Tabs->setCurrentIndex(0);
-    EXPECT_TRUE(ShowsAt(view.get(), view->ZoomPanel, inPanel));
-    EXPECT_TRUE(ShowsAt(view.get(), view->ImageView, outsidePanel));
+    view->controls().Tabs->setCurrentIndex(0);
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ZoomPanel, inPanel));
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ImageView, outsidePanel));
 }
 
 TEST_F(FormTest, ZoomButtonOnTheLabelTabShowsThePanelAboveTheText) {
     const auto view = open(writePattern());
     view->show();
-    view->Tabs->setCurrentIndex(1);
-    view->DoZoom->click();
-    EXPECT_TRUE(view->ZoomPanel->isVisible());
-    EXPECT_TRUE(view->DoZoom->isChecked());
-    EXPECT_TRUE(ShowsAt(view.get(), view->ZoomPanel, view->ZoomPanel->geometry().center()));
+    view->controls().Tabs->setCurrentIndex(1);
+    view->controls().DoZoom->click();
+    EXPECT_TRUE(view->controls().ZoomPanel->isVisible());
+    EXPECT_TRUE(view->controls().DoZoom->isChecked());
+    EXPECT_TRUE(ShowsAt(view.get(), view->controls().ZoomPanel,
+                        view->controls().ZoomPanel->geometry().center()));
 }
 
 // ---- Closing ---------------------------------------------------------------

@@ -55,7 +55,7 @@ protected:
 
     void showPanel() {
         FView->ShowHistogramClick();
-        ASSERT_FALSE(FView->HistogramDock->isHidden());
+        ASSERT_FALSE(FView->controls().HistogramDock->isHidden());
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
@@ -93,7 +93,7 @@ TEST_P(StretchTableTest, WritesTheColourTableOnly) {
     const TableCase& c = GetParam();
     const std::vector<std::uint8_t> before = Pixels(FView->DisplayBitmap());
     if (c.gamma != 1.0) {
-        FView->Histogram->Gamma->setValue(c.gamma);
+        FView->controls().Histogram->Gamma->setValue(c.gamma);
     }
     FView->StretchToLimits(c.low, c.high);
     for (const auto& [entry, level] : c.entries) {
@@ -105,8 +105,8 @@ TEST_P(StretchTableTest, WritesTheColourTableOnly) {
     }
     EXPECT_EQ(Pixels(FView->DisplayBitmap()), before) << "not a pixel changes";
     EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Limits);
-    EXPECT_EQ(FView->Histogram->LowValue->value(), c.low);
-    EXPECT_EQ(FView->Histogram->HighValue->value(), c.high);
+    EXPECT_EQ(FView->controls().Histogram->LowValue->value(), c.low);
+    EXPECT_EQ(FView->controls().Histogram->HighValue->value(), c.high);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,15 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StretchTest, TypedLimitsApplyOnEnterInEitherOrder) {
     showPanel();
-    type(FView->Histogram->LowValue, QStringLiteral("30"));
+    type(FView->controls().Histogram->LowValue, QStringLiteral("30"));
     EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Limits);
     EXPECT_EQ(FView->StretchLow(), 30);
     EXPECT_EQ(FView->StretchHigh(), 255);
     EXPECT_EQ(shownLevel(*FView, 30), 0);
     EXPECT_EQ(shownLevel(*FView, 31), 1);
     // Black above white is taken in order: 100 to 240.
-    type(FView->Histogram->HighValue, QStringLiteral("100"));
-    type(FView->Histogram->LowValue, QStringLiteral("240"));
+    type(FView->controls().Histogram->HighValue, QStringLiteral("100"));
+    type(FView->controls().Histogram->LowValue, QStringLiteral("240"));
     EXPECT_EQ(FView->StretchLow(), 100);
     EXPECT_EQ(FView->StretchHigh(), 240);
     EXPECT_EQ(shownLevel(*FView, 100), 0);
@@ -147,7 +147,7 @@ TEST_F(StretchTest, TypedLimitsApplyOnEnterInEitherOrder) {
 // The nearer marker takes the press and follows the drag.
 TEST_F(StretchTest, DraggingTheMarkersStretches) {
     showPanel();
-    HistogramView* view = FView->Histogram->View;
+    HistogramView* view = FView->controls().Histogram->View;
     const auto at = [view](double value) {
         return QPoint(static_cast<int>(std::lround(view->columnOf(value))), view->height() / 2);
     };
@@ -159,7 +159,7 @@ TEST_F(StretchTest, DraggingTheMarkersStretches) {
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(80));
     EXPECT_NEAR(FView->StretchLow(), 80, 1) << "a column stands for about a value";
     EXPECT_EQ(FView->StretchHigh(), 255);
-    EXPECT_EQ(FView->Histogram->LowValue->value(), FView->StretchLow());
+    EXPECT_EQ(FView->controls().Histogram->LowValue->value(), FView->StretchLow());
     const int low = static_cast<int>(FView->StretchLow());
     EXPECT_EQ(shownLevel(*FView, low), 0);
     EXPECT_GT(shownLevel(*FView, low + 1), 0);
@@ -183,19 +183,19 @@ TEST_F(StretchTest, AutoStretchesBetweenThePercentilesOfTheSamples) {
     const auto view = open(writeImage("TWO.IMQ", twoValues(400), kLabel));
     view->show();
     view->ShowHistogramClick();
-    EXPECT_EQ(view->Histogram->LowPercent->value(), 0.5);
-    EXPECT_EQ(view->Histogram->HighPercent->value(), 99.5);
-    view->Histogram->AutoStretch->click();
+    EXPECT_EQ(view->controls().Histogram->LowPercent->value(), 0.5);
+    EXPECT_EQ(view->controls().Histogram->HighPercent->value(), 99.5);
+    view->controls().Histogram->AutoStretch->click();
     EXPECT_EQ(view->Stretch(), TFullResView::StretchMode::Percent);
     EXPECT_EQ(view->StretchLow(), 20);
     EXPECT_EQ(view->StretchHigh(), 220);
     EXPECT_EQ(shownLevel(*view, 20), 0);
     EXPECT_EQ(shownLevel(*view, 120), 128);
     EXPECT_EQ(shownLevel(*view, 220), 255);
-    EXPECT_EQ(view->Histogram->LowValue->value(), 20);
+    EXPECT_EQ(view->controls().Histogram->LowValue->value(), 20);
 
     // A percentage changed stretches again: above half the samples are 220.
-    view->Histogram->LowPercent->setValue(60);
+    view->controls().Histogram->LowPercent->setValue(60);
     EXPECT_EQ(view->StretchLow(), 220);
     EXPECT_EQ(shownLevel(*view, 219), 0);
     EXPECT_EQ(shownLevel(*view, 220), 255);
@@ -215,30 +215,30 @@ TEST_F(StretchTest, WideFramesStretchTheirStoredValues) {
     // Entry 64 stands for -1000 + 64 x 4897 / 255 = 229.1: 255 x 0.229 = 58.
     EXPECT_EQ(shownLevel(*view, 64), 58);
     EXPECT_EQ(Pixels(view->DisplayBitmap()), before);
-    EXPECT_EQ(view->Histogram->LowValue->minimum(), -32768);
-    EXPECT_EQ(view->Histogram->HighValue->maximum(), 32767);
+    EXPECT_EQ(view->controls().Histogram->LowValue->minimum(), -32768);
+    EXPECT_EQ(view->controls().Histogram->HighValue->maximum(), 32767);
 
     // The markers show the stored range before any stretch.
     view->RestoretoOriginal1Click();
     EXPECT_EQ(view->StretchLow(), -1000);
     EXPECT_EQ(view->StretchHigh(), 3897);
-    EXPECT_EQ(view->Histogram->View->axisLow(), -1000);
-    EXPECT_EQ(view->Histogram->View->axisHigh(), 3897);
+    EXPECT_EQ(view->controls().Histogram->View->axisLow(), -1000);
+    EXPECT_EQ(view->controls().Histogram->View->axisHigh(), 3897);
 }
 
 // ---- Gamma, Original, cycling, Save and Copy -------------------------------------
 
 TEST_F(StretchTest, GammaAloneStretchesBetweenTheMarkers) {
     showPanel();
-    FView->Histogram->Gamma->setValue(2.0);
+    FView->controls().Histogram->Gamma->setValue(2.0);
     EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Limits);
     EXPECT_EQ(shownLevel(*FView, 64), 128);
     EXPECT_EQ(shownLevel(*FView, 255), 255);
 }
 
 TEST_F(StretchTest, OriginalUndoesTheStretchAndPutsTheMarkersBack) {
-    for (QObject* original : {static_cast<QObject*>(FView->RestoretoOriginal1),
-                              static_cast<QObject*>(FView->Histogram->Original)}) {
+    for (QObject* original : {static_cast<QObject*>(FView->controls().RestoretoOriginal1),
+                              static_cast<QObject*>(FView->controls().Histogram->Original)}) {
         FView->StretchToLimits(40, 60);
         ASSERT_NE(FView->DisplayBitmap().colorTable(), MakeGreyPalette());
         if (auto* action = qobject_cast<QAction*>(original)) {
@@ -248,8 +248,8 @@ TEST_F(StretchTest, OriginalUndoesTheStretchAndPutsTheMarkersBack) {
         }
         EXPECT_EQ(FView->DisplayBitmap().colorTable(), MakeGreyPalette());
         EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Off);
-        EXPECT_EQ(FView->Histogram->LowValue->value(), 0);
-        EXPECT_EQ(FView->Histogram->HighValue->value(), 255);
+        EXPECT_EQ(FView->controls().Histogram->LowValue->value(), 0);
+        EXPECT_EQ(FView->controls().Histogram->HighValue->value(), 255);
     }
 }
 
@@ -257,8 +257,8 @@ TEST_F(StretchTest, AStretchStopsCyclingAndACurveEndsTheStretch) {
     FView->StraightCycle1Click();
     FView->CyclerTimer();
     FView->StretchToLimits(0, 127);
-    EXPECT_FALSE(FView->Cycler->isActive());
-    EXPECT_FALSE(FView->StopCycle->isEnabled());
+    EXPECT_FALSE(FView->controls().Cycler->isActive());
+    EXPECT_FALSE(FView->controls().StopCycle->isEnabled());
     EXPECT_EQ(shownLevel(*FView, 127), 255);
     EXPECT_EQ(shownLevel(*FView, 0), 0);
 
@@ -277,7 +277,7 @@ TEST_F(StretchTest, SaveKeepsTheStretchAndCopyIsPlainGrey) {
     {
         ScopedSaveDialogHook hook(
             [&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
-        FView->SaveFile->click();
+        FView->controls().SaveFile->click();
     }
     const std::vector<std::uint8_t> bmp = testutils::readFile(saved.toStdString());
     ASSERT_EQ(bmp.size(), 641078u);
@@ -303,18 +303,18 @@ TEST_F(StretchTest, BarsAreLogOrLinearCounts) {
     view->show();
     view->ShowHistogramClick();
     QCoreApplication::processEvents();
-    HistogramView* histogram = view->Histogram->View;
+    HistogramView* histogram = view->controls().Histogram->View;
     const auto heightAt = [histogram](double value) {
         const std::vector<double> heights = histogram->columnHeights();
         const auto column = static_cast<std::size_t>(std::lround(histogram->columnOf(value)) -
                                                      std::lround(histogram->columnOf(0)));
         return heights.at(column);
     };
-    EXPECT_TRUE(view->Histogram->LogCounts->isChecked());
+    EXPECT_TRUE(view->controls().Histogram->LogCounts->isChecked());
     EXPECT_NEAR(heightAt(20), std::log(6401.0) / std::log(633601.0), 1e-9);
     EXPECT_DOUBLE_EQ(heightAt(220), 1.0);
     EXPECT_EQ(heightAt(120), 0.0);
-    view->Histogram->LogCounts->setChecked(false);
+    view->controls().Histogram->LogCounts->setChecked(false);
     EXPECT_NEAR(heightAt(20), 6400.0 / 633600.0, 1e-12);
     EXPECT_DOUBLE_EQ(heightAt(220), 1.0);
     // Every column holds the samples of its value: together, all of them.
@@ -322,31 +322,31 @@ TEST_F(StretchTest, BarsAreLogOrLinearCounts) {
 }
 
 TEST_F(StretchTest, HTogglesThePanelOnTheImageTabAndTheButtonEverywhere) {
-    FView->ImageView->setFocus();
-    QTest::keyClick(FView->ImageView, 'h');
-    EXPECT_FALSE(FView->HistogramDock->isHidden());
-    EXPECT_TRUE(FView->ShowHistogram->isChecked());
-    QTest::keyClick(FView->ImageView, 'H');
-    EXPECT_TRUE(FView->HistogramDock->isHidden());
-    EXPECT_FALSE(FView->ShowHistogram->isChecked());
-    FView->Tabs->setCurrentIndex(1);
-    QTest::keyClick(FView->LabelView, 'h');
-    EXPECT_TRUE(FView->HistogramDock->isHidden()) << "H is the image tab's";
-    FView->ShowHistogram->click();
-    EXPECT_FALSE(FView->HistogramDock->isHidden());
+    FView->controls().ImageView->setFocus();
+    QTest::keyClick(FView->controls().ImageView, 'h');
+    EXPECT_FALSE(FView->controls().HistogramDock->isHidden());
+    EXPECT_TRUE(FView->controls().ShowHistogram->isChecked());
+    QTest::keyClick(FView->controls().ImageView, 'H');
+    EXPECT_TRUE(FView->controls().HistogramDock->isHidden());
+    EXPECT_FALSE(FView->controls().ShowHistogram->isChecked());
+    FView->controls().Tabs->setCurrentIndex(1);
+    QTest::keyClick(FView->controls().LabelView, 'h');
+    EXPECT_TRUE(FView->controls().HistogramDock->isHidden()) << "H is the image tab's";
+    FView->controls().ShowHistogram->click();
+    EXPECT_FALSE(FView->controls().HistogramDock->isHidden());
     // The dock's own close button hides it; the tool bar button follows.
-    FView->HistogramDock->close();
-    EXPECT_FALSE(FView->ShowHistogram->isChecked());
+    FView->controls().HistogramDock->close();
+    EXPECT_FALSE(FView->controls().ShowHistogram->isChecked());
 }
 
 TEST_F(StretchTest, AFileThatCannotBeReadHasNothingToStretch) {
     const auto view = open(folder() + QStringLiteral("/GONE.IMQ"));
     view->StretchToLimits(10, 20);
     EXPECT_EQ(view->DisplayBitmap().colorTable(), MakeGreyPalette());
-    EXPECT_FALSE(view->Histogram->AutoStretch->isEnabled());
-    EXPECT_FALSE(view->Histogram->LowValue->isEnabled());
-    EXPECT_TRUE(view->Histogram->View->columnHeights().size() > 0);
-    for (const double height : view->Histogram->View->columnHeights()) {
+    EXPECT_FALSE(view->controls().Histogram->AutoStretch->isEnabled());
+    EXPECT_FALSE(view->controls().Histogram->LowValue->isEnabled());
+    EXPECT_TRUE(view->controls().Histogram->View->columnHeights().size() > 0);
+    for (const double height : view->controls().Histogram->View->columnHeights()) {
         ASSERT_EQ(height, 0.0);
     }
 }

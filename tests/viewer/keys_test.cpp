@@ -37,7 +37,8 @@ protected:
     // The pointer moved by the window system to image pixel (x, y) of the
     // scrolled image.
     void pointAt(int x, int y) {
-        QTest::mouseMove(FView->windowHandle(), FView->Image->mapTo(FView.get(), QPoint(x, y)));
+        QTest::mouseMove(FView->windowHandle(),
+                         FView->controls().Image->mapTo(FView.get(), QPoint(x, y)));
     }
 
     std::unique_ptr<TFullResView> FView;
@@ -45,24 +46,24 @@ protected:
 
 TEST_F(MagnifierTest, ZoomToggles) {
     FView->DoZoomClick();
-    EXPECT_TRUE(FView->ZoomPanel->isVisible());
-    EXPECT_TRUE(FView->DoZoom->isChecked());
-    EXPECT_TRUE(FView->ZoomedImage->Picture().isNull()) << "empty until the mouse moves";
+    EXPECT_TRUE(FView->controls().ZoomPanel->isVisible());
+    EXPECT_TRUE(FView->controls().DoZoom->isChecked());
+    EXPECT_TRUE(FView->controls().ZoomedImage->Picture().isNull()) << "empty until the mouse moves";
     FView->DoZoomClick();
-    EXPECT_FALSE(FView->ZoomPanel->isVisible());
-    EXPECT_FALSE(FView->DoZoom->isChecked());
+    EXPECT_FALSE(FView->controls().ZoomPanel->isVisible());
+    EXPECT_FALSE(FView->controls().DoZoom->isChecked());
 }
 
 TEST_F(MagnifierTest, ParksAtEitherEdgeOfTheClientArea) {
     FView->resize(730, 491);
     FView->MoveRightClick();
-    EXPECT_EQ(FView->ZoomPanel->geometry(), QRect(537, 56, 193, 201));
+    EXPECT_EQ(FView->controls().ZoomPanel->geometry(), QRect(537, 56, 193, 201));
     FView->MoveLeftClick();
-    EXPECT_EQ(FView->ZoomPanel->geometry(), QRect(0, 56, 193, 201));
+    EXPECT_EQ(FView->controls().ZoomPanel->geometry(), QRect(0, 56, 193, 201));
     FView->resize(1000, 600);
-    FView->MoveRight->click();
-    EXPECT_EQ(FView->ZoomPanel->x(), 1000 - 193);
-    EXPECT_FALSE(FView->ZoomPanel->isVisible()) << "parking does not show the panel";
+    FView->controls().MoveRight->click();
+    EXPECT_EQ(FView->controls().ZoomPanel->x(), 1000 - 193);
+    EXPECT_FALSE(FView->controls().ZoomPanel->isVisible()) << "parking does not show the panel";
 }
 
 // The window system delivers the move to the image control under the
@@ -77,16 +78,16 @@ TEST_F(MagnifierTest, MouseMoveShowsTheRectangleUnderThePointerAtAnyScroll) {
     for (const Case& c : {Case{400, 400, 20, 150, 300, {356, 358, 444, 442}},
                           Case{420, 300, 10, 100, 250, {332, 216, 509, 384}},
                           Case{799, 799, 20, 800, 800, {712, 716, 800, 800}}}) {
-        FView->ImageView->horizontalScrollBar()->setValue(c.scrollX);
-        FView->ImageView->verticalScrollBar()->setValue(c.scrollY);
-        ASSERT_GT(FView->ImageView->horizontalScrollBar()->value(), 0);
-        const QPoint inForm = FView->Image->mapTo(FView.get(), QPoint(c.x, c.y));
-        ASSERT_TRUE(viewer_testing::ShowsAt(FView.get(), FView->Image, inForm)) << c.x;
-        FView->ZoomFactor->setValue(c.position);
+        FView->controls().ImageView->horizontalScrollBar()->setValue(c.scrollX);
+        FView->controls().ImageView->verticalScrollBar()->setValue(c.scrollY);
+        ASSERT_GT(FView->controls().ImageView->horizontalScrollBar()->value(), 0);
+        const QPoint inForm = FView->controls().Image->mapTo(FView.get(), QPoint(c.x, c.y));
+        ASSERT_TRUE(viewer_testing::ShowsAt(FView.get(), FView->controls().Image, inForm)) << c.x;
+        FView->controls().ZoomFactor->setValue(c.position);
 
         pointAt(c.x, c.y);
 
-        const QImage& view = FView->ZoomedImage->Picture();
+        const QImage& view = FView->controls().ZoomedImage->Picture();
         const QImage& image = FView->DisplayBitmap();
         ASSERT_EQ(view.size(), QSize(177, 168));
         EXPECT_EQ(view.pixelIndex(0, 0), image.pixelIndex(c.rect.Left, c.rect.Top)) << c.x;
@@ -100,25 +101,26 @@ TEST_F(MagnifierTest, MouseMoveShowsTheRectangleUnderThePointerAtAnyScroll) {
 TEST_F(MagnifierTest, PointerOverThePanelLeavesTheView) {
     FView->DoZoomClick();
     pointAt(600, 300);
-    const QImage before = FView->ZoomedImage->Picture().copy();
+    const QImage before = FView->controls().ZoomedImage->Picture().copy();
     ASSERT_FALSE(before.isNull());
-    QTest::mouseMove(FView->windowHandle(), FView->ZoomPanel->geometry().center());
-    EXPECT_EQ(FView->ZoomedImage->Picture(), before);
+    QTest::mouseMove(FView->windowHandle(), FView->controls().ZoomPanel->geometry().center());
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture(), before);
 }
 
 TEST_F(MagnifierTest, HiddenMagnifierIgnoresTheMouse) {
     FView->ImageMouseMove(400, 400);
-    EXPECT_TRUE(FView->ZoomedImage->Picture().isNull());
+    EXPECT_TRUE(FView->controls().ZoomedImage->Picture().isNull());
 }
 
 TEST_F(MagnifierTest, ViewKeepsItsColoursUntilTheNextMove) {
     FView->DoZoomClick();
     FView->ImageMouseMove(400, 400);
-    const QList<QRgb> before = FView->ZoomedImage->Picture().colorTable();
+    const QList<QRgb> before = FView->controls().ZoomedImage->Picture().colorTable();
     FView->bInvertClick();
-    EXPECT_EQ(FView->ZoomedImage->Picture().colorTable(), before);
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture().colorTable(), before);
     FView->ImageMouseMove(400, 400);
-    EXPECT_EQ(FView->ZoomedImage->Picture().colorTable(), FView->DisplayBitmap().colorTable());
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture().colorTable(),
+              FView->DisplayBitmap().colorTable());
 }
 
 // ---- Keys ------------------------------------------------------------------
@@ -144,8 +146,8 @@ class KeyTest : public MagnifierTest, public ::testing::WithParamInterface<KeyCa
 TEST_P(KeyTest, ActsOnImageTabAndPassesTheKeyOn) {
     const KeyCase& c = GetParam();
     FView->resize(730, 491);
-    FView->Tabs->setCurrentIndex(c.tab);
-    FView->ZoomFactor->setValue(c.startPosition);
+    FView->controls().Tabs->setCurrentIndex(c.tab);
+    FView->controls().ZoomFactor->setValue(c.startPosition);
     auto* edit = new QLineEdit(FView.get());
     edit->show();
     edit->setFocus();
@@ -154,9 +156,9 @@ TEST_P(KeyTest, ActsOnImageTabAndPassesTheKeyOn) {
     QTest::keyClick(edit, c.key);
 
     EXPECT_EQ(edit->text(), QString(QChar::fromLatin1(c.key))) << "the key was swallowed";
-    EXPECT_EQ(FView->ZoomPanel->isVisibleTo(FView.get()), c.zoomShown);
-    EXPECT_EQ(FView->ZoomPanel->x(), c.panelLeft);
-    EXPECT_EQ(FView->ZoomFactor->value(), c.position);
+    EXPECT_EQ(FView->controls().ZoomPanel->isVisibleTo(FView.get()), c.zoomShown);
+    EXPECT_EQ(FView->controls().ZoomPanel->x(), c.panelLeft);
+    EXPECT_EQ(FView->controls().ZoomFactor->value(), c.position);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTest,
@@ -180,51 +182,53 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTest,
 // A key that the focused control ignores travels up to its parents; the form
 // still acts on it once, not once per widget it passes.
 TEST_F(MagnifierTest, KeyPassedUpTheParentsCountsOnce) {
-    FView->ImageView->setFocus();
-    ASSERT_EQ(FView->focusWidget(), FView->ImageView);
-    QTest::keyClick(FView->ImageView, 'z');
-    EXPECT_TRUE(FView->ZoomPanel->isVisibleTo(FView.get()));
-    QTest::keyClick(FView->ImageView, '+');
-    EXPECT_EQ(FView->ZoomFactor->value(), 21);
+    FView->controls().ImageView->setFocus();
+    ASSERT_EQ(FView->focusWidget(), FView->controls().ImageView);
+    QTest::keyClick(FView->controls().ImageView, 'z');
+    EXPECT_TRUE(FView->controls().ZoomPanel->isVisibleTo(FView.get()));
+    QTest::keyClick(FView->controls().ImageView, '+');
+    EXPECT_EQ(FView->controls().ZoomFactor->value(), 21);
 }
 
 // Only the plain character keys are the viewer's: with Alt, Ctrl or Meta the
 // same letters are other commands.
 TEST_F(MagnifierTest, KeysWithAltCtrlOrMetaDoNothing) {
     FView->resize(730, 491);
-    FView->ImageView->setFocus();
+    FView->controls().ImageView->setFocus();
     for (const Qt::KeyboardModifier modifier :
          {Qt::AltModifier, Qt::ControlModifier, Qt::MetaModifier}) {
         for (const char key : {'z', 'Z', 'l', 'r', '+', '-'}) {
-            QTest::keyClick(FView->ImageView, key, modifier);
-            EXPECT_FALSE(FView->ZoomPanel->isVisibleTo(FView.get())) << key << " " << modifier;
-            EXPECT_EQ(FView->ZoomPanel->x(), 128) << key << " " << modifier;
-            EXPECT_EQ(FView->ZoomFactor->value(), 20) << key << " " << modifier;
+            QTest::keyClick(FView->controls().ImageView, key, modifier);
+            EXPECT_FALSE(FView->controls().ZoomPanel->isVisibleTo(FView.get()))
+                << key << " " << modifier;
+            EXPECT_EQ(FView->controls().ZoomPanel->x(), 128) << key << " " << modifier;
+            EXPECT_EQ(FView->controls().ZoomFactor->value(), 20) << key << " " << modifier;
         }
     }
     // Shift stays a plain key: it makes the capital and the "+".
-    QTest::keyClick(FView->ImageView, 'Z', Qt::ShiftModifier);
-    EXPECT_TRUE(FView->ZoomPanel->isVisibleTo(FView.get()));
+    QTest::keyClick(FView->controls().ImageView, 'Z', Qt::ShiftModifier);
+    EXPECT_TRUE(FView->controls().ZoomPanel->isVisibleTo(FView.get()));
 }
 
 TEST_F(MagnifierTest, ZTwiceLeavesTheMagnifierHiddenAndTheButtonUp) {
-    FView->ImageView->setFocus();
-    QTest::keyClick(FView->ImageView, 'z');
-    QTest::keyClick(FView->ImageView, 'Z');
-    EXPECT_FALSE(FView->ZoomPanel->isVisible());
-    EXPECT_FALSE(FView->DoZoom->isChecked());
+    FView->controls().ImageView->setFocus();
+    QTest::keyClick(FView->controls().ImageView, 'z');
+    QTest::keyClick(FView->controls().ImageView, 'Z');
+    EXPECT_FALSE(FView->controls().ZoomPanel->isVisible());
+    EXPECT_FALSE(FView->controls().DoZoom->isChecked());
 }
 
 // "+" from 20 makes 21, and z = 2.1 in single precision at the next move.
 TEST_F(MagnifierTest, PlusTakesEffectAtTheNextMove) {
     FView->DoZoomClick();
     FView->ImageMouseMove(400, 400);
-    const QImage before = FView->ZoomedImage->Picture().copy();
+    const QImage before = FView->controls().ZoomedImage->Picture().copy();
     FView->FormKeyPress(u'+');
-    EXPECT_EQ(FView->ZoomFactor->value(), 21);
-    EXPECT_EQ(FView->ZoomedImage->Picture(), before) << "the slider has no change handler";
+    EXPECT_EQ(FView->controls().ZoomFactor->value(), 21);
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture(), before)
+        << "the slider has no change handler";
     FView->ImageMouseMove(400, 400);
-    const QImage& view = FView->ZoomedImage->Picture();
+    const QImage& view = FView->controls().ZoomedImage->Picture();
     const QImage& image = FView->DisplayBitmap();
     EXPECT_EQ(view.pixelIndex(0, 0), image.pixelIndex(358, 359));
     EXPECT_EQ(view.pixelIndex(176, 167), image.pixelIndex(441, 438));
@@ -265,8 +269,9 @@ TEST_P(ShortcutTest, DoesItsCommandWhereItBelongs) {
     const auto view = open(first);
     view->SetFileList({ImagePath(first), ImagePath(second)}, 0);
     view->show();
-    view->Tabs->setCurrentIndex(c.tab);
-    QWidget* focus = c.tab == 0 ? static_cast<QWidget*>(view->ImageView) : view->LabelView;
+    view->controls().Tabs->setCurrentIndex(c.tab);
+    QWidget* focus =
+        c.tab == 0 ? static_cast<QWidget*>(view->controls().ImageView) : view->controls().LabelView;
     focus->setFocus();
 
     Effects seen;
@@ -292,9 +297,9 @@ TEST_P(ShortcutTest, DoesItsCommandWhereItBelongs) {
     EXPECT_EQ(seen.shownIndex, c.effects.shownIndex);
     EXPECT_DOUBLE_EQ(seen.scale, c.effects.scale);
     // None of them is one of the magnifier's keys.
-    EXPECT_FALSE(view->ZoomPanel->isVisibleTo(view.get()));
-    EXPECT_EQ(view->ZoomPanel->x(), 128);
-    EXPECT_EQ(view->ZoomFactor->value(), 20);
+    EXPECT_FALSE(view->controls().ZoomPanel->isVisibleTo(view.get()));
+    EXPECT_EQ(view->controls().ZoomPanel->x(), 128);
+    EXPECT_EQ(view->controls().ZoomFactor->value(), 20);
 }
 
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
@@ -332,10 +337,10 @@ INSTANTIATE_TEST_SUITE_P(
 // F11 again leaves full screen for the state before it.
 TEST_F(MagnifierTest, F11TogglesFullScreenBackToTheStateBefore) {
     FView->showMaximized();
-    FView->ImageView->setFocus();
-    QTest::keyClick(FView->ImageView, Qt::Key_F11);
+    FView->controls().ImageView->setFocus();
+    QTest::keyClick(FView->controls().ImageView, Qt::Key_F11);
     EXPECT_TRUE(FView->windowState().testFlag(Qt::WindowFullScreen));
-    QTest::keyClick(FView->ImageView, Qt::Key_F11);
+    QTest::keyClick(FView->controls().ImageView, Qt::Key_F11);
     EXPECT_FALSE(FView->windowState().testFlag(Qt::WindowFullScreen));
     EXPECT_TRUE(FView->windowState().testFlag(Qt::WindowMaximized));
 }
@@ -347,12 +352,12 @@ TEST_F(MagnifierTest, HShowsTheHistogramAndPassesTheKeyOn) {
     edit->setFocus();
     QTest::keyClick(edit, 'h');
     EXPECT_EQ(edit->text(), "h");
-    EXPECT_FALSE(FView->HistogramDock->isHidden());
+    EXPECT_FALSE(FView->controls().HistogramDock->isHidden());
     QTest::keyClick(edit, 'H', Qt::ShiftModifier);
     EXPECT_EQ(edit->text(), "hH");
-    EXPECT_TRUE(FView->HistogramDock->isHidden());
+    EXPECT_TRUE(FView->controls().HistogramDock->isHidden());
     QTest::keyClick(edit, 'h', Qt::AltModifier);
-    EXPECT_TRUE(FView->HistogramDock->isHidden()) << "Alt+H is not H";
+    EXPECT_TRUE(FView->controls().HistogramDock->isHidden()) << "Alt+H is not H";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
         view->SetFileList(FFiles, index);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        view->ImageView->setFocus();
+        view->controls().ImageView->setFocus();
         return view;
     }
 
@@ -68,8 +68,8 @@ protected:
 
 TEST_F(NavigationTest, TheArrowsAreDisabledAtTheEndsAndTheKeysDoNothingThere) {
     const auto view = openAt(0);
-    EXPECT_FALSE(view->PreviousImage->isEnabled());
-    EXPECT_TRUE(view->NextImage->isEnabled());
+    EXPECT_FALSE(view->controls().PreviousImage->isEnabled());
+    EXPECT_TRUE(view->controls().NextImage->isEnabled());
     key(*view, Qt::Key_PageUp);
     EXPECT_EQ(view->ShownIndex(), 0);
     EXPECT_EQ(view->windowTitle(), FFirst);
@@ -79,15 +79,15 @@ TEST_F(NavigationTest, TheArrowsAreDisabledAtTheEndsAndTheKeysDoNothingThere) {
     }
     EXPECT_EQ(view->ShownIndex(), 5);
     EXPECT_EQ(view->ShownFile(), ImagePath(FLast));
-    EXPECT_TRUE(view->PreviousImage->isEnabled());
-    EXPECT_FALSE(view->NextImage->isEnabled());
+    EXPECT_TRUE(view->controls().PreviousImage->isEnabled());
+    EXPECT_FALSE(view->controls().NextImage->isEnabled());
     key(*view, Qt::Key_PageDown);
     EXPECT_EQ(view->ShownIndex(), 5);
     EXPECT_EQ(view->windowTitle(), FLast);
 
-    view->PreviousImage->click();
+    view->controls().PreviousImage->click();
     EXPECT_EQ(view->ShownIndex(), 4);
-    EXPECT_TRUE(view->NextImage->isEnabled());
+    EXPECT_TRUE(view->controls().NextImage->isEnabled());
 }
 
 // A viewer opened without a list, or on a file the list does not hold,
@@ -96,14 +96,14 @@ TEST_F(NavigationTest, WithoutAPlaceInTheListThereIsNowhereToGo) {
     for (const int index : {-1, 6, 99}) {
         const auto view = open(FFirst);
         view->SetFileList(FFiles, index);
-        EXPECT_FALSE(view->PreviousImage->isEnabled()) << index;
-        EXPECT_FALSE(view->NextImage->isEnabled()) << index;
+        EXPECT_FALSE(view->controls().PreviousImage->isEnabled()) << index;
+        EXPECT_FALSE(view->controls().NextImage->isEnabled()) << index;
         view->NextImageClick();
         EXPECT_EQ(view->windowTitle(), FFirst) << index;
     }
     const auto empty = open(FFirst);
     empty->SetFileList({}, 0);
-    EXPECT_FALSE(empty->NextImage->isEnabled());
+    EXPECT_FALSE(empty->controls().NextImage->isEnabled());
 }
 
 // ---- Over damaged, refused and vanished files -----------------------------------
@@ -115,47 +115,49 @@ TEST_F(NavigationTest, EachFileShowsItsOwnPictureLabelAndReason) {
     key(*view, Qt::Key_PageDown);  // CUT: 100 of 800 lines
     EXPECT_EQ(view->windowTitle(), FCut);
     EXPECT_EQ(view->State(), FileState::Damaged("only 100 of 800 lines"));
-    EXPECT_FALSE(view->ReasonBanner->isHidden());
-    EXPECT_EQ(view->ReasonBanner->text(), "damaged: only 100 of 800 lines");
+    EXPECT_FALSE(view->controls().ReasonBanner->isHidden());
+    EXPECT_EQ(view->controls().ReasonBanner->text(), "damaged: only 100 of 800 lines");
     for (int y = 0; y < 800; y += 9) {
         ASSERT_EQ(view->DisplayBitmap().pixelIndex(401, y), y < 100 ? pattern.at(401, y) : 0) << y;
     }
-    EXPECT_TRUE(
-        view->LabelView->toPlainText().startsWith(QStringLiteral("PDS_VERSION_ID = PDS3\n")));
+    EXPECT_TRUE(view->controls().LabelView->toPlainText().startsWith(
+        QStringLiteral("PDS_VERSION_ID = PDS3\n")));
 
     key(*view, Qt::Key_PageDown);  // OTHER: refused, black, its own label says why
     EXPECT_EQ(view->windowTitle(), FOther);
     EXPECT_EQ(view->State().condition, FileCondition::Unreadable);
-    EXPECT_TRUE(view->ReasonBanner->text().startsWith(QStringLiteral("cannot be read: ")));
-    EXPECT_TRUE(view->ReasonBanner->text().contains(QStringLiteral("SOME-OTHER-CODE")));
+    EXPECT_TRUE(
+        view->controls().ReasonBanner->text().startsWith(QStringLiteral("cannot be read: ")));
+    EXPECT_TRUE(view->controls().ReasonBanner->text().contains(QStringLiteral("SOME-OTHER-CODE")));
     EXPECT_EQ(view->DisplayBitmap().size(), QSize(800, 800));
     EXPECT_EQ(Pixels(view->DisplayBitmap()), std::vector<std::uint8_t>(800 * 800, 0))
         << "nothing of the damaged file before it";
-    EXPECT_TRUE(view->LabelView->toPlainText().contains(QStringLiteral("SOME-OTHER-CODE")));
-    EXPECT_FALSE(view->ExportFile->isEnabled());
+    EXPECT_TRUE(
+        view->controls().LabelView->toPlainText().contains(QStringLiteral("SOME-OTHER-CODE")));
+    EXPECT_FALSE(view->controls().ExportFile->isEnabled());
     EXPECT_EQ(view->ValueCounts().total, 0u);
-    EXPECT_EQ(view->Readout->text(), "Zoom 100%");
+    EXPECT_EQ(view->controls().Readout->text(), "Zoom 100%");
 
     key(*view, Qt::Key_PageDown);  // WIDE: signed 16-bit
     EXPECT_EQ(view->windowTitle(), FWide);
     EXPECT_EQ(view->State(), FileState{});
-    EXPECT_TRUE(view->ReasonBanner->isHidden());
+    EXPECT_TRUE(view->controls().ReasonBanner->isHidden());
     EXPECT_EQ(view->DisplayBitmap().size(), QSize(300, 5));
     EXPECT_EQ(view->ShownFrame().value(299, 4), -1000 + 3 * 299 + 4000);
-    EXPECT_TRUE(view->ExportFile->isEnabled());
-    EXPECT_EQ(view->Readout->text(), "5 lines x 300 samples, 16-bit signed  Zoom 100%");
+    EXPECT_TRUE(view->controls().ExportFile->isEnabled());
+    EXPECT_EQ(view->controls().Readout->text(), "5 lines x 300 samples, 16-bit signed  Zoom 100%");
 
     key(*view, Qt::Key_PageDown);  // GONE
     EXPECT_EQ(view->windowTitle(), FGone);
     EXPECT_EQ(view->State(), FileState::Unreadable("no such file"));
-    EXPECT_EQ(view->ReasonBanner->text(), "cannot be read: no such file");
-    EXPECT_EQ(view->LabelView->toPlainText(), "");
+    EXPECT_EQ(view->controls().ReasonBanner->text(), "cannot be read: no such file");
+    EXPECT_EQ(view->controls().LabelView->toPlainText(), "");
     EXPECT_EQ(Pixels(view->DisplayBitmap()), std::vector<std::uint8_t>(800 * 800, 0));
 
     key(*view, Qt::Key_PageDown);  // LAST
-    EXPECT_EQ(view->LabelView->toPlainText(), "PRODUCT_ID = \"LAST\"\n");
+    EXPECT_EQ(view->controls().LabelView->toPlainText(), "PRODUCT_ID = \"LAST\"\n");
     EXPECT_EQ(Pixels(view->DisplayBitmap()), pdsenc::PlanetImage(5).pixels);
-    EXPECT_TRUE(view->ReasonBanner->isHidden());
+    EXPECT_TRUE(view->controls().ReasonBanner->isHidden());
 
     // And back again over the same files.
     for (int i = 0; i < 5; ++i) {
@@ -163,7 +165,7 @@ TEST_F(NavigationTest, EachFileShowsItsOwnPictureLabelAndReason) {
     }
     EXPECT_EQ(view->windowTitle(), FFirst);
     EXPECT_EQ(Pixels(view->DisplayBitmap()), pattern.pixels);
-    EXPECT_TRUE(view->ReasonBanner->isHidden());
+    EXPECT_TRUE(view->controls().ReasonBanner->isHidden());
 }
 
 // ---- What is kept ---------------------------------------------------------------
@@ -174,14 +176,14 @@ TEST_F(NavigationTest, TheZoomIsKeptAndFitFitsEachFrame) {
     view->ZoomInClick();
     key(*view, Qt::Key_PageDown);
     EXPECT_DOUBLE_EQ(view->ViewScale(), 3.0);
-    EXPECT_EQ(view->Image->size(), QSize(2400, 2400));
+    EXPECT_EQ(view->controls().Image->size(), QSize(2400, 2400));
     key(*view, Qt::Key_PageDown);
     key(*view, Qt::Key_PageDown);  // WIDE, 300 x 5
     EXPECT_DOUBLE_EQ(view->ViewScale(), 3.0);
-    EXPECT_EQ(view->Image->size(), QSize(900, 15));
+    EXPECT_EQ(view->controls().Image->size(), QSize(900, 15));
 
     view->ZoomFitClick();
-    const QSize room = view->ImageView->maximumViewportSize();
+    const QSize room = view->controls().ImageView->maximumViewportSize();
     EXPECT_DOUBLE_EQ(view->ViewScale(), std::min(16.0, room.width() / 300.0));
     key(*view, Qt::Key_PageDown);  // GONE: the black 800 x 800 fitted
     key(*view, Qt::Key_PageDown);  // LAST: 800 x 800
@@ -196,7 +198,7 @@ TEST_F(NavigationTest, TheStretchModeIsKeptAndWorkedOutForEachFrame) {
     key(*view, Qt::Key_PageDown);
     EXPECT_EQ(view->Stretch(), TFullResView::StretchMode::Limits);
     EXPECT_EQ(qGray(view->DisplayBitmap().color(100)), 128);
-    EXPECT_EQ(view->Histogram->LowValue->value(), 50);
+    EXPECT_EQ(view->controls().Histogram->LowValue->value(), 50);
 
     // Percentiles: worked out anew. The damaged frame is 7/8 black (0); the
     // 16-bit one runs from -1000 to 3897.
@@ -211,7 +213,7 @@ TEST_F(NavigationTest, TheStretchModeIsKeptAndWorkedOutForEachFrame) {
     EXPECT_LT(view->StretchLow(), -900);
     EXPECT_GT(view->StretchHigh(), 3800);
     EXPECT_LT(view->StretchHigh(), 3897);
-    EXPECT_EQ(view->Histogram->LowValue->value(), std::lround(view->StretchLow()));
+    EXPECT_EQ(view->controls().Histogram->LowValue->value(), std::lround(view->StretchLow()));
     EXPECT_EQ(qGray(view->DisplayBitmap().color(0)), 0);
     EXPECT_EQ(qGray(view->DisplayBitmap().color(255)), 255);
 
@@ -226,26 +228,26 @@ TEST_F(NavigationTest, TheMagnifierIsKeptAndShowsTheNewFrame) {
     const auto view = openAt(4);  // GONE
     view->DoZoomClick();
     view->MoveRightClick();
-    view->ZoomFactor->setValue(40);
+    view->controls().ZoomFactor->setValue(40);
     view->ImageMouseMove(400, 400);
-    const QRect parked = view->ZoomPanel->geometry();
+    const QRect parked = view->controls().ZoomPanel->geometry();
     key(*view, Qt::Key_PageDown);  // LAST
-    EXPECT_TRUE(view->ZoomPanel->isVisible());
-    EXPECT_TRUE(view->DoZoom->isChecked());
-    EXPECT_EQ(view->ZoomPanel->geometry(), parked);
-    EXPECT_EQ(view->ZoomFactor->value(), 40);
+    EXPECT_TRUE(view->controls().ZoomPanel->isVisible());
+    EXPECT_TRUE(view->controls().DoZoom->isChecked());
+    EXPECT_EQ(view->controls().ZoomPanel->geometry(), parked);
+    EXPECT_EQ(view->controls().ZoomFactor->value(), 40);
     // Position 40 around (400, 400): 44 x 42 from (378, 379).
     const pdsenc::Image last = pdsenc::PlanetImage(5);
-    EXPECT_EQ(view->ZoomedImage->Picture().pixelIndex(0, 0), last.at(378, 379));
-    EXPECT_EQ(view->ZoomedImage->Picture().pixelIndex(176, 167), last.at(421, 420));
+    EXPECT_EQ(view->controls().ZoomedImage->Picture().pixelIndex(0, 0), last.at(378, 379));
+    EXPECT_EQ(view->controls().ZoomedImage->Picture().pixelIndex(176, 167), last.at(421, 420));
 }
 
 TEST_F(NavigationTest, MovingStopsCycling) {
     const auto view = openAt(0);
     view->HighContrastCycle1Click();
     view->NextImageClick();
-    EXPECT_FALSE(view->Cycler->isActive());
-    EXPECT_FALSE(view->StopCycle->isEnabled());
+    EXPECT_FALSE(view->controls().Cycler->isActive());
+    EXPECT_FALSE(view->controls().StopCycle->isEnabled());
 }
 
 // On the label tab Page Up and Page Down are the label's own: they scroll it.
@@ -256,12 +258,12 @@ TEST_F(NavigationTest, OnTheLabelTabThePageKeysScrollTheLabel) {
     }
     FFiles[0] = ImagePath(writeImage("LONG.IMQ", viewer_testing::PatternImage(), longLabel));
     const auto view = openAt(0);
-    view->Tabs->setCurrentIndex(1);
-    view->LabelView->setFocus();
-    const int top = view->LabelView->verticalScrollBar()->value();
-    QTest::keyClick(view->LabelView, Qt::Key_PageDown);
+    view->controls().Tabs->setCurrentIndex(1);
+    view->controls().LabelView->setFocus();
+    const int top = view->controls().LabelView->verticalScrollBar()->value();
+    QTest::keyClick(view->controls().LabelView, Qt::Key_PageDown);
     EXPECT_EQ(view->ShownIndex(), 0);
-    EXPECT_GT(view->LabelView->verticalScrollBar()->value(), top);
+    EXPECT_GT(view->controls().LabelView->verticalScrollBar()->value(), top);
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ protected:
     QList<QRgb> colours() const { return FView->DisplayBitmap().colorTable(); }
 
     bool cycling() const {
-        EXPECT_EQ(FView->Cycler->isActive(), FView->StopCycle->isEnabled())
+        EXPECT_EQ(FView->controls().Cycler->isActive(), FView->controls().StopCycle->isEnabled())
             << "StopCycle is enabled exactly while colours cycle";
-        return FView->Cycler->isActive();
+        return FView->controls().Cycler->isActive();
     }
 
     void ticks(int count) {
@@ -71,33 +71,33 @@ GreyLevels Inverted(GreyLevels levels) {
 }
 
 TEST_F(PaletteTest, CurvesReplaceTheColourTable) {
-    FView->SensitivetoDark1->trigger();
+    FView->controls().SensitivetoDark1->trigger();
     EXPECT_EQ(colours(), GreyTable(DarkLevels()));
     EXPECT_EQ(FView->DisplayBitmap().color(100), qRgb(200, 200, 200));
-    FView->SensitivetoBright1->trigger();
+    FView->controls().SensitivetoBright1->trigger();
     EXPECT_EQ(colours(), GreyTable(BrightLevels()));
     EXPECT_EQ(FView->DisplayBitmap().color(255), qRgb(254, 254, 254));
-    FView->SensitivetoMidrange1->trigger();
+    FView->controls().SensitivetoMidrange1->trigger();
     EXPECT_EQ(colours(), GreyTable(MidrangeLevels()));
-    FView->RestoretoOriginal1->trigger();
+    FView->controls().RestoretoOriginal1->trigger();
     EXPECT_EQ(colours(), MakeGreyPalette());
 }
 
 TEST_F(PaletteTest, InvertBuildsOnTheCurrentColours) {
-    FView->bInvert->click();
+    FView->controls().bInvert->click();
     EXPECT_EQ(colours(), GreyTable(Inverted(IdentityLevels())));
-    FView->bInvert->click();
+    FView->controls().bInvert->click();
     EXPECT_EQ(colours(), MakeGreyPalette());
 
     FView->SensitivetoDark1Click();
     FView->bInvertClick();
     EXPECT_EQ(colours(), GreyTable(Inverted(DarkLevels())));
-    FView->Tools->click();
+    FView->controls().Tools->click();
     EXPECT_EQ(colours(), MakeGreyPalette()) << "the button part of Tools restores the ramp";
 }
 
 TEST_F(PaletteTest, StraightCycleRotatesAndComesBackAfter256Ticks) {
-    FView->StraightCycle1->trigger();
+    FView->controls().StraightCycle1->trigger();
     EXPECT_TRUE(cycling());
     EXPECT_EQ(colours(), MakeGreyPalette()) << "nothing changes before the first tick";
     ticks(1);
@@ -113,7 +113,7 @@ TEST_F(PaletteTest, StraightCycleRotatesAndComesBackAfter256Ticks) {
 TEST_F(PaletteTest, StopLeavesTheColoursOfTheLastTick) {
     FView->StraightCycle1Click();
     ticks(40);
-    FView->StopCycle->click();
+    FView->controls().StopCycle->click();
     EXPECT_FALSE(cycling());
     EXPECT_EQ(colours(), GreyTable(Rotated(IdentityLevels(), 40)));
 }
@@ -155,7 +155,7 @@ TEST_F(PaletteTest, RandomCycleDrawsFromTheProcessGenerator) {
         level = std::rand() & 0xFF;
     }
     std::srand(kStart);
-    FView->RandomCycle1->trigger();
+    FView->controls().RandomCycle1->trigger();
     EXPECT_TRUE(cycling());
     ticks(1);
     EXPECT_EQ(colours(), GreyTable(Rotated(drawn, 1)));

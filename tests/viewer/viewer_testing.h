@@ -11,6 +11,7 @@
 #include "testutils.h"
 #include "unprivileged.h"
 #include "tfullresview.h"
+#include "viewerlayout.h"
 
 #include <QFile>
 #include <QString>

@@ -42,11 +42,11 @@ TEST_F(WideFrameTest, ShowsTheFrameAtItsOwnSizeWithScrollBars) {
     const QImage& display = FView->DisplayBitmap();
     ASSERT_EQ(display.size(), QSize(1204, 1056));
     EXPECT_EQ(viewer_testing::Pixels(display), FMars.pixels);
-    EXPECT_EQ(FView->Image->size(), QSize(1204, 1056));
+    EXPECT_EQ(FView->controls().Image->size(), QSize(1204, 1056));
     EXPECT_EQ(FView->ShownFrame().width, 1204);
     FView->show();
-    EXPECT_GT(FView->ImageView->horizontalScrollBar()->maximum(), 0);
-    EXPECT_GT(FView->ImageView->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(FView->controls().ImageView->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(FView->controls().ImageView->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(FView->State().condition, FileCondition::Sound);
 }
 
@@ -61,15 +61,17 @@ TEST_F(WideFrameTest, TheMagnifierStopsAtTheFramesOwnEdges) {
     EXPECT_EQ(rect.Right, 1204);
     EXPECT_EQ(rect.Bottom, 1056);
     // The view's top-left pixel is the rectangle's.
-    EXPECT_EQ(FView->ZoomedImage->Picture().pixelIndex(0, 0), FMars.at(1204 - 88, 1056 - 84));
-    EXPECT_EQ(FView->ZoomedImage->Picture().pixelIndex(176, 167), FMars.at(1203, 1055));
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture().pixelIndex(0, 0),
+              FMars.at(1204 - 88, 1056 - 84));
+    EXPECT_EQ(FView->controls().ZoomedImage->Picture().pixelIndex(176, 167), FMars.at(1203, 1055));
 }
 
 TEST_F(WideFrameTest, SaveWritesTheWholeFrameAndCopyPlacesIt) {
     const QString saved = folder() + QStringLiteral("/wide.bmp");
     {
-        ScopedSaveDialogHook hook([&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
-        FView->SaveFile->click();
+        ScopedSaveDialogHook hook(
+            [&](const SaveDialogRequest&) { return std::optional<QString>(saved); });
+        FView->controls().SaveFile->click();
     }
     const std::vector<std::uint8_t> bmp = testutils::readFile(saved.toStdString());
     ASSERT_GT(bmp.size(), 54u);
@@ -83,7 +85,7 @@ TEST_F(WideFrameTest, SaveWritesTheWholeFrameAndCopyPlacesIt) {
     EXPECT_EQ(bmp.size(), 1078u + 1204u * 1056u);
 
     MessageBoxRecorder boxes;
-    FView->Copy->click();
+    FView->controls().Copy->click();
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), QSize(1204, 1056));
     EXPECT_EQ(qGray(copied.pixel(1203, 1055)), FMars.at(1203, 1055));

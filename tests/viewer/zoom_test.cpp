@@ -39,9 +39,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
     }
 
-    QWidget* viewport() const { return FView->ImageView->viewport(); }
-    QScrollBar* across() const { return FView->ImageView->horizontalScrollBar(); }
-    QScrollBar* down() const { return FView->ImageView->verticalScrollBar(); }
+    QWidget* viewport() const { return FView->controls().ImageView->viewport(); }
+    QScrollBar* across() const { return FView->controls().ImageView->horizontalScrollBar(); }
+    QScrollBar* down() const { return FView->controls().ImageView->verticalScrollBar(); }
 
     // The zoom set through the commands: 1:1, then steps.
     void zoomTo(double scale) {
@@ -82,7 +82,7 @@ protected:
         QApplication::sendEvent(target, &event);
     }
 
-    QString status() const { return FView->Readout->text(); }
+    QString status() const { return FView->controls().Readout->text(); }
 
     std::unique_ptr<TFullResView> FView;
 };
@@ -117,13 +117,13 @@ TEST_P(ReadoutTest, NamesThePixelPaintedUnderThePointer) {
     ASSERT_EQ(across()->value(), c.scrollX);
     ASSERT_EQ(down()->value(), c.scrollY);
     const QPoint at =
-        c.inImage.isNull() ? c.inViewport : FView->Image->mapTo(viewport(), c.inImage);
+        c.inImage.isNull() ? c.inViewport : FView->controls().Image->mapTo(viewport(), c.inImage);
     pointAtViewport(at);
     EXPECT_EQ(status(), QString::fromLatin1(c.text));
 
     // What is painted there is the level the bar reads.
-    const QPoint control = FView->Image->mapFrom(viewport(), at);
-    const QImage painted = FView->Image->grab(QRect(control, QSize(1, 1))).toImage();
+    const QPoint control = FView->controls().Image->mapFrom(viewport(), at);
+    const QImage painted = FView->controls().Image->grab(QRect(control, QSize(1, 1))).toImage();
     const int shown = status().section(QStringLiteral("Shown "), 1).section(u' ', 0, 0).toInt();
     EXPECT_EQ(qGray(painted.pixel(0, 0)), shown);
 }
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ZoomTest, LeavingTheImageShowsTheFrameAndTheZoom) {
     pointAtViewport({30, 40});
     EXPECT_TRUE(status().startsWith(QStringLiteral("Line 41  Sample 31  DN ")));
-    QTest::mouseMove(FView->windowHandle(), FView->Tabs->geometry().center());
+    QTest::mouseMove(FView->windowHandle(), FView->controls().Tabs->geometry().center());
     EXPECT_EQ(status(), "800 lines x 800 samples, 8-bit unsigned  Zoom 100%");
 }
 
@@ -208,18 +208,18 @@ TEST_F(ZoomTest, TheMagnifierAndItsReadoutWorkAtEveryZoom) {
         zoomTo(scale);
         across()->setValue(control - 300);
         down()->setValue(control - 200);
-        const QPoint at = FView->Image->mapTo(viewport(), QPoint(control, control));
+        const QPoint at = FView->controls().Image->mapTo(viewport(), QPoint(control, control));
         pointAtViewport(at);
         ASSERT_TRUE(status().startsWith(QStringLiteral("Line 404  Sample 404  ")))
             << scale << ": " << status().toStdString();
         // Position 20 around (403, 403): the rectangle 359, 361, 447, 445.
-        const QImage& view = FView->ZoomedImage->Picture();
+        const QImage& view = FView->controls().ZoomedImage->Picture();
         EXPECT_EQ(view.pixelIndex(0, 0), patternAt(359, 361)) << scale;
         EXPECT_EQ(view.pixelIndex(176, 167), patternAt(446, 444)) << scale;
 
         // View pixel (100, 50) shows picture (359 + 100 * 88 / 177, 361 + 50 * 84 / 168).
         QTest::mouseMove(FView->windowHandle(),
-                         FView->ZoomedImage->mapTo(FView.get(), QPoint(100, 50)));
+                         FView->controls().ZoomedImage->mapTo(FView.get(), QPoint(100, 50)));
         EXPECT_EQ(status(), QStringLiteral("Line 387  Sample 409  DN %1  Shown %1  Magnifier 2.0x")
                                 .arg(patternAt(408, 386)))
             << scale;
@@ -229,9 +229,9 @@ TEST_F(ZoomTest, TheMagnifierAndItsReadoutWorkAtEveryZoom) {
 // ---- Zooming -----------------------------------------------------------------------
 
 TEST_F(ZoomTest, KeysStepTheZoomAndStopAtTheEnds) {
-    FView->ImageView->setFocus();
+    FView->controls().ImageView->setFocus();
     const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
-        QTest::keyClick(FView->ImageView, k, m);
+        QTest::keyClick(FView->controls().ImageView, k, m);
     };
     key(Qt::Key_Plus);
     EXPECT_DOUBLE_EQ(FView->ViewScale(), 2.0);
@@ -243,7 +243,7 @@ TEST_F(ZoomTest, KeysStepTheZoomAndStopAtTheEnds) {
         key(Qt::Key_Plus);
     }
     EXPECT_DOUBLE_EQ(FView->ViewScale(), kMaxViewScale);
-    EXPECT_EQ(FView->Image->size(), QSize(12800, 12800));
+    EXPECT_EQ(FView->controls().Image->size(), QSize(12800, 12800));
     key(Qt::Key_1);
     EXPECT_DOUBLE_EQ(FView->ViewScale(), 1.0);
     key(Qt::Key_Minus);
@@ -252,36 +252,36 @@ TEST_F(ZoomTest, KeysStepTheZoomAndStopAtTheEnds) {
         key(Qt::Key_Minus);
     }
     EXPECT_DOUBLE_EQ(FView->ViewScale(), kMinViewScale);
-    EXPECT_EQ(FView->Image->size(), QSize(100, 100));
+    EXPECT_EQ(FView->controls().Image->size(), QSize(100, 100));
     // The magnifier keeps its own + and -.
-    EXPECT_EQ(FView->ZoomFactor->value(), 20);
-    QTest::keyClick(FView->ImageView, '+');
-    EXPECT_EQ(FView->ZoomFactor->value(), 21);
+    EXPECT_EQ(FView->controls().ZoomFactor->value(), 20);
+    QTest::keyClick(FView->controls().ImageView, '+');
+    EXPECT_EQ(FView->controls().ZoomFactor->value(), 21);
     EXPECT_DOUBLE_EQ(FView->ViewScale(), kMinViewScale);
 }
 
 TEST_F(ZoomTest, FitShowsTheWholeFrameAndFollowsTheWindow) {
-    QTest::keyClick(FView->ImageView, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(FView->controls().ImageView, Qt::Key_0, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(FView->FitsWindow());
-    EXPECT_TRUE(FView->ZoomFit->isChecked());
-    const QSize room = FView->ImageView->maximumViewportSize();
+    EXPECT_TRUE(FView->controls().ZoomFit->isChecked());
+    const QSize room = FView->controls().ImageView->maximumViewportSize();
     EXPECT_DOUBLE_EQ(FView->ViewScale(), std::min(room.width(), room.height()) / 800.0);
     EXPECT_EQ(across()->maximum(), 0);
     EXPECT_EQ(down()->maximum(), 0);
-    EXPECT_TRUE(FView->Image->geometry().intersects(viewport()->rect()));
-    EXPECT_TRUE(viewport()->rect().contains(FView->Image->geometry()));
+    EXPECT_TRUE(FView->controls().Image->geometry().intersects(viewport()->rect()));
+    EXPECT_TRUE(viewport()->rect().contains(FView->controls().Image->geometry()));
 
     FView->resize(FView->width() + 200, FView->height() + 300);
     settle();
-    const QSize larger = FView->ImageView->maximumViewportSize();
+    const QSize larger = FView->controls().ImageView->maximumViewportSize();
     EXPECT_DOUBLE_EQ(FView->ViewScale(), std::min(larger.width(), larger.height()) / 800.0);
     EXPECT_EQ(down()->maximum(), 0);
 
     // Any other zoom leaves fit; resizing then keeps the zoom.
     FView->ZoomInClick();
     EXPECT_FALSE(FView->FitsWindow());
-    EXPECT_FALSE(FView->ZoomFit->isChecked());
+    EXPECT_FALSE(FView->controls().ZoomFit->isChecked());
     const double zoomed = FView->ViewScale();
     FView->resize(FView->width() - 100, FView->height() - 100);
     EXPECT_DOUBLE_EQ(FView->ViewScale(), zoomed);
@@ -337,7 +337,7 @@ TEST_F(ZoomTest, AfterAZoomByKeyTheBarNamesThePixelNowUnderThePointer) {
     pointAtViewport(at);
     ASSERT_TRUE(status().startsWith(QStringLiteral("Line 151  Sample 201  ")));
     for (const Qt::Key key : {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_1}) {
-        QTest::keyClick(FView->ImageView, key, Qt::ControlModifier);
+        QTest::keyClick(FView->controls().ImageView, key, Qt::ControlModifier);
         settle();
         const QString afterKey = status();
         pointAtViewport(at + QPoint(1, 1));
@@ -346,7 +346,7 @@ TEST_F(ZoomTest, AfterAZoomByKeyTheBarNamesThePixelNowUnderThePointer) {
     }
     ASSERT_TRUE(status().startsWith(QStringLiteral("Line ")));
     // Scrolling moves the picture under the pointer too.
-    QTest::keyClick(FView->ImageView, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(FView->controls().ImageView, Qt::Key_Plus, Qt::ControlModifier);
     across()->setValue(across()->value() + 40);
     down()->setValue(down()->value() + 30);
     const QString afterScroll = status();
@@ -370,7 +370,7 @@ TEST_F(ZoomTest, PixelsStayPixels) {
         zoomTo(scale);
         across()->setValue(0);
         down()->setValue(0);
-        const QImage painted = FView->Image->grab(QRect(0, 0, 48, 48)).toImage();
+        const QImage painted = FView->controls().Image->grab(QRect(0, 0, 48, 48)).toImage();
         for (int y = 0; y < 48; ++y) {
             for (int x = 0; x < 48; ++x) {
                 const int px = PicturePixelOf(x, scale, 800);
@@ -388,7 +388,7 @@ TEST_F(ZoomTest, MiddleDragAndSpaceDragPanAndAPlainDragDoesNot) {
     zoomTo(2.0);
     across()->setValue(400);
     down()->setValue(500);
-    QWidget* image = FView->Image;
+    QWidget* image = FView->controls().Image;
     const QPoint from = image->mapFrom(viewport(), QPoint(300, 200));
     const auto drag = [&](Qt::MouseButton button) {
         QTest::mousePress(image, button, Qt::NoModifier, from);
@@ -407,13 +407,13 @@ TEST_F(ZoomTest, MiddleDragAndSpaceDragPanAndAPlainDragDoesNot) {
     EXPECT_EQ(across()->value(), 430) << "a plain left drag is no pan";
     EXPECT_EQ(down()->value(), 540);
 
-    FView->ImageView->setFocus();
-    QTest::keyPress(FView->ImageView, Qt::Key_Space);
+    FView->controls().ImageView->setFocus();
+    QTest::keyPress(FView->controls().ImageView, Qt::Key_Space);
     EXPECT_EQ(image->cursor().shape(), Qt::OpenHandCursor);
     drag(Qt::LeftButton);
     EXPECT_EQ(across()->value(), 460);
     EXPECT_EQ(down()->value(), 580);
-    QTest::keyRelease(FView->ImageView, Qt::Key_Space);
+    QTest::keyRelease(FView->controls().ImageView, Qt::Key_Space);
     EXPECT_NE(image->cursor().shape(), Qt::OpenHandCursor);
     drag(Qt::LeftButton);
     EXPECT_EQ(across()->value(), 460) << "Space let go";
