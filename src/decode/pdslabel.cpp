@@ -5,6 +5,8 @@
 // than twice.
 #include "pdslabel.h"
 
+#include "asciitext.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -70,30 +72,6 @@ constexpr std::array<std::uint8_t, 256> kClasses = MakeClasses();
 
 inline bool is(unsigned char c, CharClass k) {
     return (kClasses[c] & k) != 0;
-}
-
-inline char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string upperCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = upper(c);
-    }
-    return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Text for a problem message: at most kExcerptBytes of it, bytes that are not
@@ -317,7 +295,7 @@ bool classifyBare(std::string_view s, LabelValue& v) {
             return false;
         }
         v.kind = ValueKind::Symbol;
-        v.text = upperCopy(s);
+        v.text = asciiUpperCopy(s);
         return true;
     }
     if (readInteger(s, v.integer) || readBased(s, v.integer)) {
@@ -542,8 +520,8 @@ std::size_t Reader::bareEnd(std::size_t p) const {
 // blanks and comments up to the line break, a NUL or the end of the text.
 // `offset` gets the byte just past that line. Reads nothing past it.
 bool Reader::endLineAt(std::size_t p, std::size_t* offset) const {
-    if (p + 3 > t_.size() || upper(t_[p]) != 'E' || upper(t_[p + 1]) != 'N' ||
-        upper(t_[p + 2]) != 'D') {
+    if (p + 3 > t_.size() || asciiUpper(t_[p]) != 'E' || asciiUpper(t_[p + 1]) != 'N' ||
+        asciiUpper(t_[p + 2]) != 'D') {
         return false;
     }
     std::size_t q = p + 3;
@@ -587,7 +565,7 @@ bool Reader::lineStartsStatement(std::size_t p) const {
         ++q;
     }
     const std::string_view word = t_.substr(p, q - p);
-    if (equalsIgnoringCase(word, "END_OBJECT") || equalsIgnoringCase(word, "END_GROUP")) {
+    if (equalsIgnoringAsciiCase(word, "END_OBJECT") || equalsIgnoringAsciiCase(word, "END_GROUP")) {
         return true;
     }
     while (q < t_.size() && is(at(q), kBlank)) {
@@ -738,7 +716,7 @@ bool Reader::readUnit(const std::string& keyword, LabelValue& v) {
     while (!unit.empty() && is(static_cast<unsigned char>(unit.back()), kBlank)) {
         unit.remove_suffix(1);
     }
-    v.unit = upperCopy(unit.substr(0, kMaxValueBytes));
+    v.unit = asciiUpperCopy(unit.substr(0, kMaxValueBytes));
     pos_ = close + 1;
     return true;
 }
@@ -926,12 +904,12 @@ std::string Reader::nameOf(const std::string& keyword, const LabelValue& value, 
         return value.text;
     }
     if (value.kind == ValueKind::Text || value.kind == ValueKind::Literal) {
-        return upperCopy(value.text);
+        return asciiUpperCopy(value.text);
     }
     if (value.kind != ValueKind::Invalid) {
         problem(line, keyword + " = " + excerpt(value.raw) + " is not a name");
     }
-    return upperCopy(value.raw);
+    return asciiUpperCopy(value.raw);
 }
 
 std::string Reader::describe(const Block& b) {
@@ -1039,7 +1017,7 @@ void Reader::readStatement() {
         return;
     }
     pos_ = wordEnd;
-    std::string keyword = upperCopy(word);
+    std::string keyword = asciiUpperCopy(word);
     const std::string_view k = keyword;
     const bool endObject = k == "END_OBJECT";
     const bool endGroup = k == "END_GROUP";
@@ -1131,7 +1109,8 @@ PdsLabel Reader::read() {
 
 const LabelStatement* PdsLabel::find(std::string_view keyword, std::string_view object) const {
     for (const LabelStatement& s : statements) {
-        if (equalsIgnoringCase(s.keyword, keyword) && equalsIgnoringCase(s.object, object)) {
+        if (equalsIgnoringAsciiCase(s.keyword, keyword) &&
+            equalsIgnoringAsciiCase(s.object, object)) {
             return &s;
         }
     }
@@ -1140,7 +1119,7 @@ const LabelStatement* PdsLabel::find(std::string_view keyword, std::string_view 
 
 const LabelObject* PdsLabel::findObject(std::string_view objectName) const {
     for (const LabelObject& o : objects) {
-        if (equalsIgnoringCase(o.name, objectName)) {
+        if (equalsIgnoringAsciiCase(o.name, objectName)) {
             return &o;
         }
     }
@@ -1156,7 +1135,7 @@ const LabelStatement* PdsLabel::findIn(std::string_view objectName,
     const std::size_t end = std::min(object->endStatement, statements.size());
     for (std::size_t i = object->firstStatement; i < end; ++i) {
         const LabelStatement& s = statements[i];
-        if (s.object == object->path && equalsIgnoringCase(s.keyword, keyword)) {
+        if (s.object == object->path && equalsIgnoringAsciiCase(s.keyword, keyword)) {
             return &s;
         }
     }
