@@ -29,8 +29,3 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-inline bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           equalsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
-}
