@@ -1,7 +1,10 @@
 // Writes the starting corpus of a fuzzer into a folder. For the decoder
 // (the default): valid files cut down to a few lines, and a few damaged ones.
+// For the record reader alone ("reader"): the same files, each after a byte
+// that picks the room the harness reads with.
 // For the label reader ("label"): labels of each kind that volumes carry, and
 // short texts with every value form and every problem the reader reports.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,16 +22,24 @@ void write(const std::filesystem::path& path, const pdsenc::Bytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-void writeDecodeCorpus(const std::filesystem::path& dir) {
+// Valid files cut down to a few lines, and the same without their END
+// record; each after `prefix` (the record reader's harness takes its first
+// byte as the room it reads with).
+void writeDecodeCorpus(const std::filesystem::path& dir, const pdsenc::Bytes& prefix) {
     constexpr int kCorpusLines = 4;
+    std::filesystem::create_directories(dir);
     int n = 0;
     for (const pdsenc::Image& image : {pdsenc::PlanetImage(1), pdsenc::NoiseImage(2),
                                        pdsenc::GradientImage(), pdsenc::FlatImage(40)}) {
         pdsenc::FileParts parts = pdsenc::EncodeImage(image, pdsenc::SampleLabel("FUZZ", 5));
         parts.lines.resize(kCorpusLines);
-        write(dir / ("start" + std::to_string(n++)), pdsenc::Serialize(parts));
-        parts.endRecord = false;
-        write(dir / ("start" + std::to_string(n++)), pdsenc::Serialize(parts));
+        for (const bool endRecord : {true, false}) {
+            parts.endRecord = endRecord;
+            pdsenc::Bytes bytes = prefix;
+            const pdsenc::Bytes file = pdsenc::Serialize(parts);
+            bytes.insert(bytes.end(), file.begin(), file.end());
+            write(dir / ("start" + std::to_string(n++)), bytes);
+        }
     }
 }
 
@@ -65,7 +76,12 @@ int main(int argc, char** argv) {
     const std::string harness = argc == 3 ? argv[2] : "decode";
     std::filesystem::create_directories(dir);
     if (harness == "decode") {
-        writeDecodeCorpus(dir);
+        writeDecodeCorpus(dir, {});
+    } else if (harness == "reader") {
+        // Rooms of the harness's list: a small one and the decoder's own.
+        for (const std::uint8_t room : {2, 5}) {
+            writeDecodeCorpus(dir / std::to_string(room), {room});
+        }
     } else if (harness == "label") {
         writeLabelCorpus(dir);
     } else {

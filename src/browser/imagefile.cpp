@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kGreyLevels = 256;
 const QColor kSoundFrame(0, 0, 255);
 const QColor kDamagedFrame(255, 160, 0);
 const QColor kUnreadableFrame(255, 0, 0);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "folderlisting.h"
 #include "labeltime.h"
 #include "pdsframe.h"
 
@@ -41,16 +42,6 @@ fs::path toFs(const QString& path) {
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-QString upperAscii(const std::string& text) {
-    QString out = QString::fromLatin1(text);
-    for (QChar& c : out) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
-            c = QChar(c.unicode() - ('a' - 'A'));
-        }
-    }
-    return out;
-}
-
 struct ScanEntry {
     QString path;
     FileStamp stamp;
@@ -64,27 +55,10 @@ std::int64_t ticks(fs::file_time_type time) {
 // stamps of their detached labels from the same listing.
 void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
     std::error_code ec;
-    std::vector<std::string> names;
-    std::vector<fs::path> folders;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        // Folders reached through links are not followed: a link back up would never end.
-        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
-            folders.push_back(it->path());
-        } else if (it->is_regular_file(typeError)) {
-            names.push_back(it->path().filename().string());
-        }
-    }
-    // A data file's label beside it (same stem, .LBL in any case).
-    std::unordered_map<std::string, std::size_t> labels;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const fs::path name(names[i]);
-        if (upperAscii(name.extension().string()) == QLatin1String(".LBL")) {
-            labels.emplace(upperAscii(name.stem().string()).toStdString(), i);
-        }
-    }
-    for (const std::size_t i : ImageNamesToList(names)) {
-        const fs::path path = folder / names[i];
+    const FolderListing listing = listFolder(folder);
+    const std::vector<std::string>& names = listing.files;
+    for (const ListedImage& image : listImages(names)) {
+        const fs::path path = folder / names[image.name];
         ScanEntry entry;
         entry.path = toQ(path);
         entry.stamp.size = std::int64_t(fs::file_size(path, ec));
@@ -92,13 +66,14 @@ void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
             entry.stamp.size = -1;  // read again next time, whatever the catalog holds
         }
         entry.stamp.modified = ticks(fs::last_write_time(path, ec));
-        const fs::path name(names[i]);
-        const auto label = labels.find(upperAscii(name.stem().string()).toStdString());
-        if (label != labels.end() && label->second != i) {
-            entry.stamp.labelModified =
-                ticks(fs::last_write_time(folder / names[label->second], ec));
+        if (image.label != kNoLabel) {
+            entry.stamp.labelModified = ticks(fs::last_write_time(folder / names[image.label], ec));
         }
         entries->push_back(std::move(entry));
+    }
+    std::vector<fs::path> folders;
+    for (const std::string& name : listing.folders) {
+        folders.push_back(folder / name);
     }
     std::sort(folders.begin(), folders.end());
     for (const fs::path& sub : folders) {

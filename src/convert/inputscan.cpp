@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
-#include "pdsfile.h"
+#include "folderlisting.h"
 #include "pdsimage.h"
 
 namespace {
@@ -54,32 +53,25 @@ private:
     // Adds the image files of `dir`, and with recursion those below it, their
     // outputs going to `outDir` and the matching sub-directories of it.
     void scanDirectory(const QString& dir, const QString& outDir) {
-        std::error_code ec;
-        fs::directory_iterator it(NativePath(dir), ec);
-        if (ec) {
+        const FolderListing listing = listFolder(NativePath(dir));
+        if (listing.error) {
             ConvertJob job;
             job.input = dir;
             job.problem = QStringLiteral("cannot list the directory: ") +
-                          QString::fromLocal8Bit(ec.message().c_str());
+                          QString::fromLocal8Bit(listing.error.message().c_str());
             jobs_.push_back(job);
             return;
         }
-        std::vector<std::string> regular;
         QStringList subdirs;
-        for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-            const QString name = fromNative(it->path().filename());
-            std::error_code statError;
-            if (it->is_regular_file(statError)) {
-                regular.push_back(it->path().filename().string());
-            } else if (options_.recursive && !it->is_symlink(statError) &&
-                       it->is_directory(statError)) {
-                // Links to directories are not followed: they could lead in a circle.
-                subdirs.append(name);
+        if (options_.recursive) {
+            // Links to directories are not listed: they could lead in a circle.
+            for (const std::string& name : listing.folders) {
+                subdirs.append(fromNative(name));
             }
         }
         QStringList files;
-        for (const std::size_t i : ImageNamesToList(regular)) {
-            files.append(fromNative(regular[i]));
+        for (const std::size_t i : ImageNamesToList(listing.files)) {
+            files.append(fromNative(listing.files[i]));
         }
         std::sort(files.begin(), files.end());
         std::sort(subdirs.begin(), subdirs.end());

@@ -9,12 +9,26 @@
 #include <fstream>
 #include <system_error>
 
+#include "asciitext.h"
+#include "labelfacts.h"
+
 namespace {
 
+using pds::encodingOf;
+using pds::FrameSize;
+using pds::frameSizeOf;
+using pds::imageKeyword;
+using pds::integerOf;
+using pds::isHuffman;
+using pds::isNoEncoding;
+using pds::LabelPointer;
 using pds::LabelStatement;
-using pds::LabelValue;
+using pds::otherEncodingReason;
 using pds::PdsLabel;
-using pds::ValueKind;
+using pds::pointerNamed;
+using pds::pointersOf;
+using pds::statedText;
+using pds::valueWords;
 
 // How much of a file is looked at to tell its kind (most labels fit in it),
 // how much more is read for a label that does not end there, and the most
@@ -25,164 +39,9 @@ constexpr std::size_t kLongLabelBytes = 256 * 1024;
 constexpr std::size_t kMaxLabelBytes = 4 * 1024 * 1024;
 // The first record of a compressed file is a line of label text.
 constexpr int kMaxFirstRecord = kRecordRoom;
-// Encoding histogram: 511 values of 4 bytes.
-constexpr int kEncodingValueBytes = 4;
-constexpr int kMaxEncodingRecords = 64;
-// Folders above a detached label searched for the data file.
-constexpr int kMaxVolumeDepth = 8;
-
-constexpr char kHuffman[] = "HUFFMAN_FIRST_DIFFERENCE";
-const char* const kNoEncoding[] = {"NONE", "N/A", "UNCOMPRESSED", "UNK", ""};
-
-std::string upper(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
 
 std::string extensionOf(const std::filesystem::path& path) {
-    return upper(path.extension().string());
-}
-
-// A value's words: text of quoted values and symbols, the raw form otherwise.
-std::string wordsOf(const LabelValue& value) {
-    switch (value.kind) {
-        case ValueKind::Text:
-        case ValueKind::Symbol:
-        case ValueKind::Literal:
-            return value.text;
-        default:
-            return value.raw;
-    }
-}
-
-// Blanks, hyphens and underscores alike: "HUFFMAN FIRST DIFFERENCE" is the
-// same encoding.
-std::string normalisedName(const std::string& words) {
-    std::string out;
-    for (char c : upper(words)) {
-        out += (c == ' ' || c == '-') ? '_' : c;
-    }
-    const auto first = out.find_first_not_of('_');
-    const auto last = out.find_last_not_of('_');
-    return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
-}
-
-// An integer keyword of the image object (or of the top level, where the
-// keyword belongs there); `found` tells whether it was stated as an integer.
-const LabelStatement* imageKeyword(const PdsLabel& label, const char* keyword) {
-    if (const LabelStatement* s = label.findIn("IMAGE", keyword)) {
-        return s;
-    }
-    return nullptr;
-}
-
-bool integerOf(const LabelStatement* s, std::int64_t* out) {
-    if (s == nullptr || s->value.kind != ValueKind::Integer) {
-        return false;
-    }
-    *out = s->value.integer;
-    return true;
-}
-
-std::string stated(const LabelStatement& s) {
-    return s.keyword + " = " + s.value.raw;
-}
-
-// The frame's size from LINES and LINE_SAMPLES; false with a refusal when
-// it is too large, false with a note when it cannot be used.
-struct FrameSize {
-    int lines = 0;
-    int samples = 0;
-    bool stated = false;
-};
-
-FrameSize frameSizeOf(const PdsLabel& label, std::string* refusal, std::vector<std::string>* notes) {
-    FrameSize size;
-    const LabelStatement* linesAt = imageKeyword(label, "LINES");
-    const LabelStatement* samplesAt = imageKeyword(label, "LINE_SAMPLES");
-    if (linesAt == nullptr && samplesAt == nullptr) {
-        return size;
-    }
-    std::int64_t lines = 0;
-    std::int64_t samples = 0;
-    const bool linesOk = integerOf(linesAt, &lines) && lines > 0;
-    const bool samplesOk = integerOf(samplesAt, &samples) && samples > 0;
-    if (!linesOk || !samplesOk) {
-        if (linesAt != nullptr && !linesOk) {
-            notes->push_back(stated(*linesAt) + " is not a number of lines");
-        }
-        if (samplesAt != nullptr && !samplesOk) {
-            notes->push_back(stated(*samplesAt) + " is not a number of samples");
-        }
-        if (linesAt == nullptr || samplesAt == nullptr) {
-            notes->push_back("the label gives only one side of the frame");
-        }
-        return size;
-    }
-    if (lines > kMaxFrameSide || samples > kMaxFrameSide) {
-        *refusal = "the frame is " + std::to_string(samples) + " x " + std::to_string(lines) +
-                   " samples, larger than ORN reads (" + std::to_string(kMaxFrameSide) + " x " +
-                   std::to_string(kMaxFrameSide) + ")";
-        return size;
-    }
-    size.lines = static_cast<int>(lines);
-    size.samples = static_cast<int>(samples);
-    size.stated = true;
-    return size;
-}
-
-// The label's ENCODING_TYPE: of the image, or anywhere.
-const LabelStatement* encodingOf(const PdsLabel& label) {
-    if (const LabelStatement* s = label.findIn("IMAGE", "ENCODING_TYPE")) {
-        return s;
-    }
-    for (const LabelStatement& s : label.statements) {
-        if (s.keyword == "ENCODING_TYPE") {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
-std::string otherEncodingReason(const LabelStatement& encoding) {
-    return "encoded as \"" + wordsOf(encoding.value) + "\", which ORN does not read";
-}
-
-bool isHuffman(const LabelStatement& encoding) {
-    return normalisedName(wordsOf(encoding.value)) == kHuffman;
-}
-
-bool isNoEncoding(const LabelStatement& encoding) {
-    const std::string name = normalisedName(wordsOf(encoding.value));
-    return std::any_of(std::begin(kNoEncoding), std::end(kNoEncoding),
-                       [&name](const char* none) { return name == none; });
-}
-
-// Every pointer of the label at its top level, in label order.
-struct Pointer {
-    std::string name;  // without the "^"
-    pds::PointerTarget target;
-};
-
-std::vector<Pointer> pointersOf(const PdsLabel& label) {
-    std::vector<Pointer> out;
-    for (const LabelStatement& s : label.statements) {
-        if (s.object.empty() && s.keyword.size() > 1 && s.keyword[0] == '^') {
-            out.push_back({s.keyword.substr(1), pds::ReadPointer(s.value)});
-        }
-    }
-    return out;
-}
-
-const Pointer* pointerNamed(const std::vector<Pointer>& pointers, const std::string& name) {
-    for (const Pointer& p : pointers) {
-        if (p.name == name) {
-            return &p;
-        }
-    }
-    return nullptr;
+    return asciiUpperCopy(path.extension().string());
 }
 
 // ---- reading files ------------------------------------------------------
@@ -221,7 +80,8 @@ std::string readHead(const std::filesystem::path& path, std::size_t limit) {
 
 class HeadSource final : public ByteSource {
 public:
-    explicit HeadSource(const std::filesystem::path& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    explicit HeadSource(const std::filesystem::path& path)
+        : file_(std::fopen(path.c_str(), "rb")) {}
     ~HeadSource() override {
         if (file_ != nullptr) {
             std::fclose(file_);
@@ -248,8 +108,8 @@ bool startsLikeStatement(const unsigned char* p, std::size_t n) {
         ++i;
     }
     const std::size_t keywordStart = i;
-    while (i < n && (std::isalnum(p[i]) || p[i] == '_' || p[i] == '^' || p[i] == ':' ||
-                     p[i] == '.')) {
+    while (i < n &&
+           (std::isalnum(p[i]) || p[i] == '_' || p[i] == '^' || p[i] == ':' || p[i] == '.')) {
         ++i;
     }
     if (i == keywordStart || !(std::isalpha(p[keywordStart]) || p[keywordStart] == '^')) {
@@ -314,70 +174,6 @@ std::string attachedLabelText(const std::filesystem::path& path, std::string hea
     return head;
 }
 
-// ---- letter case on disk ------------------------------------------------
-
-// The entry of `dir` named `name` without regard to letter case; empty if none.
-std::filesystem::path findNoCase(const std::filesystem::path& dir, const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::path exact = dir / name;
-    if (std::filesystem::exists(exact, ec)) {
-        return exact;
-    }
-    const std::string wanted = upper(name);
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (upper(it->path().filename().string()) == wanted) {
-            return it->path();
-        }
-    }
-    return {};
-}
-
-std::filesystem::path followNoCase(std::filesystem::path dir, const std::vector<std::string>& parts) {
-    for (const std::string& part : parts) {
-        dir = findNoCase(dir, part);
-        if (dir.empty()) {
-            return {};
-        }
-    }
-    return dir;
-}
-
-// "[DATA.C1234XX]F123.IMG" as its folder names and its file name.
-std::vector<std::string> splitVolumePath(const std::string& name) {
-    std::vector<std::string> parts;
-    std::string rest = name;
-    if (!rest.empty() && rest[0] == '[') {
-        const auto close = rest.find(']');
-        if (close != std::string::npos) {
-            std::string dirs = rest.substr(1, close - 1);
-            rest = rest.substr(close + 1);
-            std::size_t start = 0;
-            while (start <= dirs.size()) {
-                const auto dot = dirs.find('.', start);
-                const std::string part =
-                    dirs.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-                if (!part.empty()) {
-                    parts.push_back(part);
-                }
-                if (dot == std::string::npos) {
-                    break;
-                }
-                start = dot + 1;
-            }
-        }
-    }
-    // Names written with slashes are folders too.
-    std::size_t start = 0;
-    for (auto slash = rest.find('/'); slash != std::string::npos; slash = rest.find('/', start)) {
-        if (slash > start) {
-            parts.push_back(rest.substr(start, slash - start));
-        }
-        start = slash + 1;
-    }
-    parts.push_back(rest.substr(start));
-    return parts;
-}
-
 // ---- the uncompressed layout ---------------------------------------------
 
 struct SampleTypeRule {
@@ -388,12 +184,13 @@ struct SampleTypeRule {
 
 // Checked in order: the first name part found decides.
 constexpr SampleTypeRule kSampleTypes[] = {
-    {"LSB_UNSIGNED", false, false}, {"VAX_UNSIGNED", false, false}, {"PC_UNSIGNED", false, false},
-    {"MSB_UNSIGNED", false, true},  {"SUN_UNSIGNED", false, true},  {"MAC_UNSIGNED", false, true},
-    {"UNSIGNED_INTEGER", false, true},
-    {"LSB_INTEGER", true, false},   {"VAX_INTEGER", true, false},   {"PC_INTEGER", true, false},
-    {"MSB_INTEGER", true, true},    {"SUN_INTEGER", true, true},    {"MAC_INTEGER", true, true},
-    {"INTEGER", true, true},
+    {"LSB_UNSIGNED", false, false},    {"VAX_UNSIGNED", false, false},
+    {"PC_UNSIGNED", false, false},     {"MSB_UNSIGNED", false, true},
+    {"SUN_UNSIGNED", false, true},     {"MAC_UNSIGNED", false, true},
+    {"UNSIGNED_INTEGER", false, true}, {"LSB_INTEGER", true, false},
+    {"VAX_INTEGER", true, false},      {"PC_INTEGER", true, false},
+    {"MSB_INTEGER", true, true},       {"SUN_INTEGER", true, true},
+    {"MAC_INTEGER", true, true},       {"INTEGER", true, true},
 };
 
 bool sampleFormatOf(const std::string& type, int bits, SampleFormat* format) {
@@ -410,10 +207,10 @@ bool sampleFormatOf(const std::string& type, int bits, SampleFormat* format) {
 
 // Fills the uncompressed frame's layout from the label; sets the refusal
 // reason when the label describes something ORN does not read.
-void describeUncompressed(FileDescription& d, const std::vector<Pointer>& pointers) {
+void describeUncompressed(FileDescription& d, const std::vector<LabelPointer>& pointers) {
     const PdsLabel& label = d.label;
     if (const LabelStatement* encoding = encodingOf(label)) {
-        d.encoding = wordsOf(encoding->value);
+        d.encoding = valueWords(encoding->value);
         if (!isNoEncoding(*encoding)) {
             d.kind = FileKind::Refused;
             d.reason = otherEncodingReason(*encoding);
@@ -440,19 +237,19 @@ void describeUncompressed(FileDescription& d, const std::vector<Pointer>& pointe
     if (const LabelStatement* s = imageKeyword(label, "SAMPLE_BITS")) {
         if (!integerOf(s, &bits)) {
             d.kind = FileKind::Refused;
-            d.reason = stated(*s) + " is not a number of bits";
+            d.reason = statedText(*s) + " is not a number of bits";
             return;
         }
     }
     const LabelStatement* typeAt = imageKeyword(label, "SAMPLE_TYPE");
-    d.sampleType = typeAt != nullptr ? upper(wordsOf(typeAt->value)) : std::string();
+    d.sampleType = typeAt != nullptr ? asciiUpperCopy(valueWords(typeAt->value)) : std::string();
     const bool real = d.sampleType.find("REAL") != std::string::npos ||
                       d.sampleType.find("FLOAT") != std::string::npos ||
                       d.sampleType.find("COMPLEX") != std::string::npos;
     if (real || (bits != 8 && bits != 16)) {
         d.kind = FileKind::Refused;
-        d.reason = "samples are " + (d.sampleType.empty() ? std::string("integers") :
-                                     "\"" + d.sampleType + "\"") +
+        d.reason = "samples are " +
+                   (d.sampleType.empty() ? std::string("integers") : "\"" + d.sampleType + "\"") +
                    " of " + std::to_string(bits) + " bits, which ORN does not read";
         return;
     }
@@ -478,7 +275,7 @@ void describeUncompressed(FileDescription& d, const std::vector<Pointer>& pointe
                 *field = static_cast<int>(value);
             } else {
                 d.kind = FileKind::Refused;
-                d.reason = stated(*s) + " cannot be used";
+                d.reason = statedText(*s) + " cannot be used";
                 return;
             }
         }
@@ -486,7 +283,8 @@ void describeUncompressed(FileDescription& d, const std::vector<Pointer>& pointe
     if (const LabelStatement* s = imageKeyword(label, "BANDS")) {
         if (integerOf(s, &value) && value > 1) {
             const LabelStatement* storage = imageKeyword(label, "BAND_STORAGE_TYPE");
-            const std::string how = storage != nullptr ? upper(wordsOf(storage->value)) : "";
+            const std::string how =
+                storage != nullptr ? asciiUpperCopy(valueWords(storage->value)) : "";
             if (how != "BAND_SEQUENTIAL") {
                 d.kind = FileKind::Refused;
                 d.reason = std::to_string(value) + " bands stored " +
@@ -500,7 +298,7 @@ void describeUncompressed(FileDescription& d, const std::vector<Pointer>& pointe
     }
 
     // Where line 1 starts.
-    const Pointer* image = pointerNamed(pointers, "IMAGE");
+    const LabelPointer* image = pointerNamed(pointers, "IMAGE");
     const bool variable = d.recordType == "VARIABLE_LENGTH";
     if (image != nullptr && image->target.valid) {
         if (image->target.inBytes) {
@@ -543,7 +341,7 @@ void describeUncompressed(FileDescription& d, const std::vector<Pointer>& pointe
 void fillFileKeywords(FileDescription& d) {
     const PdsLabel& label = d.label;
     if (const LabelStatement* s = label.find("RECORD_TYPE")) {
-        d.recordType = upper(wordsOf(s->value));
+        d.recordType = asciiUpperCopy(valueWords(s->value));
     }
     integerOf(label.find("RECORD_BYTES"), &d.recordBytes);
     integerOf(label.find("FILE_RECORDS"), &d.fileRecords);
@@ -551,8 +349,8 @@ void fillFileKeywords(FileDescription& d) {
 }
 
 // Every pointer as an object place, in the file that holds it.
-void fillObjects(FileDescription& d, const std::vector<Pointer>& pointers) {
-    for (const Pointer& p : pointers) {
+void fillObjects(FileDescription& d, const std::vector<LabelPointer>& pointers) {
+    for (const LabelPointer& p : pointers) {
         if (!p.target.valid) {
             continue;
         }
@@ -560,8 +358,8 @@ void fillObjects(FileDescription& d, const std::vector<Pointer>& pointers) {
         place.name = p.name;
         place.location = p.target.location;
         place.inBytes = p.target.inBytes;
-        place.file = p.target.file.empty() ? d.dataFile
-                                           : ResolveLabelTarget(d.labelFile, p.target.file);
+        place.file =
+            p.target.file.empty() ? d.dataFile : ResolveLabelTarget(d.labelFile, p.target.file);
         if (p.target.inBytes) {
             place.byteOffset = p.target.location - 1;
         } else if (d.kind == FileKind::Uncompressed && d.recordType != "VARIABLE_LENGTH" &&
@@ -574,7 +372,7 @@ void fillObjects(FileDescription& d, const std::vector<Pointer>& pointers) {
 
 // A file whose label lies elsewhere, or in the file itself as text.
 void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
-    const std::vector<Pointer> pointers = pointersOf(d.label);
+    const std::vector<LabelPointer> pointers = pointersOf(d.label);
     fillFileKeywords(d);
     if (d.labelPlace == LabelPlace::Detached || d.dataFile != d.path) {
         // A detached label may also describe a compressed frame in its own file.
@@ -584,7 +382,7 @@ void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
             HeadSource source(d.dataFile);
             const bool ended = decoder.readLabel(source);
             d.kind = FileKind::Compressed;
-            d.encoding = wordsOf(encoding->value);
+            d.encoding = valueWords(encoding->value);
             d.notes.push_back("the frame is read with the label records of " +
                               d.dataFile.filename().string());
             const CompressedLayout layout =
@@ -598,6 +396,20 @@ void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
     }
     describeUncompressed(d, pointers);
     fillObjects(d, pointers);
+}
+
+// A label whose ^IMAGE names another file is that file's detached label: the
+// file is looked for as ResolveLabelTarget looks. False, with the file
+// refused, when it is not there.
+bool findDataFile(FileDescription& d, const LabelPointer& image) {
+    d.labelPlace = LabelPlace::Detached;
+    d.dataFile = ResolveLabelTarget(d.labelFile, image.target.file);
+    if (d.dataFile.empty()) {
+        d.kind = FileKind::Refused;
+        d.reason = "the image's data file \"" + image.target.file + "\" is missing";
+        return false;
+    }
+    return true;
 }
 
 void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
@@ -615,7 +427,7 @@ void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
     d.byPointers = layout.byPointers();
     d.notes = layout.notes;
     if (const LabelStatement* encoding = encodingOf(d.label)) {
-        d.encoding = wordsOf(encoding->value);
+        d.encoding = valueWords(encoding->value);
     }
     if (!layout.refusal.empty()) {
         d.kind = FileKind::Refused;
@@ -627,126 +439,6 @@ void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
 }
 
 }  // namespace
-
-pds::PdsLabel ParseLabelRecords(const std::string& labelText, bool ended) {
-    // The "END" record is not part of the label's text, but it did end it.
-    return ended ? pds::ParseLabel(labelText + "END\r\n") : pds::ParseLabel(labelText);
-}
-
-CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label) {
-    CompressedLayout layout;
-    if (label.statements.empty()) {
-        return layout;
-    }
-    if (const LabelStatement* encoding = encodingOf(label)) {
-        if (!isHuffman(*encoding) && !isNoEncoding(*encoding)) {
-            layout.refusal = otherEncodingReason(*encoding);
-            return layout;
-        }
-    }
-    std::int64_t bits = 8;
-    if (const LabelStatement* s = imageKeyword(label, "SAMPLE_BITS")) {
-        if (integerOf(s, &bits) && bits != 8) {
-            layout.refusal = "compressed samples of " + std::to_string(bits) +
-                             " bits, which ORN does not read";
-            return layout;
-        }
-    }
-    const FrameSize size = frameSizeOf(label, &layout.refusal, &layout.notes);
-    if (!layout.refusal.empty()) {
-        return layout;
-    }
-    if (size.stated) {
-        layout.lines = size.lines;
-        layout.samples = size.samples;
-    }
-
-    const std::vector<Pointer> pointers = pointersOf(label);
-    const auto usable = [&layout](const Pointer* p) {
-        if (p == nullptr) {
-            return false;
-        }
-        if (!p->target.valid || p->target.location < 1) {
-            layout.notes.push_back("^" + p->name + " cannot be read as a place; not used");
-            return false;
-        }
-        if (!p->target.file.empty()) {
-            layout.notes.push_back("^" + p->name + " names another file (\"" + p->target.file +
-                                   "\"); not used");
-            return false;
-        }
-        return true;
-    };
-    const Pointer* encoding = pointerNamed(pointers, "ENCODING_HISTOGRAM");
-    if (usable(encoding)) {
-        layout.encodingAt = encoding->target.location;
-        layout.encodingInBytes = encoding->target.inBytes;
-        // Its records run up to the next object the label places after it.
-        std::int64_t next = 0;
-        for (const Pointer& p : pointers) {
-            if (p.target.valid && p.target.file.empty() &&
-                p.target.inBytes == layout.encodingInBytes &&
-                p.target.location > layout.encodingAt && (next == 0 || p.target.location < next)) {
-                next = p.target.location;
-            }
-        }
-        layout.encodingRecords =
-            next == 0 || layout.encodingInBytes
-                ? 0
-                : static_cast<int>(std::min<std::int64_t>(next - layout.encodingAt,
-                                                          kMaxEncodingRecords));
-    }
-    const Pointer* image = pointerNamed(pointers, "IMAGE");
-    if (usable(image)) {
-        layout.imageAt = image->target.location;
-        layout.imageInBytes = image->target.inBytes;
-    }
-    return layout;
-}
-
-std::filesystem::path ResolveLabelTarget(const std::filesystem::path& labelFile,
-                                         const std::string& name) {
-    if (name.empty()) {
-        return {};
-    }
-    const std::vector<std::string> parts = splitVolumePath(name);
-    std::filesystem::path dir = labelFile.parent_path();
-    if (dir.empty()) {
-        dir = ".";
-    }
-    // Beside the label first, by its file name alone.
-    if (std::filesystem::path beside = findNoCase(dir, parts.back()); !beside.empty()) {
-        return beside;
-    }
-    // Then with its folders, from each folder above the label: the volume's
-    // root is one of them.
-    std::filesystem::path base = dir;
-    for (int depth = 0; depth < kMaxVolumeDepth; ++depth) {
-        if (std::filesystem::path found = followNoCase(base, parts); !found.empty()) {
-            return found;
-        }
-        if (!base.has_parent_path() || base.parent_path() == base) {
-            break;
-        }
-        base = base.parent_path();
-    }
-    return {};
-}
-
-std::filesystem::path SiblingLabel(const std::filesystem::path& dataFile) {
-    std::filesystem::path dir = dataFile.parent_path();
-    if (dir.empty()) {
-        dir = ".";
-    }
-    const std::string wanted = upper(dataFile.stem().string() + ".LBL");
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (upper(it->path().filename().string()) == wanted && it->is_regular_file(ec)) {
-            return it->path();
-        }
-    }
-    return {};
-}
 
 FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& decoder) {
     FileDescription d;
@@ -762,20 +454,16 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         d.labelPlace = LabelPlace::Detached;
         d.labelFile = path;
         d.labelText = attachedLabelText(path, head, &d.label);
-        const std::vector<Pointer> pointers = pointersOf(d.label);
-        const Pointer* image = pointerNamed(pointers, "IMAGE");
+        const std::vector<LabelPointer> pointers = pointersOf(d.label);
+        const LabelPointer* image = pointerNamed(pointers, "IMAGE");
         if (image == nullptr || !image->target.valid || image->target.file.empty()) {
             d.kind = FileKind::Refused;
             d.reason = "the label names no data file for its image";
             return d;
         }
-        d.dataFile = ResolveLabelTarget(path, image->target.file);
-        if (d.dataFile.empty()) {
-            d.kind = FileKind::Refused;
-            d.reason = "the image's data file \"" + image->target.file + "\" is missing";
-            return d;
+        if (findDataFile(d, *image)) {
+            describeFromTextLabel(d, decoder);
         }
-        describeFromTextLabel(d, decoder);
         return d;
     }
     if (startsWithLabelRecord(head)) {
@@ -788,16 +476,11 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         d.dataFile = path;
         d.labelText = attachedLabelText(path, head, &d.label);
         // A label whose image lies in another file is that file's detached label.
-        const std::vector<Pointer> pointers = pointersOf(d.label);
-        const Pointer* image = pointerNamed(pointers, "IMAGE");
-        if (image != nullptr && image->target.valid && !image->target.file.empty()) {
-            d.labelPlace = LabelPlace::Detached;
-            d.dataFile = ResolveLabelTarget(path, image->target.file);
-            if (d.dataFile.empty()) {
-                d.kind = FileKind::Refused;
-                d.reason = "the image's data file \"" + image->target.file + "\" is missing";
-                return d;
-            }
+        const std::vector<LabelPointer> pointers = pointersOf(d.label);
+        const LabelPointer* image = pointerNamed(pointers, "IMAGE");
+        if (image != nullptr && image->target.valid && !image->target.file.empty() &&
+            !findDataFile(d, *image)) {
+            return d;
         }
         describeFromTextLabel(d, decoder);
         return d;
@@ -821,35 +504,6 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
     d.kind = FileKind::Refused;
     d.reason = "no label: neither at the start of the file nor in a .LBL file beside it";
     return d;
-}
-
-std::vector<std::size_t> ImageNamesToList(const std::vector<std::string>& names) {
-    const auto extension = [](const std::string& name) {
-        const auto dot = name.rfind('.');
-        return dot == std::string::npos ? std::string() : upper(name.substr(dot));
-    };
-    const auto stem = [](const std::string& name) {
-        const auto dot = name.rfind('.');
-        return upper(dot == std::string::npos ? name : name.substr(0, dot));
-    };
-    std::vector<std::string> dataStems;
-    for (const std::string& name : names) {
-        const std::string ext = extension(name);
-        if (ext == ".IMQ" || ext == ".IBG" || ext == ".IMG") {
-            dataStems.push_back(stem(name));
-        }
-    }
-    std::sort(dataStems.begin(), dataStems.end());
-    std::vector<std::size_t> listed;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string ext = extension(names[i]);
-        if (ext == ".IMQ" || ext == ".IBG" || ext == ".IMG" ||
-            (ext == ".LBL" &&
-             !std::binary_search(dataStems.begin(), dataStems.end(), stem(names[i])))) {
-            listed.push_back(i);
-        }
-    }
-    return listed;
 }
 
 const char* FileKindName(FileKind kind) {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "compressedlayout.h"
+#include "folderlisting.h"
 #include "pdslabel.h"
 #include "pdsreader.h"
 
@@ -54,9 +56,9 @@ struct SampleFormat {
 
 // Where a pointer of the label places an object.
 struct ObjectPlace {
-    std::string name;              // IMAGE, ENCODING_HISTOGRAM, ...
-    std::filesystem::path file;    // the file that holds it
-    std::int64_t location = 0;     // 1-based record or byte number, as the label states it
+    std::string name;            // IMAGE, ENCODING_HISTOGRAM, ...
+    std::filesystem::path file;  // the file that holds it
+    std::int64_t location = 0;   // 1-based record or byte number, as the label states it
     bool inBytes = false;
     std::int64_t byteOffset = -1;  // 0-based byte where it starts, where that is known
 };
@@ -65,7 +67,7 @@ struct FileDescription {
     FileKind kind = FileKind::Unreadable;
     std::string reason;  // why the file is refused or cannot be read; "" otherwise
 
-    std::filesystem::path path;       // the file described
+    std::filesystem::path path;  // the file described
     LabelPlace labelPlace = LabelPlace::None;
     std::filesystem::path labelFile;  // the file the label came from
     std::filesystem::path dataFile;   // the file the samples come from
@@ -73,53 +75,28 @@ struct FileDescription {
                                       // or the text of an attached or detached label up to END
     pds::PdsLabel label;
 
-    std::string recordType;           // RECORD_TYPE, upper case, "" when not stated
+    std::string recordType;  // RECORD_TYPE, upper case, "" when not stated
     std::int64_t recordBytes = 0;
     std::int64_t fileRecords = 0;
     std::int64_t labelRecords = 0;
 
-    int lines = 0;                    // frame height
-    int samples = 0;                  // frame width
-    std::string sampleType;           // SAMPLE_TYPE as stated, upper case
+    int lines = 0;           // frame height
+    int samples = 0;         // frame width
+    std::string sampleType;  // SAMPLE_TYPE as stated, upper case
     SampleFormat sample;
-    int prefixBytes = 0;              // bytes before each line's samples
-    int suffixBytes = 0;              // bytes after them
-    int bands = 1;                    // bands stored; the first is read
-    std::string encoding;             // ENCODING_TYPE as stated, "" when not stated
-    bool byPointers = false;          // compressed: records placed by the label's pointers
-    std::int64_t imageOffset = 0;     // uncompressed: 0-based byte of line 1 in dataFile
-    std::vector<ObjectPlace> objects; // every pointer of the label, in label order
-    std::vector<std::string> notes;   // what the label says that could not be used
+    int prefixBytes = 0;               // bytes before each line's samples
+    int suffixBytes = 0;               // bytes after them
+    int bands = 1;                     // bands stored; the first is read
+    std::string encoding;              // ENCODING_TYPE as stated, "" when not stated
+    bool byPointers = false;           // compressed: records placed by the label's pointers
+    std::int64_t imageOffset = 0;      // uncompressed: 0-based byte of line 1 in dataFile
+    std::vector<ObjectPlace> objects;  // every pointer of the label, in label order
+    std::vector<std::string> notes;    // what the label says that could not be used
 };
-
-// The label records of a compressed file read as a label: `ended` when an
-// "END" record closed them (it is not part of their text).
-pds::PdsLabel ParseLabelRecords(const std::string& labelText, bool ended);
-
-// The record layout of a compressed file, as its label states it.
-CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label);
 
 // Describes the file at `path` from its label alone; no pixel is read. The
 // decoder is used to read label records (one per thread).
 FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& decoder);
-
-// The file a detached label's pointer names: `name` as the label writes it,
-// possibly with a directory list ("[DATA.C1234XX]F123.IMG") counted from the
-// volume's root, looked up without regard to letter case beside the label and
-// then from each folder above it. Empty when no such file exists.
-std::filesystem::path ResolveLabelTarget(const std::filesystem::path& labelFile,
-                                         const std::string& name);
-
-// The label file beside `dataFile` (same name, extension .LBL in any case);
-// empty when there is none.
-std::filesystem::path SiblingLabel(const std::filesystem::path& dataFile);
-
-// Which names of one directory's files are listed as images: every name
-// ending in .imq, .ibg or .img (any case), and every .lbl whose stem no such
-// name shares (a detached label whose data lies elsewhere). A data file and
-// its label are listed once, by the data file. Names are as the directory
-// gives them; the result holds the indices of the names listed, in order.
-std::vector<std::size_t> ImageNamesToList(const std::vector<std::string>& names);
 
 // Words for the kinds, as --info and the catalog print them.
 const char* FileKindName(FileKind kind);

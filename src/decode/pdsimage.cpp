@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kGreyLevels = 256;
 constexpr QLatin1String kImageExtensions[] = {QLatin1String(".imq"), QLatin1String(".ibg")};
 
 RowTarget rowsOf(QImage* bitmap) {

@@ -1,8 +1,6 @@
 // Record reader, code tree and line decoder of compressed PDS image files.
 #include "pdsreader.h"
 
-#include "pdsfile.h"
-#include "pdslabel.h"
 #include "tabledecode.h"
 
 #include <algorithm>
@@ -374,7 +372,8 @@ void PdsDecoder::readEncodingHistogram(ByteSource& source, const CompressedLayou
 }
 
 void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeReport* report) {
-    decode(source, [&target](const CompressedLayout&) { return target; }, report);
+    decode(
+        source, [&target](const CompressedLayout&) { return target; }, report);
 }
 
 void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeReport* report) {
@@ -394,8 +393,9 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
         return inBytes ? at - 1 >= bytesRead_ : at > recordsRead_;
     };
     if (layout.encodingAt > 0 && !ahead(layout.encodingAt, layout.encodingInBytes)) {
-        layout.notes.push_back("^ENCODING_HISTOGRAM points into the label; its records are read "
-                               "where the fixed sequence puts them");
+        layout.notes.push_back(
+            "^ENCODING_HISTOGRAM points into the label; its records are read "
+            "where the fixed sequence puts them");
         layout.encodingAt = 0;
     }
     facts.expectedLines = layout.lines;
@@ -420,8 +420,9 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
     std::uint8_t table[kFrequencyTableSize] = {};
     readEncodingHistogram(source, layout, table);
     if (layout.imageAt > 0 && !ahead(layout.imageAt, layout.imageInBytes)) {
-        layout.notes.push_back("^IMAGE points before the encoding histogram's end; the lines are "
-                               "read where the fixed sequence puts them");
+        layout.notes.push_back(
+            "^IMAGE points before the encoding histogram's end; the lines are "
+            "read where the fixed sequence puts them");
         layout.imageAt = 0;
     }
     if (layout.imageAt > 0) {
@@ -498,25 +499,37 @@ std::string LoadPdsImage(const std::filesystem::path& path, const RowTarget& tar
     return DefaultDecoder().LoadPdsImage(path, target);
 }
 
-const std::string& LabelText() { return DefaultDecoder().LabelText(); }
+const std::string& LabelText() {
+    return DefaultDecoder().LabelText();
+}
 
-huff_node* huff_root() { return DefaultDecoder().huff_root(); }
+huff_node* huff_root() {
+    return DefaultDecoder().huff_root();
+}
 
 std::int16_t read_record(ByteSource& source, std::uint8_t* buffer) {
     return DefaultDecoder().read_record(source, buffer);
 }
 
-void build_decoder(const std::uint8_t* table) { DefaultDecoder().build_decoder(table); }
+void build_decoder(const std::uint8_t* table) {
+    DefaultDecoder().build_decoder(table);
+}
 
-void release_tree(std::int32_t& count) { DefaultDecoder().release_tree(count); }
+void release_tree(std::int32_t& count) {
+    DefaultDecoder().release_tree(count);
+}
 
 std::int32_t release_node(huff_node* node, std::int32_t total) {
     return DefaultDecoder().release_node(node, total);
 }
 
-huff_node* huff_tree(const std::uint8_t* table) { return DefaultDecoder().huff_tree(table); }
+huff_node* huff_tree(const std::uint8_t* table) {
+    return DefaultDecoder().huff_tree(table);
+}
 
-huff_node* new_node(std::int16_t value) { return DefaultDecoder().new_node(value); }
+huff_node* new_node(std::int16_t value) {
+    return DefaultDecoder().new_node(value);
+}
 
 void decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
                  const std::int32_t& capacity) {

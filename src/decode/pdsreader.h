@@ -1,37 +1,7 @@
-// Decoder of compressed PDS image files (.imq, .ibg): the record reader, the
-// Huffman decoding tree and the first-difference line decoder. No Qt here:
-// the viewer, the converter, the tests, the benchmarks and the fuzzer all
-// link this library.
-//
-// File format
-// -----------
-// A file is a plain sequence of variable-length records:
-//
-//   offset  size        field
-//   0       2           length L, signed 16-bit, least significant byte first
-//   2       L           data (when L > 0)
-//   2 + L   1           pad byte, only when L is odd
-//
-// The records, in order:
-//
-//   label records       text, one line each, up to the record "END" (not part of the label)
-//   image histogram     2 records, not used
-//   encoding histogram  3 records of 836, 836 and 372 bytes: 511 frequencies, signed 32-bit,
-//                       least significant byte first; frequency k belongs to leaf k
-//   engineering record  1 record, not used
-//   line records        up to 800, one per image row, top row first
-//
-// A line record holds the row's first pixel (one byte), then the Huffman codes
-// of the differences between each further pixel and its left neighbour, most
-// significant bit first. Leaf k stands for the difference 256 - k, so pixel =
-// (left neighbour - k) mod 256. Bits at the end that complete no code mean
-// nothing. Every image is 800 x 800 pixels at 8 bits, grey levels 0 to 255.
-//
-// The code tree is rebuilt for every file from its frequencies, and exactly how
-// it is built is part of the format: the frequencies are sorted by a stable
-// insertion sort (ties keep leaf order), then the two least frequent entries are
-// merged repeatedly, the first becoming the 0 child and the second the 1 child;
-// the merged node goes back in front of every entry of its own frequency.
+// Decoder of compressed PDS image files: the record reader, the Huffman
+// decoding tree and the first-difference line decoder. The format itself is
+// described in pdsformat.h. No Qt here: the viewer, the converter, the tests,
+// the benchmarks and the fuzzer all link this library.
 #pragma once
 
 #include <cstddef>
@@ -42,33 +12,14 @@
 #include <string>
 #include <vector>
 
-// Sizes fixed by the file format.
-constexpr int kImageWidth = 800;
-constexpr int kImageHeight = 800;
-constexpr int kRecordBufferSize = 2048;      // 2047 data bytes and the terminating zero
-constexpr int kRecordRoom = kRecordBufferSize - 1;
-// Frames wider than the fixed one may have longer line records: up to the
-// longest length a record header can state.
-constexpr int kLongRecordRoom = 32767;
-// The largest frame read; larger ones are refused so memory stays bounded.
-constexpr int kMaxFrameSide = 8192;
-constexpr int kFrequencyTableSize = 2048;    // 512 values of 4 bytes
-constexpr int kLeafCount = 512;              // leaf numbers 1 to 512
-constexpr int kHistogramRecords = 3;
-// Where the three encoding histogram records go in the frequency table, and how
-// many of their bytes the table keeps: the first two fill 836-byte slots, the
-// third keeps room for its terminating zero inside the table.
-constexpr int kHistogramOffset[kHistogramRecords] = {0, 836, 1672};
-constexpr int kHistogramRoom[kHistogramRecords] = {836, 836, 375};
-constexpr std::int16_t kInteriorValue = -1;  // `value` of a node that is not a leaf
-// A tree over at most 512 leaves has at most 511 interior nodes.
-constexpr int kNodePoolSize = 2 * kLeafCount;
+#include "compressedlayout.h"
+#include "pdsformat.h"
 
 // One node of a file's code tree.
 struct huff_node {
-    huff_node* zero;      // child on a 0 bit; null in a leaf
-    std::int16_t value;   // leaf number 1..512, or kInteriorValue
-    huff_node* one;       // child on a 1 bit; null in a leaf
+    huff_node* zero;     // child on a 0 bit; null in a leaf
+    std::int16_t value;  // leaf number 1..512, or kInteriorValue
+    huff_node* one;      // child on a 1 bit; null in a leaf
 
     // Walk links, set once the tree is complete: the node reached from here on a
     // 0 or a 1 bit. A leaf goes on as the root does, so the line decoder follows
@@ -130,39 +81,19 @@ struct RowTarget {
 // never changes what is decoded.
 struct DecodeReport {
     bool opened = false;
-    bool labelEnded = false;      // an "END" record closed the label
-    bool huffman = true;          // a compressed frame: its code table and lines count
-    int leaves = 0;               // leaves in the code tree; 0 means no code table
-    int lines = 0;                // line records decoded
-    int shortLines = 0;           // lines that yielded fewer pixels than the frame is wide
+    bool labelEnded = false;  // an "END" record closed the label
+    bool huffman = true;      // a compressed frame: its code table and lines count
+    int leaves = 0;           // leaves in the code tree; 0 means no code table
+    int lines = 0;            // line records decoded
+    int shortLines = 0;       // lines that yielded fewer pixels than the frame is wide
     int firstShortLine = -1;
-    bool truncated = false;       // a record was cut short by the end of the file
-    int oversizeRecords = 0;      // records longer than the room the reader has for them
-    int expectedLines = kImageHeight;     // lines the frame has
-    int expectedSamples = kImageWidth;    // pixels each line should yield
-    bool byPointers = false;      // the records were found through the label's pointers
-    std::string refusal;          // why the file was not decoded at all; "" when it was
-    std::vector<std::string> notes;  // what the label said that could not be used, in words
-};
-
-// Where the records of a compressed file lie and how large its frame is, as
-// its label states them. Where the label says nothing, the fixed sequence and
-// the 800 x 800 frame hold.
-struct CompressedLayout {
-    int lines = kImageHeight;
-    int samples = kImageWidth;
-    // Pointers to the encoding histogram and the image: a 1-based record
-    // number, or a 1-based byte number when inBytes; 0 when the label gives
-    // none, and the object follows the one before it as in the fixed sequence.
-    std::int64_t encodingAt = 0;
-    bool encodingInBytes = false;
-    int encodingRecords = kHistogramRecords;
-    std::int64_t imageAt = 0;
-    bool imageInBytes = false;
-    std::string refusal;             // non-empty: the file is not to be decoded
-    std::vector<std::string> notes;  // pointers and sizes that could not be used
-
-    bool byPointers() const { return encodingAt > 0 || imageAt > 0; }
+    bool truncated = false;             // a record was cut short by the end of the file
+    int oversizeRecords = 0;            // records longer than the room the reader has for them
+    int expectedLines = kImageHeight;   // lines the frame has
+    int expectedSamples = kImageWidth;  // pixels each line should yield
+    bool byPointers = false;            // the records were found through the label's pointers
+    std::string refusal;                // why the file was not decoded at all; "" when it was
+    std::vector<std::string> notes;     // what the label said that could not be used, in words
 };
 
 // Sorts the first `count` entries of the parallel lists by ascending frequency,
@@ -261,8 +192,8 @@ private:
     int oversize_ = 0;
     int lastKept_ = 0;
     bool atEnd_ = false;
-    std::int64_t recordsRead_ = 0;   // records consumed so far
-    std::int64_t bytesRead_ = 0;     // bytes consumed so far
+    std::int64_t recordsRead_ = 0;  // records consumed so far
+    std::int64_t bytesRead_ = 0;    // bytes consumed so far
     LineDecoderKind lineDecoder_ = LineDecoderKind::Tree;
     std::unique_ptr<TableLineDecoder> table_;  // made on first use by a Table decode
 };

@@ -1,0 +1,61 @@
+// What a label states about its image, read the same way wherever it is asked:
+// the frame's size, its encoding, the objects its pointers place, a value's
+// words. The file description and the compressed layout build on these, and
+// so may the catalog. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdslabel.h"
+
+namespace pds {
+
+// A value's words: the text of quoted values, literals and symbols, the value
+// as written otherwise.
+std::string valueWords(const LabelValue& value);
+
+// "KEYWORD = value" as the label writes it, for messages.
+std::string statedText(const LabelStatement& statement);
+
+// A keyword of the image object; null when the label has none.
+const LabelStatement* imageKeyword(const PdsLabel& label, const char* keyword);
+
+// The statement's value when it is an integer; false (and `out` untouched)
+// when there is no statement or its value is not an integer.
+bool integerOf(const LabelStatement* statement, std::int64_t* out);
+
+// The frame's size from LINES and LINE_SAMPLES. `stated` is false when the
+// label gives none, when they cannot be used (a note says why) or when the
+// frame is larger than kMaxFrameSide on a side (`refusal` says so).
+struct FrameSize {
+    int lines = 0;
+    int samples = 0;
+    bool stated = false;
+};
+FrameSize frameSizeOf(const PdsLabel& label, std::string* refusal, std::vector<std::string>* notes);
+
+// The label's ENCODING_TYPE: the image's, or else the first anywhere; null
+// when there is none.
+const LabelStatement* encodingOf(const PdsLabel& label);
+// Whether the encoding names the compressed frames' Huffman first-difference
+// coding, or no coding at all. Blanks, hyphens and underscores count alike,
+// and letter case does not count.
+bool isHuffman(const LabelStatement& encoding);
+bool isNoEncoding(const LabelStatement& encoding);
+// Why a frame of any other encoding is not read, in words.
+std::string otherEncodingReason(const LabelStatement& encoding);
+
+// A pointer of the label's top level.
+struct LabelPointer {
+    std::string name;  // without the "^"
+    PointerTarget target;
+};
+// Every pointer of the label's top level, in label order.
+std::vector<LabelPointer> pointersOf(const PdsLabel& label);
+// The first of `pointers` named `name` (without "^"); null when none is.
+const LabelPointer* pointerNamed(const std::vector<LabelPointer>& pointers,
+                                 const std::string& name);
+
+}  // namespace pds
