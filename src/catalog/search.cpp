@@ -2,8 +2,8 @@
 // page's statement, and the searches remembered.
 //
 // The strategies (evaluate() tries them in this order; the first that suits
-// the request answers it). Only SQLite has the first three: a server's
-// planner is left to do the same from the general statement.
+// the request answers it). Only SQLite has the first three: a server
+// answers every request by the last.
 //
 //   counted, then walked   a query of conditions on label values that must
 //                          all hold, one an equality, counted through the
@@ -22,8 +22,9 @@
 //                          its matches are many
 //   counted plainly        anything else: counted by the page's statement
 //                          itself (count(*) OVER ()), which has to find every
-//                          match to sort them anyway; or, with no query,
-//                          every file counted first
+//                          match to sort them anyway; or, with no query or
+//                          no page asked for, counted by a statement of its
+//                          own first
 #include "search.h"
 
 #include <QSqlError>
