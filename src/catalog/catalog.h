@@ -2,7 +2,7 @@
 // in one database (an SQLite file on the user's disk, or a PostgreSQL database
 // a team shares), and the search over it.
 //
-// The tables (the same on both back ends; see kSchema in catalog.cpp):
+// The tables (the same on both back ends; see kSchema in schema.cpp):
 //
 //   files          one row a file: path, folder, name, size and modification
 //                  time (to tell a changed file), kind, frame size, sample type,

@@ -296,6 +296,36 @@ TEST_P(CatalogTest, MalformedQueriesAndSortsAreBadRequestsInWords) {
         << problem.text.toStdString();
 }
 
+// A caller that does not ask why a search failed is told only that it did:
+// the same requests, with a problem asked for, are bad requests.
+TEST_P(CatalogTest, SearchesThatFailWithoutAProblemAskedForOnlySaySo) {
+    struct Case {
+        const char* query;
+        const char* sort;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"(TARGET_NAME=IO", "", ""},
+        {"TARGET_NAME=IO START_TIME<=", "", ""},
+        {"", "START TIME", ""},
+        {"", "", "-START_TIME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " | " + c.sort + " | " + c.column);
+        SearchRequest request;
+        request.query = QString::fromUtf8(c.query);
+        request.sort = QString::fromUtf8(c.sort);
+        if (*c.column != '\0') {
+            request.columns = {QString::fromUtf8(c.column)};
+        }
+        SearchPage page;
+        EXPECT_FALSE(catalog_->search(request, &page, nullptr));
+        Problem problem;
+        EXPECT_FALSE(catalog_->search(request, &page, &problem));
+        EXPECT_TRUE(problem.badRequest) << problem.text.toStdString();
+    }
+}
+
 // The order the default sort must give: frames with a time by that time,
 // then those without; the file name, then the path, break ties.
 std::vector<std::string> DefaultOrder(const FixtureVolume& volume) {

@@ -1,0 +1,108 @@
+// One connection to the catalog's database, and its transactions.
+#include "connection.h"
+
+#include <QSqlError>
+
+#include <atomic>
+
+namespace catalog {
+namespace {
+
+std::atomic<int> connectionCounter{0};
+
+}  // namespace
+
+Connection::Connection(Backend backend, QString location, QString shown)
+    : m_backend(backend),
+      m_location(std::move(location)),
+      m_shown(std::move(shown)),
+      m_name(QStringLiteral("orn-catalog-%1").arg(connectionCounter++)) {}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::close() {
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+QSqlDatabase Connection::db() const {
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::fail(Problem& problem, const QString& what, const QSqlError& error) const {
+    problem.badRequest = false;
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty()) {
+        detail = error.driverText().trimmed();
+    }
+    problem.text = QStringLiteral("catalog %1: %2: %3").arg(m_shown, what, detail);
+    return false;
+}
+
+bool Connection::run(QSqlQuery& query, Problem& problem, const QString& what) const {
+    if (!query.exec()) {
+        return fail(problem, what, query.lastError());
+    }
+    return true;
+}
+
+bool Connection::run(const Sql& sql, QSqlQuery& query, Problem& problem,
+                     const QString& what) const {
+    query.setForwardOnly(true);
+    if (!query.prepare(sql.text)) {
+        return fail(problem, what, query.lastError());
+    }
+    for (const QVariant& value : sql.binds) {
+        query.addBindValue(value);
+    }
+    return run(query, problem, what);
+}
+
+bool Connection::exec(const QString& statement, Problem& problem, const QString& what) const {
+    QSqlQuery query(db());
+    if (!query.exec(statement)) {
+        return fail(problem, what, query.lastError());
+    }
+    return true;
+}
+
+bool Connection::begin(Problem& problem) {
+    if (m_backend == Backend::SQLite) {
+        // IMMEDIATE: the write lock is taken at once (waiting its turn),
+        // not at the first write, where waiting could fail at once.
+        return exec(QStringLiteral("BEGIN IMMEDIATE"), problem,
+                    QStringLiteral("cannot start a transaction"));
+    }
+    if (!exec(QStringLiteral("BEGIN"), problem, QStringLiteral("cannot start a transaction"))) {
+        return false;
+    }
+    Sql lock;
+    lock << "SELECT pg_advisory_xact_lock(";
+    lock.bind(qlonglong(kWriteLockKey)) << ")";
+    QSqlQuery query(db());
+    if (!run(lock, query, problem, QStringLiteral("cannot start a transaction"))) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+bool Connection::commit(Problem& problem) {
+    // The searches remembered may no longer hold, whether or not it commits.
+    ++m_writes;
+    return exec(QStringLiteral("COMMIT"), problem, QStringLiteral("cannot commit"));
+}
+
+void Connection::rollback() {
+    QSqlQuery query(db());
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+}  // namespace catalog

@@ -1,0 +1,97 @@
+// One connection to the catalog's database, with its transactions, and the
+// SQL text builder every statement of the catalog is written with.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+#include "catalog.h"
+
+class QSqlError;
+
+namespace catalog {
+
+// A SQL text being built with the values it binds, in order.
+struct Sql {
+    QString text;
+    QVariantList binds;
+
+    Sql& operator<<(const QString& part) {
+        text += part;
+        return *this;
+    }
+    Sql& operator<<(const char* part) {
+        text += QLatin1String(part);
+        return *this;
+    }
+    Sql& bind(const QVariant& value) {
+        text += QLatin1Char('?');
+        binds.push_back(value);
+        return *this;
+    }
+    Sql& bindList(const std::vector<std::int64_t>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) {
+                text += QLatin1Char(',');
+            }
+            bind(QVariant(qlonglong(values[i])));
+        }
+        return *this;
+    }
+    void append(const Sql& other) {
+        text += other.text;
+        binds += other.binds;
+    }
+};
+
+// Serialises the creation of a server catalog between processes.
+constexpr std::int64_t kSchemaLockKey = 0x4F524E43;
+// Serialises the writing transactions of a server catalog.
+constexpr std::int64_t kWriteLockKey = kSchemaLockKey + 1;
+
+class Connection {
+public:
+    // `shown` is the location as messages name it (without a password).
+    Connection(Backend backend, QString location, QString shown);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Backend backend() const { return m_backend; }
+    const QString& location() const { return m_location; }
+    const QString& shown() const { return m_shown; }
+    // The name Qt knows the connection by.
+    const QString& name() const { return m_name; }
+    QSqlDatabase db() const;
+    // Closes the database; it may be added again under the same name.
+    void close();
+
+    // Sets `problem` to what failed and why; always false.
+    bool fail(Problem& problem, const QString& what, const QSqlError& error) const;
+    bool run(QSqlQuery& query, Problem& problem, const QString& what) const;
+    bool run(const Sql& sql, QSqlQuery& query, Problem& problem, const QString& what) const;
+    bool exec(const QString& statement, Problem& problem, const QString& what) const;
+
+    // Starts a transaction that writes. Writers take turns, on both back ends:
+    // two indexing runs storing the same files in different orders would
+    // otherwise lock each other's rows and deadlock.
+    bool begin(Problem& problem);
+    bool commit(Problem& problem);
+    void rollback();
+    // Transactions this connection has ended by committing (or trying to).
+    std::int64_t writes() const { return m_writes; }
+
+private:
+    Backend m_backend;
+    QString m_location;
+    QString m_shown;
+    QString m_name;
+    std::int64_t m_writes = 0;
+};
+
+}  // namespace catalog

@@ -1,0 +1,43 @@
+// The catalog's own copies of two small rules other parts of ORN hold too:
+// ASCII upper case, and the label (.LBL) found beside a data file by listing
+// its folder. Kept together here so that shared versions can replace them in
+// one place.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "catalog.h"
+
+namespace catalog {
+
+// Upper case as both back ends' upper() does it for labels: ASCII letters only.
+QString asciiUpper(const QString& text);
+std::string asciiUpperName(std::string name);
+
+// The labels beside data files in the folder last asked about, found as
+// SiblingLabel finds one (the first entry in the folder's order whose name,
+// in upper case, is the data file's stem with .LBL, and that is a regular
+// file). A page's matches mostly share a folder (a volume's frames lie in
+// folders of hundreds, in the order they were taken), which is then listed
+// once for the page rather than once for each match.
+class FolderLabels {
+public:
+    std::filesystem::path of(const std::filesystem::path& dataFile);
+
+private:
+    void list(const std::filesystem::path& folder);
+
+    std::filesystem::path m_folder;
+    bool m_listed = false;
+    std::unordered_map<std::string, std::filesystem::path> m_labels;
+};
+
+// The stamp of the file at `path` now, its label found through `labels`.
+std::optional<FileStamp> stampOf(const QString& path, FolderLabels& labels);
+
+}  // namespace catalog
