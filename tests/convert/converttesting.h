@@ -22,6 +22,7 @@
 #include "pdsencoder.h"
 #include "testimages.h"
 #include "pdsreader.h"
+#include "bytefields.h"
 #include "testutils.h"
 #include "unprivileged.h"
 

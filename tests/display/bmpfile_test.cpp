@@ -8,6 +8,7 @@
 #include "bmpfile.h"
 #include "greypalette.h"
 #include "testimages.h"
+#include "bytefields.h"
 #include "testutils.h"
 
 namespace {
