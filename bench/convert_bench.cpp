@@ -91,7 +91,7 @@ void decodeVolume(benchmark::State& state, const Volume& volume, LineDecoderKind
 }
 
 void convertVolume(benchmark::State& state, const Volume& volume, const fs::path& outDir,
-                   OutputFormat format, int jobs) {
+                   ExportFormat format, int jobs) {
     ConvertOptions options;
     options.format = format;
     options.jobs = jobs;
@@ -162,26 +162,28 @@ int main(int argc, char** argv) {
     const Volume volume = writeVolume(work / "volume");
 
     benchmark::RegisterBenchmark(
-        "decode/volume", [&](benchmark::State& s) { decodeVolume(s, volume, LineDecoderKind::Table); })
+        "decode/volume",
+        [&](benchmark::State& s) { decodeVolume(s, volume, LineDecoderKind::Table); })
         ->Unit(benchmark::kMillisecond)
         ->MinTime(kMinSeconds)
         ->UseRealTime();
     benchmark::RegisterBenchmark(
-        "decode/volume-tree", [&](benchmark::State& s) { decodeVolume(s, volume, LineDecoderKind::Tree); })
+        "decode/volume-tree",
+        [&](benchmark::State& s) { decodeVolume(s, volume, LineDecoderKind::Tree); })
         ->Unit(benchmark::kMillisecond)
         ->MinTime(kMinSeconds)
         ->UseRealTime();
     struct Case {
         const char* name;
-        OutputFormat format;
+        ExportFormat format;
         int jobs;
     };
     const Case cases[] = {
-        {"convert/pgm/j1", OutputFormat::Pgm, 1},   {"convert/pgm/j2", OutputFormat::Pgm, 2},
-        {"convert/png/j1", OutputFormat::Png, 1},   {"convert/png/j2", OutputFormat::Png, 2},
-        {"convert/tiff/j1", OutputFormat::Tiff, 1}, {"convert/tiff/j2", OutputFormat::Tiff, 2},
-        {"convert/fits/j1", OutputFormat::Fits, 1}, {"convert/fits/j2", OutputFormat::Fits, 2},
-        {"convert/bmp/j1", OutputFormat::Bmp, 1},   {"convert/bmp/j2", OutputFormat::Bmp, 2},
+        {"convert/pgm/j1", ExportFormat::Pgm, 1},   {"convert/pgm/j2", ExportFormat::Pgm, 2},
+        {"convert/png/j1", ExportFormat::Png, 1},   {"convert/png/j2", ExportFormat::Png, 2},
+        {"convert/tiff/j1", ExportFormat::Tiff, 1}, {"convert/tiff/j2", ExportFormat::Tiff, 2},
+        {"convert/fits/j1", ExportFormat::Fits, 1}, {"convert/fits/j2", ExportFormat::Fits, 2},
+        {"convert/bmp/j1", ExportFormat::Bmp, 1},   {"convert/bmp/j2", ExportFormat::Bmp, 2},
     };
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark(
@@ -197,8 +199,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* format;
         double target;
-    } targets[] = {{"pgm", kPgmTarget}, {"png", kPngTarget}, {"tiff", kTiffTarget},
-                   {"fits", kFitsTarget}};
+    } targets[] = {
+        {"pgm", kPgmTarget}, {"png", kPngTarget}, {"tiff", kTiffTarget}, {"fits", kFitsTarget}};
     for (const auto& t : targets) {
         const std::string one = std::string("convert/") + t.format + "/j1";
         const std::string two = std::string("convert/") + t.format + "/j2";

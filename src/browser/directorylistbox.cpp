@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "messages.h"
+#include "pathtext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,24 +74,12 @@ void TDirectoryListBox::itemChosen(QListWidgetItem* item) {
     // the application shows errors, and show what is there now.
     ShowError(QString::fromLatin1(kGone).arg(QDir::toNativeSeparators(path)),
               QLatin1String(kApplicationTitle));
-    const QString existing = nearestExisting();
+    const QString existing = nearestExistingFolder(FDirectory);
     if (existing != FDirectory) {
         setDirectory(existing);
     } else {
         fill();
     }
-}
-
-QString TDirectoryListBox::nearestExisting() const {
-    QString path = FDirectory;
-    while (!QFileInfo(path).isDir()) {
-        const QString parent = QFileInfo(path).path();
-        if (parent == path) {
-            break;
-        }
-        path = parent;
-    }
-    return path;
 }
 
 void TDirectoryListBox::fill() {

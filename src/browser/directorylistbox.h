@@ -26,8 +26,6 @@ signals:
 private:
     void fill();
     void itemChosen(QListWidgetItem* item);
-    // The current directory, or its nearest ancestor that still exists.
-    QString nearestExisting() const;
 
     QString FDirectory;
 };

@@ -1,5 +1,5 @@
 // Listing a directory for the browser: its ordinary files in the order the
-// file system gives them, and the names that count as image files.
+// file system gives them (which of them are images is ImageNamesToList's rule).
 #pragma once
 
 #include <QString>
@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "pdsimage.h"  // IsImageFileName, ExtractFileExt: which names are images
 
 // dir with exactly one separator at its end ("/" stays "/").
 QString IncludeTrailingSeparator(const QString& dir);

@@ -8,7 +8,8 @@
 //
 // and a folder chooser hook answers instead of the platform's folder dialog:
 //
-//     ScopedFolderChooserHook choose([&](QWidget*, const QString&, const QString&) { return dir; });
+//     ScopedFolderChooserHook choose([&](QWidget*, const QString&, const QString&) { return dir;
+//     });
 #pragma once
 
 #include "scopedhook.h"
@@ -26,16 +27,7 @@ using ModalHook = std::function<int(QDialog&)>;
 // Installs hook (null = exec()) and returns the previous one.
 ModalHook SetModalHook(ModalHook hook);
 
-class ScopedModalHook {
-public:
-    explicit ScopedModalHook(ModalHook hook);
-    ~ScopedModalHook();
-    ScopedModalHook(const ScopedModalHook&) = delete;
-    ScopedModalHook& operator=(const ScopedModalHook&) = delete;
-
-private:
-    ModalHook FPrevious;
-};
+using ScopedModalHook = ScopedHook<ModalHook, SetModalHook>;
 
 // Shows window modally and returns when it closes (or when the hook answers).
 int ShowModal(QDialog& window);

@@ -2,6 +2,7 @@
 #include "tindexdialog.h"
 
 #include "indexjob.h"
+#include "messages.h"
 #include "modal.h"
 
 #include <QDir>
@@ -21,11 +22,7 @@ constexpr char kChooseCaption[] = "Add a Folder to Index";
 constexpr QSize kSize(520, 380);
 
 QString count(long long n, const char* one, const char* many) {
-    QString digits = QString::number(n);
-    for (int at = digits.size() - 3; at > 0; at -= 3) {
-        digits.insert(at, u',');
-    }
-    return digits + u' ' + QLatin1String(n == 1 ? one : many);
+    return groupedThousands(n) + u' ' + QLatin1String(n == 1 ? one : many);
 }
 
 }  // namespace
@@ -68,7 +65,8 @@ TIndexDialog::TIndexDialog(QWidget* owner, QString location, const QStringList& 
     setWindowTitle(QLatin1String(kCaption));
     resize(kSize);
 
-    auto* label = new QLabel(QStringLiteral("&Folders to index (with every folder below them):"), this);
+    auto* label =
+        new QLabel(QStringLiteral("&Folders to index (with every folder below them):"), this);
     Folders = new QListWidget(this);
     Folders->setObjectName(QStringLiteral("Folders"));
     Folders->addItems(folders);
@@ -145,7 +143,8 @@ QStringList TIndexDialog::folders() const {
 }
 
 void TIndexDialog::AddFolderClick() {
-    const QString start = Folders->currentItem() ? Folders->currentItem()->text() : QDir::homePath();
+    const QString start =
+        Folders->currentItem() ? Folders->currentItem()->text() : QDir::homePath();
     const QString chosen = ChooseFolder(this, QLatin1String(kChooseCaption), start);
     if (chosen.isEmpty()) {
         return;
@@ -174,7 +173,8 @@ void TIndexDialog::StartClick() {
     Current->clear();
     Progress->setRange(0, 0);  // busy until the files are counted
     FJob = new catalog::IndexJob(FLocation, options);
-    connect(FJob, &catalog::IndexJob::notice, this, [this](const QString& text) { FNotices << text; });
+    connect(FJob, &catalog::IndexJob::notice, this,
+            [this](const QString& text) { FNotices << text; });
     connect(FJob, &catalog::IndexJob::progress, this, &TIndexDialog::JobProgress);
     connect(FJob, &catalog::IndexJob::finished, this, &TIndexDialog::JobFinished);
     FJob->start();

@@ -10,21 +10,13 @@
 
 #include "bmpfile.h"
 #include "damage.h"
-#include "greypalette.h"
-#include "fitswriter.h"
 #include "pdsimage.h"
-#include "pgmwriter.h"
-#include "tiffwriter.h"
 
 namespace {
 
 // What PNG and PGM add to signed samples, which they cannot hold.
 constexpr int kSignedShift16 = 32768;
 constexpr int kSignedShift8 = 128;
-
-QByteArray bytesOf(const pdsexport::Bytes& bytes) {
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
 
 // The directory an output goes to, created when missing (outputs below -o DIR).
 bool makeDirectoryFor(const QString& path, QString* error) {
@@ -126,41 +118,27 @@ FileResult WriteOutputs(ConvertedFile converted) {
 }
 
 QByteArray FileConverter::encode(const std::string& label, const QString& input, QString* error) {
-    if (options_.format == OutputFormat::Bmp) {
+    if (options_.format == ExportFormat::Bmp) {
         // The viewer's bitmap: the levels shown, through the grey table.
-        return EncodeIndexedBmp(FrameBitmap(frame_), error);
+        pdsexport::ExportFrame levels;
+        levels.width = frame_.width;
+        levels.height = frame_.height;
+        levels.samples = frame_.levels.data();
+        return Encode(levels, ExportFormat::Bmp, error);
     }
     pdsexport::ExportFrame frame = pdsexport::ExportFrameOf(frame_, scratch_);
     frame.label = label;
     frame.sourceName = QFileInfo(input).fileName().toStdString();
     frame.software = options_.software.toStdString();
     frame.time = options_.written;
-    std::string reason;
-    pdsexport::Bytes bytes;
-    switch (options_.format) {
-        case OutputFormat::Png:
-            bytes = png_.encode(frame, &reason);
-            break;
-        case OutputFormat::Tiff:
-            bytes = pdsexport::EncodeTiff(frame, {}, &reason);
-            break;
-        case OutputFormat::Fits:
-            bytes = pdsexport::EncodeFits(frame, &reason);
-            break;
-        case OutputFormat::Pgm:
-            bytes = pdsexport::EncodePgm(frame, options_.labelInPgm, &reason);
-            break;
-        case OutputFormat::Bmp:
-            break;
-    }
-    if (bytes.empty()) {
-        *error = QString::fromStdString(reason);
-    }
-    return bytesOf(bytes);
+    EncodeSettings settings;
+    settings.labelInPgm = options_.labelInPgm;
+    settings.png = &png_;
+    return Encode(frame, options_.format, error, settings);
 }
 
-QString ShiftNote(const Frame& frame, OutputFormat format) {
-    if ((format != OutputFormat::Png && format != OutputFormat::Pgm) || !frame.isSigned) {
+QString ShiftNote(const Frame& frame, ExportFormat format) {
+    if ((format != ExportFormat::Png && format != ExportFormat::Pgm) || !frame.isSigned) {
         return {};
     }
     return QStringLiteral("signed samples written with %1 added")

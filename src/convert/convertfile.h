@@ -53,7 +53,7 @@ private:
     const ConvertOptions& options_;
     FrameLoader loader_;
     Frame frame_;
-    pdsexport::PngEncoder png_;         // kept from file to file: its buffers are reused
+    pdsexport::PngEncoder png_;  // kept from file to file: its buffers are reused
     std::vector<std::uint8_t> scratch_;
 };
 
@@ -64,4 +64,4 @@ FileResult WriteOutputs(ConvertedFile converted);
 // What a frame's stored values become in a PNG or PGM file, which hold no
 // signed samples: signed values are shifted up by half their range (32768 or
 // 128). Empty when nothing is shifted.
-QString ShiftNote(const Frame& frame, OutputFormat format);
+QString ShiftNote(const Frame& frame, ExportFormat format);

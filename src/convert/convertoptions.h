@@ -4,12 +4,11 @@
 #include <QString>
 
 #include <ctime>
-#include <optional>
 
-enum class OutputFormat { Png, Bmp, Pgm, Tiff, Fits };
+#include "encode.h"
 
 struct ConvertOptions {
-    OutputFormat format = OutputFormat::Png;
+    ExportFormat format = ExportFormat::Png;
     QString outputDir;          // empty: each output beside its input
     bool recursive = false;     // descend into sub-directories of directory arguments
     bool writeLabel = false;    // also write NAME.txt beside each image
@@ -26,9 +25,3 @@ struct ConvertOptions {
 
     bool writesFiles() const { return !printLabel && !info; }
 };
-
-// The extension of an output file, dot included.
-QString FormatExtension(OutputFormat format);
-
-// The format a name such as "png", "PGM", "tiff" or "fits" stands for.
-std::optional<OutputFormat> ParseFormat(const QString& name);

@@ -2,6 +2,7 @@
 #include "exportframe.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "pdsframe.h"
 
@@ -12,6 +13,8 @@ namespace {
 // -128 becomes 0 and 127 becomes 255 (16-bit alike).
 constexpr std::uint8_t kSignFlip8 = 0x80;
 constexpr std::uint16_t kSignFlip16 = 0x8000;
+// Room for a date written by WriteTimeText, and its NUL.
+constexpr std::size_t kTimeTextSize = 64;
 
 constexpr unsigned char kLatin1Last = 0xFF;
 constexpr unsigned char kAsciiLast = 0x7F;
@@ -195,6 +198,29 @@ std::vector<LabelLine> SplitLabelLines(std::string_view label) {
 
 std::time_t WriteTime(const ExportFrame& frame) {
     return frame.time ? *frame.time : std::time(nullptr);
+}
+
+std::string WriteTimeText(const ExportFrame& frame, const char* format, Clock clock) {
+    const std::time_t t = WriteTime(frame);
+    std::tm parts{};
+    // The reentrant conversions: gmtime and localtime share one buffer
+    // between threads, and the converter writes files on several.
+#ifdef _WIN32
+    if (clock == Clock::Utc) {
+        gmtime_s(&parts, &t);
+    } else {
+        localtime_s(&parts, &t);
+    }
+#else
+    if (clock == Clock::Utc) {
+        gmtime_r(&t, &parts);
+    } else {
+        localtime_r(&t, &parts);
+    }
+#endif
+    char text[kTimeTextSize];
+    const std::size_t n = std::strftime(text, sizeof text, format, &parts);
+    return std::string(text, n);
 }
 
 }  // namespace pdsexport

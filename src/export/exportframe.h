@@ -108,4 +108,11 @@ std::vector<LabelLine> SplitLabelLines(std::string_view label);
 // The moment the file is made: frame.time, or now.
 std::time_t WriteTime(const ExportFrame& frame);
 
+// Which clock a date in a file is read on.
+enum class Clock { Utc, Local };
+
+// WriteTime(frame) in strftime's `format` on `clock`, at most 63 characters
+// (the dates the writers put in their files are 19).
+std::string WriteTimeText(const ExportFrame& frame, const char* format, Clock clock);
+
 }  // namespace pdsexport

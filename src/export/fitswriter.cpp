@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t kBlockBytes = 2880;  // FITS files are made of such blocks
 constexpr std::size_t kCardsPerBlock = kBlockBytes / kCardChars;
 constexpr int kAxes = 2;
-constexpr std::size_t kDateSize = 20;  // "YYYY-MM-DDThh:mm:ss" and its NUL
 constexpr char kLongStringCard[] =
     "LONGSTRN= 'OGIP 1.0'           / The OGIP long string convention may be used.";
 constexpr char kRowOrder[] =
@@ -26,12 +25,7 @@ constexpr char kRowOrder[] =
 constexpr char kKeywordsFollow[] = "Keywords of the PDS3 label:";
 
 std::string utcDate(const ExportFrame& frame) {
-    const std::time_t t = WriteTime(frame);
-    std::tm utc{};
-    gmtime_r(&t, &utc);
-    char text[kDateSize];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    return text;
+    return WriteTimeText(frame, "%Y-%m-%dT%H:%M:%S", Clock::Utc);
 }
 
 // A UTF-8 name as header text: ASCII as it is, every other character one "?".

@@ -14,8 +14,7 @@
 namespace pdsexport {
 namespace {
 
-constexpr int kTileMultiple = 16;          // TIFF requires tile sides to be multiples of 16
-constexpr std::size_t kDateTimeSize = 20;  // "YYYY:MM:DD HH:MM:SS" and its NUL
+constexpr int kTileMultiple = 16;  // TIFF requires tile sides to be multiples of 16
 
 // The file libtiff writes into, and the first error it reports.
 struct MemoryFile {
@@ -117,12 +116,7 @@ void differenceRow(std::uint8_t* row, int n, int bits) {
 }
 
 std::string dateTime(const ExportFrame& frame) {
-    const std::time_t t = WriteTime(frame);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[kDateTimeSize];
-    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
-    return text;
+    return WriteTimeText(frame, "%Y:%m:%d %H:%M:%S", Clock::Local);
 }
 
 // Writes the frame's pixels as strips or tiles; false when libtiff refuses.

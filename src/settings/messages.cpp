@@ -102,3 +102,11 @@ QString FormatText(const char* format, ...) {
     const std::size_t kept = wholeUtf8Length(buffer, kFormatBufferSize - 1);
     return QString::fromUtf8(buffer, static_cast<qsizetype>(kept));
 }
+
+QString groupedThousands(long long count) {
+    QString digits = QString::number(count).remove(u'-');
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
+        digits.insert(at, u',');
+    }
+    return count < 0 ? u'-' + digits : digits;
+}

@@ -69,3 +69,7 @@ QString FormatText(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// A count with its thousands grouped by commas, the same in every locale
+// ("1,234,567", "-1,000", "999").
+QString groupedThousands(long long count);

@@ -2,9 +2,7 @@
 #include "exportimage.h"
 
 #include "exportframe.h"
-#include "fitswriter.h"
-#include "pngwriter.h"
-#include "tiffwriter.h"
+#include "pathtext.h"
 
 #include <QFileInfo>
 
@@ -20,13 +18,6 @@ const std::array<ExportFormatInfo, 3> kFormats = {{
 }};
 
 constexpr char kNothingToExport[] = "the file gave no picture to export";
-
-QString withoutTrailingDots(QString name) {
-    while (name.endsWith(u'.')) {
-        name.chop(1);
-    }
-    return name;
-}
 
 }  // namespace
 
@@ -111,22 +102,5 @@ QByteArray ExportBytes(const Frame& frame, const QImage& display, ExportValues v
     out.sourceName = text.sourceName;
     out.software = text.software;
 
-    std::string reason;
-    pdsexport::Bytes bytes;
-    switch (format) {
-        case ExportFormat::Png:
-            bytes = pdsexport::EncodePng(out, &reason);
-            break;
-        case ExportFormat::Tiff:
-            bytes = pdsexport::EncodeTiff(out, {}, &reason);
-            break;
-        case ExportFormat::Fits:
-            bytes = pdsexport::EncodeFits(out, &reason);
-            break;
-    }
-    if (bytes.empty()) {
-        *error = QString::fromStdString(reason);
-        return {};
-    }
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return Encode(out, format, error);
 }

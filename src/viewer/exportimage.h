@@ -1,10 +1,11 @@
 // Export of the viewer's frame: PNG, TIFF or FITS files of the values as
 // stored (8 or 16 bits, signed where the frame is) or as shown (8-bit grey
-// levels through the colour table on screen), the label inside. The writers
-// are the converter's (src/export); this unit picks the samples and the
+// levels through the colour table on screen), the label inside. The encoder
+// is the converter's (src/export); this unit picks the samples and the
 // format, and names the file.
 #pragma once
 
+#include "encode.h"
 #include "pdsframe.h"
 
 #include <QByteArray>
@@ -16,8 +17,6 @@
 #include <optional>
 #include <string>
 
-enum class ExportFormat { Png, Tiff, Fits };
-
 // What the file holds: the frame's stored values, or the grey levels on screen.
 enum class ExportValues { Stored, Shown };
 
@@ -28,7 +27,7 @@ struct ExportFormatInfo {
     QStringList suffixes() const;  // every extension that names the format
 };
 
-// In the order the dialog offers them; PNG first.
+// The formats the dialog offers (PNG, TIFF, FITS), in its order; PNG first.
 const std::array<ExportFormatInfo, 3>& ExportFormats();
 const ExportFormatInfo& ExportFormatOf(ExportFormat format);
 

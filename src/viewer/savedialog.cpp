@@ -3,6 +3,7 @@
 #include "savedialog.h"
 
 #include "messages.h"
+#include "pathtext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,24 +22,6 @@ constexpr char kNoDialogHistory[] = "/dev/null/orn";
 
 // The object name of QFileDialog's own file name box.
 constexpr char kFileNameEdit[] = "fileNameEdit";
-
-QString withoutTrailingDots(QString name) {
-    while (name.endsWith(u'.')) {
-        name.chop(1);
-    }
-    return name;
-}
-
-QString nearestExistingFolder(QString path) {
-    while (!QFileInfo(path).isDir()) {
-        const QString parent = QFileInfo(path).path();
-        if (parent == path) {
-            break;
-        }
-        path = parent;
-    }
-    return path;
-}
 
 SaveDialogHook& saveDialogHook() {
     static SaveDialogHook hook;
@@ -141,13 +124,6 @@ void ViewerFileDialog::accept() {
 
 SaveDialogHook SetSaveDialogHook(SaveDialogHook hook) {
     return std::exchange(saveDialogHook(), std::move(hook));
-}
-
-ScopedSaveDialogHook::ScopedSaveDialogHook(SaveDialogHook hook)
-    : FPrevious(SetSaveDialogHook(std::move(hook))) {}
-
-ScopedSaveDialogHook::~ScopedSaveDialogHook() {
-    SetSaveDialogHook(std::move(FPrevious));
 }
 
 bool SaveDialog::Execute() {

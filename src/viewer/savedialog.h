@@ -10,6 +10,8 @@
 // itself adds it.
 #pragma once
 
+#include "scopedhook.h"
+
 #include <QFileDialog>
 #include <QString>
 
@@ -36,16 +38,7 @@ using SaveDialogHook = std::function<std::optional<QString>(const SaveDialogRequ
 SaveDialogHook SetSaveDialogHook(SaveDialogHook hook);
 
 // Installs a hook for its lifetime and puts the previous one back.
-class ScopedSaveDialogHook {
-public:
-    explicit ScopedSaveDialogHook(SaveDialogHook hook);
-    ~ScopedSaveDialogHook();
-    ScopedSaveDialogHook(const ScopedSaveDialogHook&) = delete;
-    ScopedSaveDialogHook& operator=(const ScopedSaveDialogHook&) = delete;
-
-private:
-    SaveDialogHook FPrevious;
-};
+using ScopedSaveDialogHook = ScopedHook<SaveDialogHook, SetSaveDialogHook>;
 
 // The widget file dialog the viewer's save dialogs show. It keeps no history
 // of its own in the settings folder; when the path must exist it refuses a

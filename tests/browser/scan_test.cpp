@@ -4,6 +4,7 @@
 
 #include "directorylistbox.h"
 #include "filescan.h"
+#include "pdsfile.h"
 #include "thumbimage.h"
 
 #include <QPlainTextEdit>
@@ -35,17 +36,22 @@ struct NameCase {
     bool listed;
 };
 
-TEST(ImageNames, TheExtensionRuleAfterLowerCasing) {
+// Whether a name alone in its folder is listed: the folder listing's rule
+// goes by the extension in any letter case.
+bool listedAlone(const char* name) {
+    return !ImageNamesToList({std::string(name)}).empty();
+}
+
+TEST(ImageNames, TheExtensionRuleInAnyLetterCase) {
     const NameCase cases[] = {
         {"ABC.IMQ", true},      {"abc.Ibg", true},   {".imq", true},    {"x.y.imq", true},
         {"abc.imq.bak", false}, {"abc", false},      {"abcimq", false}, {"abc.imq ", false},
         {"abc.im", false},      {"abc.imqq", false}, {"abc.", false},   {"ibg", false},
+        {"abc.Img", true},      {"abc.lbl", true},   {"abc.imgg", false},
     };
     for (const NameCase& c : cases) {
-        EXPECT_EQ(IsImageFileName(QString::fromLatin1(c.name)), c.listed) << c.name;
+        EXPECT_EQ(listedAlone(c.name), c.listed) << c.name;
     }
-    EXPECT_EQ(ExtractFileExt(".imq"), ".imq");
-    EXPECT_EQ(ExtractFileExt("abc"), "");
     EXPECT_EQ(IncludeTrailingSeparator("/"), "/");
     EXPECT_EQ(IncludeTrailingSeparator("/data"), "/data/");
 }
@@ -69,16 +75,17 @@ TEST_F(BrowserTest, EntriesKeepTheFileSystemsOrder) {
         folder.image(QStringLiteral("f%1.imq").arg((i * 7) % 12));
     }
     open();
-    std::vector<QString> listed;
+    std::vector<std::string> names;
     DIR* dir = ::opendir(folder.path().toLocal8Bit().constData());
     ASSERT_NE(dir, nullptr);
     while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QString::fromLocal8Bit(entry->d_name);
-        if (IsImageFileName(name)) {
-            listed.push_back(folder.path() + u'/' + name);
-        }
+        names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
+    std::vector<QString> listed;
+    for (const std::size_t i : ImageNamesToList(names)) {
+        listed.push_back(folder.path() + u'/' + QString::fromLocal8Bit(names[i].c_str()));
+    }
     EXPECT_EQ(paths(), listed);
 }
 

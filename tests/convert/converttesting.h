@@ -22,6 +22,7 @@
 #include "pdsencoder.h"
 #include "testimages.h"
 #include "pdsreader.h"
+#include "bytefields.h"
 #include "testutils.h"
 #include "unprivileged.h"
 
@@ -41,15 +42,8 @@ struct RunResult {
     QByteArray err;
 };
 
-// Little-endian fields of a file read into memory.
-inline std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-
-inline std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint16_t(b[at] | b[at + 1] << 8);
-}
+using testutils::Le16;
+using testutils::Le32;
 
 inline QString qs(const fs::path& p) {
     return QString::fromStdString(p.string());

@@ -4,8 +4,11 @@
 
 #include <QString>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,5 +213,72 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"LoneCrStaysInTheText", "A\rB\n", {{"A\rB", "\n"}}},
                     SplitCase{"CrAtTheVeryEnd", "A\r", {{"A\r", ""}}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// The time zone for the life of a scope, put back after.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) {
+            FOld = old;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (FOld) {
+            ::setenv("TZ", FOld->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> FOld;
+};
+
+struct TimeCase {
+    const char* zone;  // POSIX TZ: "XYZ-2" is two hours east of UTC
+    std::time_t time;
+    const char* utc;
+    const char* local;
+};
+
+TEST(WriteTimeText, UtcWhateverTheZoneLocalTimeInIt) {
+    const TimeCase cases[] = {
+        {"UTC0", 1700000000, "2023-11-14 22:13:20", "2023-11-14 22:13:20"},
+        {"XYZ-2", 1700000000, "2023-11-14 22:13:20", "2023-11-15 00:13:20"},
+        {"XYZ+5", 1700000000, "2023-11-14 22:13:20", "2023-11-14 17:13:20"},
+        {"XYZ-2", 0, "1970-01-01 00:00:00", "1970-01-01 02:00:00"},
+        {"XYZ+1", 951825600, "2000-02-29 12:00:00", "2000-02-29 11:00:00"},
+    };
+    for (const TimeCase& c : cases) {
+        const ScopedTimeZone zone(c.zone);
+        pdsexport::ExportFrame frame;
+        frame.time = c.time;
+        const char* format = "%Y-%m-%d %H:%M:%S";
+        EXPECT_EQ(pdsexport::WriteTimeText(frame, format, pdsexport::Clock::Utc), c.utc) << c.zone;
+        EXPECT_EQ(pdsexport::WriteTimeText(frame, format, pdsexport::Clock::Local), c.local)
+            << c.zone;
+    }
+}
+
+std::string utcText(std::time_t t, const char* format) {
+    char text[64];
+    return std::string(text, std::strftime(text, sizeof text, format, std::gmtime(&t)));
+}
+
+TEST(WriteTimeText, NowWhenTheFrameGivesNoTime) {
+    const pdsexport::ExportFrame frame;
+    const char* format = "%Y-%m-%d %H:%M:%S";
+    const std::time_t before = std::time(nullptr);
+    const std::string said = pdsexport::WriteTimeText(frame, format, pdsexport::Clock::Utc);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_TRUE(said == utcText(before, format) || said == utcText(after, format)) << said;
+}
 
 }  // namespace

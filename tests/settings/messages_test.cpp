@@ -157,3 +157,31 @@ TEST(FormatTextTest, NeverCutsInsideACharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+struct GroupCase {
+    long long count;
+    const char* text;
+};
+
+TEST(GroupedThousands, CommasEveryThreeDigitsFromTheRight) {
+    const GroupCase cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {12345, "12,345"},
+        {123456, "123,456"},
+        {1234567, "1,234,567"},
+        {-1, "-1"},
+        {-1000, "-1,000"},
+        {-123456, "-123,456"},
+        {9223372036854775807LL, "9,223,372,036,854,775,807"},
+    };
+    for (const GroupCase& c : cases) {
+        EXPECT_EQ(groupedThousands(c.count), QString::fromLatin1(c.text)) << c.count;
+    }
+}
+
+}  // namespace

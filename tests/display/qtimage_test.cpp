@@ -1,10 +1,11 @@
 // Decoding into the program's 8-bit QImage and the unit-level label.
 #include <gtest/gtest.h>
 
-#include "decodefixtures.h"
 #include "greypalette.h"
+#include "pdsencoder.h"
 #include "pdsimage.h"
 #include "testimages.h"
+#include "testutils.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ TEST(QtImage, DecodesIntoIndexedBitmapKeepingSizeFormatAndColourTable) {
     // Every label byte is one character.
     EXPECT_EQ(LabelTextString(), QString::fromLatin1("LINE ONE\r\nLINE \xE9\r\n"));
 
-    EXPECT_EQ(LoadPdsImage(QStringLiteral("/no/such/file.imq"), &bitmap), QStringLiteral("File not found"));
+    EXPECT_EQ(LoadPdsImage(QStringLiteral("/no/such/file.imq"), &bitmap),
+              QStringLiteral("File not found"));
     EXPECT_EQ(LabelTextString(), QString::fromLatin1("LINE ONE\r\nLINE \xE9\r\n"));
 }
 

@@ -38,19 +38,5 @@ QString LabelString(const std::string& label);
 // The label of the file the default decoder opened last.
 QString LabelTextString();
 
-// The extension of a file name: from its last "." to its end, the dot
-// included; empty when the name has no dot. The whole of ".imq" is its
-// extension.
-QString ExtractFileExt(const QString& name);
-
-// Whether a file name is a compressed image's: its extension, lower-cased, is
-// ".imq" or ".ibg". The browser's scan and the converter's both go by it.
-bool IsImageFileName(const QString& name);
-
-// Why a file cannot be opened for reading, in words ("no such file", "not a
-// regular file", the system's reason).
-QString ReadFailureReason(const QString& path);
-QString ReadFailureReason(const std::filesystem::path& file);
-
 // Where a path given as text lies on disk.
 std::filesystem::path NativePath(const QString& fileName);

@@ -2,6 +2,7 @@
 #include "imagefile.h"
 
 #include "damage.h"
+#include "greypalette.h"
 #include "pdsimage.h"
 
 #include <QFile>
@@ -80,14 +81,14 @@ DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
     if (bitmap->width() != loaded.width || bitmap->height() != loaded.height ||
         bitmap->format() != QImage::Format_Indexed8) {
         QImage sized(loaded.width, loaded.height, QImage::Format_Indexed8);
-        sized.setColorTable(bitmap->colorTable().size() == kGreyLevels ? bitmap->colorTable()
-                                                                        : FrameBitmap(loaded).colorTable());
+        sized.setColorTable(bitmap->colorTable().size() == kPaletteSize ? bitmap->colorTable()
+                                                                        : MakeGreyPalette());
         *bitmap = sized;
     }
     const auto rowBytes = static_cast<std::size_t>(loaded.width);
     for (int y = 0; y < loaded.height; ++y) {
-        std::memcpy(bitmap->scanLine(y), loaded.levels.data() + rowBytes * static_cast<std::size_t>(y),
-                    rowBytes);
+        std::memcpy(bitmap->scanLine(y),
+                    loaded.levels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
     }
     const QString damage = QString::fromStdString(result.damage);
     decoded.state = damage.isEmpty() ? FileState{} : FileState::Damaged(damage);

@@ -6,16 +6,16 @@
 #include <QString>
 
 #include "bmpfile.h"
-#include "converttesting.h"
 #include "greypalette.h"
 #include "testimages.h"
+#include "bytefields.h"
 #include "testutils.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using converttest::Le16;
-using converttest::Le32;
+using testutils::Le16;
+using testutils::Le32;
 
 struct LayoutCase {
     const char* name;
