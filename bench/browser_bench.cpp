@@ -174,7 +174,8 @@ std::unique_ptr<TOrvanelPreview> openBrowser(const fs::path& dir, int width, int
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // The status line under the grid is added to the window's height.
-    const int statusLine = form->controls().GridColumn->height() - form->controls().ThumbPanel->height();
+    const int statusLine =
+        form->controls().GridColumn->height() - form->controls().ThumbPanel->height();
     form->resize(kPanel2AndSplitter + width, height + statusLine + form->menuBar()->height());
     return form;
 }
@@ -425,9 +426,9 @@ void BM_SearchFirstPage(benchmark::State& state, const char* query, const char* 
         if (!form->list().searching() || form->list().drawnCount() != shown || shown == 0 ||
             form->list().at(shown - 1)->Thumb == nullptr ||
             form->list().at(0)->Thumb->Picture().isNull()) {
-            state.SkipWithError(
-                ("the first page was not drawn: " + form->controls().SearchMessage->text().toStdString())
-                    .c_str());
+            state.SkipWithError(("the first page was not drawn: " +
+                                 form->controls().SearchMessage->text().toStdString())
+                                    .c_str());
             break;
         }
         state.ResumeTiming();

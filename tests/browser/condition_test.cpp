@@ -245,7 +245,8 @@ TEST_F(PreviewTest, ADamagedFileShowsItsReasonAboveItsExactLabel) {
     EXPECT_EQ(reason.topLeft(), QPoint(8, 8));
     EXPECT_EQ(reason.width(), FForm->controls().PreviewDetails->width());
     EXPECT_EQ(FForm->controls().PreviewDetails->y(), reason.bottom() + 1 + 4);
-    EXPECT_EQ(FForm->controls().PreviewDetails->geometry().bottom() + 1, FForm->controls().FullView->y() - 4);
+    EXPECT_EQ(FForm->controls().PreviewDetails->geometry().bottom() + 1,
+              FForm->controls().FullView->y() - 4);
     EXPECT_TRUE(FForm->controls().FullView->isEnabled());
 
     // A sound file: no reason, and the label where the design has it.
@@ -259,8 +260,10 @@ TEST_F(PreviewTest, TheReasonStaysAboveTheLabelThroughAResize) {
     FForm->PreviewClick(thumb("cut.imq"));
     browser_testing::SetClientSize(*FForm, 800, 600);
     EXPECT_EQ(FForm->controls().PreviewReason->width(), FForm->controls().PreviewDetails->width());
-    EXPECT_EQ(FForm->controls().PreviewDetails->y(), FForm->controls().PreviewReason->geometry().bottom() + 1 + 4);
-    EXPECT_EQ(FForm->controls().PreviewDetails->geometry().bottom() + 1, FForm->controls().FullView->y() - 4);
+    EXPECT_EQ(FForm->controls().PreviewDetails->y(),
+              FForm->controls().PreviewReason->geometry().bottom() + 1 + 4);
+    EXPECT_EQ(FForm->controls().PreviewDetails->geometry().bottom() + 1,
+              FForm->controls().FullView->y() - 4);
 }
 
 TEST_F(PreviewTest, AFileThatCannotBeReadIsSelectedWithItsReasonAndNoLabel) {

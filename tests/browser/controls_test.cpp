@@ -203,7 +203,8 @@ TEST_F(BrowserTest, DraggingASplitterResizesTheColumnAndRelaysOut) {
     const QPoint grip(1, 100);
     QTest::mousePress(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
     QTest::mouseMove(form.controls().Splitter1, grip + QPoint(60, 0));
-    QTest::mouseRelease(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
+    QTest::mouseRelease(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier,
+                        grip + QPoint(60, 0));
     EXPECT_EQ(form.controls().Panel2->width(), 253);
     EXPECT_EQ(form.controls().Splitter1->x(), 253);
     EXPECT_EQ(form.controls().ThumbPanel->mapTo(&form, QPoint()).x(), 255);
@@ -213,7 +214,8 @@ TEST_F(BrowserTest, DraggingASplitterResizesTheColumnAndRelaysOut) {
 
     QTest::mousePress(form.controls().DirSplitter, Qt::LeftButton, Qt::NoModifier, QPoint(50, 1));
     QTest::mouseMove(form.controls().DirSplitter, QPoint(50, -49));
-    QTest::mouseRelease(form.controls().DirSplitter, Qt::LeftButton, Qt::NoModifier, QPoint(50, -49));
+    QTest::mouseRelease(form.controls().DirSplitter, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(50, -49));
     EXPECT_EQ(form.controls().DirPanel->height(), 199);
     EXPECT_EQ(form.controls().DirList->height(), 199 - 8 - 72);
     EXPECT_EQ(form.controls().PreviewPanel->height(), 468 - 199 - 2);
@@ -227,7 +229,8 @@ TEST_F(BrowserTest, ASplitterKeepsBothSidesAtLeastThirtyWide) {
     QTest::mouseMove(form.controls().Splitter1, grip - QPoint(500, 0));
     EXPECT_EQ(form.controls().Panel2->width(), TSplitter::kMinSize);
     QTest::mouseMove(form.controls().Splitter1, grip + QPoint(1000, 0));
-    QTest::mouseRelease(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier, grip + QPoint(1000, 0));
+    QTest::mouseRelease(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier,
+                        grip + QPoint(1000, 0));
     EXPECT_EQ(form.controls().ThumbPanel->width(), TSplitter::kMinSize);
 }
 

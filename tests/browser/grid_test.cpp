@@ -243,8 +243,8 @@ TEST_F(GridTest, TheWheelMovesThePageByRows) {
                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(FForm->controls().ThumbPanel, &down);
     EXPECT_EQ(FForm->list().firstShown(), 4);
-    QWheelEvent up(at, FForm->controls().ThumbPanel->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent up(at, FForm->controls().ThumbPanel->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(FForm->controls().ThumbPanel, &up);
     EXPECT_EQ(FForm->list().firstShown(), 0);
 }

@@ -163,7 +163,8 @@ TEST_F(KeyboardTest, KeysMoveTheSelectionThroughTheGridAndThePageFollows) {
         ASSERT_EQ(FForm->list().selectedIndex(), step.selected);
         EXPECT_EQ(FForm->list().selectedFile().text(), FForm->list().at(step.selected)->Path);
         EXPECT_EQ(FForm->list().firstShown(), step.firstThumb);
-        EXPECT_EQ(FForm->controls().ThumbScroll->value(), step.firstThumb) << "the scroll bar follows";
+        EXPECT_EQ(FForm->controls().ThumbScroll->value(), step.firstThumb)
+            << "the scroll bar follows";
         // Selected as a click selects: its label, the View button, the mark on its cell.
         EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), labelOf(step.selected));
         EXPECT_TRUE(FForm->controls().FullView->isEnabled());
@@ -172,7 +173,8 @@ TEST_F(KeyboardTest, KeysMoveTheSelectionThroughTheGridAndThePageFollows) {
         EXPECT_TRUE(thumb->isVisible());
         EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
         EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb->pos() - QPoint(8, 8));
-        EXPECT_LE(thumb->geometry().bottom() + 8, FForm->controls().ThumbPanel->height()) << "shown whole";
+        EXPECT_LE(thumb->geometry().bottom() + 8, FForm->controls().ThumbPanel->height())
+            << "shown whole";
     }
 }
 
@@ -264,10 +266,12 @@ protected:
     }
     // The frame's place in the grid's panel, or an empty rectangle when hidden.
     QRect frame() const {
-        return FForm->controls().GridFocus->isVisible() ? FForm->controls().GridFocus->geometry() : QRect();
+        return FForm->controls().GridFocus->isVisible() ? FForm->controls().GridFocus->geometry()
+                                                        : QRect();
     }
     QRect gridArea() const {
-        return QRect(0, 0, FForm->controls().ThumbScroll->x(), FForm->controls().ThumbPanel->height());
+        return QRect(0, 0, FForm->controls().ThumbScroll->x(),
+                     FForm->controls().ThumbPanel->height());
     }
 };
 
@@ -276,7 +280,8 @@ TEST_F(FocusTest, TabReachesTheGridThenItsScrollBarAndTheFrameShowsWhich) {
     FForm->controls().FullView->setFocus();
     EXPECT_EQ(frame(), QRect());
     // From the left column through the search to the grid.
-    for (QWidget* next : {static_cast<QWidget*>(FForm->controls().SearchBox), static_cast<QWidget*>(FForm->controls().SortBy)}) {
+    for (QWidget* next : {static_cast<QWidget*>(FForm->controls().SearchBox),
+                          static_cast<QWidget*>(FForm->controls().SortBy)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), next);
         EXPECT_EQ(frame(), QRect());

@@ -221,9 +221,9 @@ TEST_F(SearchTest, TheGridShowsTheStoredThumbnailsWithoutDecodingAFile) {
         EXPECT_EQ(thumb->ShownHint(), remark.isEmpty() ? path : path + u'\n' + remark);
         EXPECT_EQ(frameOf(thumb), gone ? kGrey : kBlue);
     }
-    EXPECT_EQ(FForm->controls().StatusCounts->text(), QStringLiteral("5 matches") + kDot + "5 drawn" + kDot +
-                                               "0 damaged" + kDot + "0 unreadable" + kDot +
-                                               "2 gone");
+    EXPECT_EQ(FForm->controls().StatusCounts->text(), QStringLiteral("5 matches") + kDot +
+                                                          "5 drawn" + kDot + "0 damaged" + kDot +
+                                                          "0 unreadable" + kDot + "2 gone");
 }
 
 TEST_F(SearchTest, MatchesAreSortedByTheChosenKeyword) {
@@ -391,7 +391,8 @@ TEST_F(SearchTest, MatchesBeyondThePageAreReadWhenReached) {
     FForm->controls().ThumbPanel->setFocus();
     QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_End);
     EXPECT_EQ(FForm->list().selectedIndex(), 59);
-    EXPECT_EQ(QFileInfo(FForm->list().selectedFile().text()).fileName(), "M59.IMQ") << "in time order";
+    EXPECT_EQ(QFileInfo(FForm->list().selectedFile().text()).fileName(), "M59.IMQ")
+        << "in time order";
     TThumbImage* last = FForm->list().at(59)->Thumb;
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->isVisible());

@@ -47,7 +47,8 @@ protected:
 TEST_F(SelectionTest, AClickSelectsShowsTheLabelAndMovesTheHighlight) {
     FForm->PreviewClick(thumb("b.imq"));
     EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("b.imq"));
-    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT20\r\n"));
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(),
+              shownLabel("PRODUCT_ID = FLAT20\r\n"));
     EXPECT_TRUE(FForm->controls().PreviewDetails->isEnabled());
     EXPECT_TRUE(FForm->controls().PreviewDetails->isReadOnly());
     EXPECT_TRUE(FForm->controls().FullView->isEnabled());
@@ -55,7 +56,8 @@ TEST_F(SelectionTest, AClickSelectsShowsTheLabelAndMovesTheHighlight) {
     EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb("b.imq")->pos() - QPoint(8, 8));
 
     FForm->PreviewClick(thumb("c.ibg"));
-    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT30\r\n"));
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(),
+              shownLabel("PRODUCT_ID = FLAT30\r\n"));
     EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb("c.ibg")->pos() - QPoint(8, 8));
     EXPECT_TRUE(thumb("b.imq")->isVisible());
 }
@@ -144,7 +146,8 @@ TEST_F(SelectionTest, ADoubleClickOpensTheViewerForExactlyThatFile) {
     EXPECT_TRUE(modal.seen[0].window.isNull());  // destroyed once it returned
     // The browser carries on as it was, with its bitmap's size, format and colours.
     EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("c.ibg"));
-    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), shownLabel("PRODUCT_ID = FLAT30\r\n"));
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(),
+              shownLabel("PRODUCT_ID = FLAT30\r\n"));
     EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb("c.ibg")->pos() - QPoint(8, 8));
     EXPECT_EQ(FForm->list().firstShown(), 0);
     EXPECT_EQ(FForm->decodeBitmap()->size(), before.size());
