@@ -174,7 +174,8 @@ std::unique_ptr<TOrvanelPreview> openBrowser(const fs::path& dir, int width, int
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     // The status line under the grid is added to the window's height.
-    const int statusLine = form->GridColumn->height() - form->ThumbPanel->height();
+    const int statusLine =
+        form->controls().GridColumn->height() - form->controls().ThumbPanel->height();
     form->resize(kPanel2AndSplitter + width, height + statusLine + form->menuBar()->height());
     return form;
 }
@@ -195,7 +196,7 @@ void BM_ScanDirectory(benchmark::State& state) {
     for (auto _ : state) {
         form->ScanDirectory();
     }
-    if (form->ThumbCount() != kScanImages || form->Columns() != 0) {
+    if (form->list().count() != kScanImages || form->columns() != 0) {
         state.SkipWithError("the directory was not listed as built");
     }
 }
@@ -205,7 +206,7 @@ void BM_RedrawNewPage(benchmark::State& state) {
     Volume volume;
     volume.addImages(kDistinctFrames * (kRedrawPages + 1));
     auto form = openBrowser(volume.images(), kFourColumnsWidth, kFourRowsHeight);
-    QImage bitmap = *form->DecodeBitmap();
+    QImage bitmap = *form->decodeBitmap();
     int page = 0;
     double redrawMs = 0;
     double decodeMs = 0;
@@ -216,17 +217,17 @@ void BM_RedrawNewPage(benchmark::State& state) {
         }
         const int first = page * kDistinctFrames;
         const auto start = Clock::now();
-        form->ThumbScroll->setValue(first);  // the next 4 rows, all new
+        form->controls().ThumbScroll->setValue(first);  // the next 4 rows, all new
         redrawMs += ms(Clock::now() - start);
 
         state.PauseTiming();
         const auto decodeStart = Clock::now();
         for (int i = first; i < first + kDistinctFrames; ++i) {
-            LoadPdsImage(form->ThumbAt(i)->Path, &bitmap);
+            LoadPdsImage(form->list().at(i)->Path, &bitmap);
         }
         decodeMs += ms(Clock::now() - decodeStart);
-        if (form->FirstThumb() != first ||
-            form->ThumbAt(first + kDistinctFrames - 1)->Thumb == nullptr) {
+        if (form->list().firstShown() != first ||
+            form->list().at(first + kDistinctFrames - 1)->Thumb == nullptr) {
             state.SkipWithError("the page was not drawn");
         }
         state.ResumeTiming();
@@ -242,19 +243,19 @@ void BM_RedrawMadePage(benchmark::State& state) {
     volume.addImages(kDistinctFrames * 2);
     auto form = openBrowser(volume.images(), kFourColumnsWidth, kFourRowsHeight);
     // Both pages made once; from here every redraw only moves and repaints.
-    form->ThumbScroll->setValue(kDistinctFrames);
-    form->ThumbScroll->setValue(0);
+    form->controls().ThumbScroll->setValue(kDistinctFrames);
+    form->controls().ThumbScroll->setValue(0);
     bool back = false;
     for (auto _ : state) {
         if (state.range(0) == 0) {
             form->DrawThumbs();
         } else {
-            form->ThumbScroll->setValue(back ? 0 : kDistinctFrames);
+            form->controls().ThumbScroll->setValue(back ? 0 : kDistinctFrames);
             back = !back;
         }
     }
     for (int i = 0; i < 2 * kDistinctFrames; ++i) {
-        if (form->ThumbAt(i)->Thumb == nullptr) {
+        if (form->list().at(i)->Thumb == nullptr) {
             state.SkipWithError("a thumbnail is missing");
         }
     }
@@ -282,13 +283,13 @@ void BM_ThumbnailMemory(benchmark::State& state) {
     auto form = openBrowser(volume.images(), kFourColumnsWidth, kFourRowsHeight);
     for (auto _ : state) {
         for (int first = 0; first < kMemoryThumbnails; first += kDistinctFrames) {
-            form->ThumbScroll->setValue(first);
+            form->controls().ThumbScroll->setValue(first);
             QCoreApplication::processEvents();
         }
     }
     int made = 0;
-    for (int i = 0; i < form->ThumbCount(); ++i) {
-        made += form->ThumbAt(i)->Thumb != nullptr;
+    for (int i = 0; i < form->list().count(); ++i) {
+        made += form->list().at(i)->Thumb != nullptr;
     }
     const auto [rss, peak] = residentMb();
     state.counters["thumbnails"] = made;
@@ -410,29 +411,29 @@ void BM_SearchFirstPage(benchmark::State& state, const char* query, const char* 
     if (!form) {
         return;
     }
-    form->SortBy->setCurrentText(QLatin1String(sort));
-    form->SearchBox->setText(QLatin1String(query));
+    form->controls().SortBy->setCurrentText(QLatin1String(sort));
+    form->controls().SearchBox->setText(QLatin1String(query));
     double totalMs = 0;
     double catalogMs = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        form->SearchCatalog();  // as Enter in the search box does
+        form->searchCatalog();  // as Enter in the search box does
         const double took = ms(Clock::now() - start);
         state.PauseTiming();
         totalMs += took;
-        catalogMs += form->Search() ? form->Search()->ReadMs() : 0;
-        const int shown = std::min(form->ThumbCount(), kDistinctFrames);
-        if (!form->Searching() || form->DrawnCount() != shown || shown == 0 ||
-            form->ThumbAt(shown - 1)->Thumb == nullptr ||
-            form->ThumbAt(0)->Thumb->Picture().isNull()) {
-            state.SkipWithError(
-                ("the first page was not drawn: " + form->SearchMessage->text().toStdString())
-                    .c_str());
+        catalogMs += form->list().search() ? form->list().search()->ReadMs() : 0;
+        const int shown = std::min(form->list().count(), kDistinctFrames);
+        if (!form->list().searching() || form->list().drawnCount() != shown || shown == 0 ||
+            form->list().at(shown - 1)->Thumb == nullptr ||
+            form->list().at(0)->Thumb->Picture().isNull()) {
+            state.SkipWithError(("the first page was not drawn: " +
+                                 form->controls().SearchMessage->text().toStdString())
+                                    .c_str());
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["matches"] = form->ThumbCount();
+    state.counters["matches"] = form->list().count();
     const double n = std::max<double>(1, double(state.iterations()));
     state.counters["catalog_ms"] = catalogMs / n;
     state.counters["browser_ms"] = (totalMs - catalogMs) / n;
@@ -461,30 +462,30 @@ void BM_SearchScrollPage(benchmark::State& state) {
     if (!form) {
         return;
     }
-    form->SearchBox->setText(QStringLiteral("TARGET_NAME=JUPITER"));
-    form->SearchCatalog();
+    form->controls().SearchBox->setText(QStringLiteral("TARGET_NAME=JUPITER"));
+    form->searchCatalog();
     int page = 0;
     double totalMs = 0;
     double catalogMs = 0;
     for (auto _ : state) {
         // A page of four rows not read yet, further down each time.
         const int first = (++page * 97 % 1500) * kDistinctFrames;
-        const double before = form->Search()->ReadMs();
+        const double before = form->list().search()->ReadMs();
         const auto start = Clock::now();
-        form->ThumbScroll->setValue(first);
+        form->controls().ThumbScroll->setValue(first);
         const double took = ms(Clock::now() - start);
         state.PauseTiming();
         totalMs += took;
-        catalogMs += form->Search()->ReadMs() - before;
-        if (form->FirstThumb() != first || form->ThumbAt(first)->Thumb == nullptr) {
+        catalogMs += form->list().search()->ReadMs() - before;
+        if (form->list().firstShown() != first || form->list().at(first)->Thumb == nullptr) {
             state.SkipWithError("the page was not drawn");
             break;
         }
         // Read afresh next time: the search made again.
-        form->SearchCatalog();
+        form->searchCatalog();
         state.ResumeTiming();
     }
-    state.counters["matches"] = form->ThumbCount();
+    state.counters["matches"] = form->list().count();
     const double n = std::max<double>(1, double(state.iterations()));
     state.counters["catalog_ms"] = catalogMs / n;
     state.counters["browser_ms"] = (totalMs - catalogMs) / n;

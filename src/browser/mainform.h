@@ -18,37 +18,22 @@
 // Catalog > Index... indexes folders into the catalog.
 #pragma once
 
-#include "catalogsearch.h"
+#include "browserlayout.h"
 #include "imagefile.h"
 #include "openpath.h"
+#include "thumblist.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
-class QAction;
-class QComboBox;
-class QLineEdit;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
-class QLabel;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollBar;
-class TDirectoryListBox;
-class TDriveComboBox;
-class TFocusFrame;
-class TPanel;
 class TRegIniFile;
-class TShape;
-class TSplitter;
-class TThumbImage;
 
 // The directory of the program file, ending in a separator. Set while the
 // browser window is built; read by Help > Contents.
@@ -62,16 +47,6 @@ namespace catalog {
 class Catalog;
 }
 
-// One image file of the browsed directory, or one match of a search.
-struct ThumbEntry {
-    QString Path;                  // the directory, a separator, the name as listed (as text)
-    TThumbImage* Thumb = nullptr;  // made the first time its cell is drawn
-    ImagePath File;                // Path as the file system holds it: the file is opened by it
-    // A match: what the catalog holds of the file (its stored thumbnail until
-    // the cell is made). Null for a directory's file.
-    std::unique_ptr<SearchMatch> Stored = nullptr;
-};
-
 // Shows the version notice when running sorts before the version stored by
 // the last run (byte by byte, the shorter prefix first), then stores running.
 void CheckLastVersion(TRegIniFile* ini, const QString& running);
@@ -79,74 +54,20 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running);
 class TOrvanelPreview : public QMainWindow {
     Q_OBJECT
 public:
-    // openPath (empty: none) is opened as OpenPath does, except that a
+    // startPath (empty: none) is opened as openPath does, except that a
     // directory or a file's directory is the one the first scan lists.
-    explicit TOrvanelPreview(QWidget* owner = nullptr, const ImagePath& openPath = ImagePath());
+    explicit TOrvanelPreview(QWidget* owner = nullptr, const ImagePath& startPath = ImagePath());
     ~TOrvanelPreview() override;
 
     // The controls, as designed.
-    TPanel* Panel2;
-    TSplitter* Splitter1;
-    TPanel* GridColumn;  // the search box above the grid, the grid, the status line under it
-    TPanel* ThumbPanel;
-    TShape* ThumbHighlight;
-    QScrollBar* ThumbScroll;
-    TPanel* DirPanel;
-    QLabel* Label1;
-    TDriveComboBox* DriveList;
-    QLabel* Label2;
-    TDirectoryListBox* DirList;
-    TSplitter* DirSplitter;
-    TPanel* PreviewPanel;
-    QPlainTextEdit* PreviewDetails;
-    QLabel* PreviewReason;  // above the label: why the selected file is damaged or unreadable
-    QPushButton* FullView;
-    QMenu* Tools1;
-    QAction* Options1;
-    QMenu* Folder1;
-    QMenu* Help1;
-    QAction* Contents1;
-    QAction* About1;
-    TFocusFrame* GridFocus;  // around the grid or its scroll bar, whichever has the focus
-    TPanel* StatusPanel;     // the status line under the grid
-    QLabel* StatusCounts;    // "24 images · 16 drawn · 2 damaged · 1 unreadable"
-    QLabel* StatusSelected;  // "641,078 bytes · 800 × 800 · NAME"
-    QAction* ParentDir1;     // Backspace
-    QAction* Rescan1;        // F5
-    TPanel* SearchPanel;     // above the grid
-    QLabel* SearchLabel;     // "&Search:"
-    QLineEdit* SearchBox;    // a query of the catalog; Enter searches, clearing it ends the search
-    QLabel* SortLabel;       // "Sort b&y:"
-    QComboBox* SortBy;       // a keyword or fact ("-" first: descending); START_TIME by default
-    QLabel* SearchMessage;   // why a search could not be made (a malformed query, the catalog)
-    QMenu* Catalog1;
-    QAction* Index1;         // "&Index..."
-    QAction* Find1;          // Ctrl+F: to the search box
-
-    // The file list: entries stay valid until the next scan (or search). A
-    // search's matches are read from the catalog when first reached: ThumbAt
-    // reads the page that holds its entry if need be.
-    int ThumbCount() const { return static_cast<int>(FThumbs.size()); }
-    ThumbEntry* ThumbAt(int index) const;  // throws std::out_of_range outside [0, count - 1]
-    // Whether the grid shows a search's matches rather than the directory,
-    // and that search.
-    bool Searching() const { return FSearch != nullptr; }
-    const CatalogSearch* Search() const { return FSearch.get(); }
-
-    int FirstThumb() const { return FFirstThumb; }
-    int Columns() const { return FColumns; }
-    const QString& SelectedFile() const { return FSelectedFile.text(); }
-    // The list index of the selected file; -1 when nothing is selected.
-    int SelectedIndex() const;
-    // The index of the entry whose path is file; -1 when none is.
-    int IndexOf(const ImagePath& file) const;
-    // Cells drawn so far (entries with a thumbnail), and of them the damaged
-    // and the unreadable ones: what the status line counts.
-    int DrawnCount() const { return FDrawnCount; }
-    int DamagedCount() const { return FDamagedCount; }
-    int UnreadableCount() const { return FUnreadableCount; }
-    int GoneCount() const { return FGoneCount; }  // matches moved or deleted since indexed
-    QImage* DecodeBitmap() { return &FDecodeBitmap; }
+    const BrowserLayout& controls() const { return m_ui; }
+    // The file list: entries stay valid until the next scan (or search).
+    ThumbList& list() { return m_list; }
+    const ThumbList& list() const { return m_list; }
+    // The grid's columns, as of its last redraw.
+    int columns() const { return FColumns; }
+    // The bitmap files are decoded into, for the grid and the viewer.
+    QImage* decodeBitmap() { return &FDecodeBitmap; }
 
 public slots:
     void FormResize();
@@ -168,23 +89,25 @@ public slots:
 
     // Selects the entry at index as a click on its cell does, and scrolls the
     // grid so that its cell shows whole. Returns whether the file decoded.
-    bool SelectEntry(int index);
+    bool selectEntry(int index);
     // Opens a directory (browsed) or a file (its directory browsed, the file
     // selected, then viewed); a path that cannot be opened is reported and
     // nothing changes.
-    void OpenPath(const ImagePath& path);
-    void ParentDir1Click();
-    void Rescan1Click();
+    void openPath(const ImagePath& path);
+    // Folder > Up One Level and Rescan.
+    void goUp();
+    void rescan();
 
     // Searches the catalog for the search box's query, sorted by SortBy; an
     // empty query ends the search. A query the catalog refuses is told in
     // SearchMessage and the grid stays as it was.
-    void SearchCatalog();
+    void searchCatalog();
     // Shows the directory again, with the search box emptied.
-    void ClearSearch();
-    void SortByChange();
-    void Index1Click();
-    void Find1Click();
+    void clearSearch();
+    void sortByChange();
+    // Catalog > Index... and Search.
+    void indexFolders();
+    void findInCatalog();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -197,46 +120,39 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void createControls();
-    void createMenu();
-    void MakeThumb(int index, const FileState& state);
-    bool SelectThumb(QObject* sender);
-    bool SelectIndex(int index, bool reveal);
-    bool GridKeyPress(const QKeyEvent* event);
-    void ResetSelection();
-    void ShowSearchMessage(const QString& text);
-    bool OpenCatalog(QString* problem);
-    void ReadMatches(int first, int last, bool thumbnails) const;
-    void ReadShownMatches(int first, int last);
-    TThumbImage* NewThumb(int index);
-    void MakeStoredThumb(int index);
-    int CellsStarted() const;
-    void LayOutSearchPanel();
-    int RowsShown() const;
-    bool RevealEntry(int index);
-    void LayOutFocusFrame();
-    void OpenTargetFile(const OpenTarget& target);
-    void CountState(const FileState& state, int sign);
-    void ShowCounts();
-    void ShowSelectedStatus(const ThumbEntry& entry, const DecodedFile& decoded);
-    void ShowPreviewReason(const FileState& state);
-    void LayOutPreview();
+    void connectControls();
+    void updateActions();
+    void makeThumb(int index, const FileState& state);
+    bool selectThumb(QObject* sender);
+    bool selectIndex(int index, bool reveal);
+    bool gridKeyPress(const QKeyEvent* event);
+    void resetSelection();
+    void showSearchMessage(const QString& text);
+    bool openCatalog(QString* problem);
+    TThumbImage* newThumb(int index);
+    void makeStoredThumb(int index);
+    int cellsStarted() const;
+    void layOutSearchPanel();
+    int rowsShown() const;
+    bool revealEntry(int index);
+    void layOutFocusFrame();
+    void openTargetFile(const OpenTarget& target);
+    void showCounts();
+    void showSelectedStatus(const ThumbEntry& entry, const DecodedFile& decoded);
+    void showPreviewReason(const FileState& state);
+    void layOutPreview();
 
-    // A search's entries are made as the catalog is read: a slot not read yet
-    // is null until ThumbAt or a redraw reaches it.
-    mutable std::vector<std::unique_ptr<ThumbEntry>> FThumbs;
-    int FFirstThumb = 0;
+    BrowserLayout m_ui;
+    ThumbList m_list;
     int FThumbWidth = 0;
     int FThumbHeight = 0;
     int FColumns = 0;
-    ImagePath FSelectedFile;
     QImage FDecodeBitmap;
-    int FWheelRemainder = 0;  // wheel turn not yet worth a row
-    int FSelectedIndex = -1;  // where FSelectedFile was last found in the list
-    int FDrawnCount = 0;
-    int FDamagedCount = 0;
-    int FUnreadableCount = 0;
-    int FGoneCount = 0;
-    std::unique_ptr<catalog::Catalog> FCatalog;  // opened at the first search
-    std::unique_ptr<CatalogSearch> FSearch;      // the search shown; null: the directory
+    int m_wheelRemainder = 0;  // wheel turn not yet worth a row
+    // What the selection allows, shown by updateActions: viewing once a file
+    // that decodes has been selected (until the list is made again), and the
+    // label while the selected file has one to show.
+    bool m_viewable = false;
+    bool m_labelShown = false;
+    std::unique_ptr<catalog::Catalog> m_catalog;  // opened at the first search
 };

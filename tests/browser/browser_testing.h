@@ -105,7 +105,7 @@ inline void SetClientSize(TOrvanelPreview& form, int w, int h) {
 // Resizes the window so that the grid's panel is w x h: the status line under
 // it and the left column beside it keep their own sizes.
 inline void SetGridSize(TOrvanelPreview& form, int w, int h) {
-    const int below = form.GridColumn->height() - form.ThumbPanel->height();
+    const int below = form.controls().GridColumn->height() - form.controls().ThumbPanel->height();
     SetClientSize(form, kLeftColumnWidth + w, h + below);
 }
 
@@ -127,8 +127,8 @@ protected:
 
     std::vector<QString> paths() const {
         std::vector<QString> result;
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            result.push_back(FForm->ThumbAt(i)->Path);
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            result.push_back(FForm->list().at(i)->Path);
         }
         return result;
     }

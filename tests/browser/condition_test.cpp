@@ -100,12 +100,12 @@ protected:
         folder.mkdir("aside");
         folder.image("aside/earlier.imq", kEarlierLevel);
         open();
-        ASSERT_EQ(LoadPdsImage(folder.file("aside/earlier.imq"), FForm->DecodeBitmap()), "");
+        ASSERT_EQ(LoadPdsImage(folder.file("aside/earlier.imq"), FForm->decodeBitmap()), "");
     }
 
     int indexOf(const QString& name) const {
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            if (FForm->ThumbAt(i)->Path == folder.file(name)) {
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            if (FForm->list().at(i)->Path == folder.file(name)) {
                 return i;
             }
         }
@@ -113,7 +113,7 @@ protected:
     }
     TThumbImage* thumb(const QString& name) const {
         const int index = indexOf(name);
-        return index < 0 ? nullptr : FForm->ThumbAt(index)->Thumb;
+        return index < 0 ? nullptr : FForm->list().at(index)->Thumb;
     }
 };
 
@@ -127,7 +127,7 @@ TEST_P(DamagedCell, ShowsWhatTheFileHoldsOnBlackFramedAmberWithTheReason) {
     const FreshDecode fresh = decodeFresh(folder.file("damaged.imq"));
     const QString summary = QString::fromStdString(DamageSummary(fresh.report));
     ASSERT_TRUE(summary.contains(QLatin1String(GetParam().reason))) << summary.toStdString();
-    ASSERT_EQ(LoadPdsImage(folder.file("aside/earlier.imq"), FForm->DecodeBitmap()), "");
+    ASSERT_EQ(LoadPdsImage(folder.file("aside/earlier.imq"), FForm->decodeBitmap()), "");
 
     FForm->ScanDirectory();
 
@@ -236,45 +236,48 @@ protected:
 
 TEST_F(PreviewTest, ADamagedFileShowsItsReasonAboveItsExactLabel) {
     FForm->PreviewClick(thumb("cut.imq"));
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "PRODUCT_ID = CUT\n");
-    ASSERT_TRUE(FForm->PreviewReason->isVisible());
-    EXPECT_EQ(FForm->PreviewReason->text(), "damaged: only 312 of 800 lines");
-    EXPECT_EQ(FForm->PreviewReason->textFormat(), Qt::PlainText);
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "PRODUCT_ID = CUT\n");
+    ASSERT_TRUE(FForm->controls().PreviewReason->isVisible());
+    EXPECT_EQ(FForm->controls().PreviewReason->text(), "damaged: only 312 of 800 lines");
+    EXPECT_EQ(FForm->controls().PreviewReason->textFormat(), Qt::PlainText);
     // The label starts below the reason and ends where it always does.
-    const QRect reason = FForm->PreviewReason->geometry();
+    const QRect reason = FForm->controls().PreviewReason->geometry();
     EXPECT_EQ(reason.topLeft(), QPoint(8, 8));
-    EXPECT_EQ(reason.width(), FForm->PreviewDetails->width());
-    EXPECT_EQ(FForm->PreviewDetails->y(), reason.bottom() + 1 + 4);
-    EXPECT_EQ(FForm->PreviewDetails->geometry().bottom() + 1, FForm->FullView->y() - 4);
-    EXPECT_TRUE(FForm->FullView->isEnabled());
+    EXPECT_EQ(reason.width(), FForm->controls().PreviewDetails->width());
+    EXPECT_EQ(FForm->controls().PreviewDetails->y(), reason.bottom() + 1 + 4);
+    EXPECT_EQ(FForm->controls().PreviewDetails->geometry().bottom() + 1,
+              FForm->controls().FullView->y() - 4);
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled());
 
     // A sound file: no reason, and the label where the design has it.
     FForm->PreviewClick(thumb("good.imq"));
-    EXPECT_FALSE(FForm->PreviewReason->isVisible());
-    EXPECT_EQ(FForm->PreviewDetails->geometry(), QRect(8, 8, 177, 176));
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "PRODUCT_ID = FLAT60\n");
+    EXPECT_FALSE(FForm->controls().PreviewReason->isVisible());
+    EXPECT_EQ(FForm->controls().PreviewDetails->geometry(), QRect(8, 8, 177, 176));
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "PRODUCT_ID = FLAT60\n");
 }
 
 TEST_F(PreviewTest, TheReasonStaysAboveTheLabelThroughAResize) {
     FForm->PreviewClick(thumb("cut.imq"));
     browser_testing::SetClientSize(*FForm, 800, 600);
-    EXPECT_EQ(FForm->PreviewReason->width(), FForm->PreviewDetails->width());
-    EXPECT_EQ(FForm->PreviewDetails->y(), FForm->PreviewReason->geometry().bottom() + 1 + 4);
-    EXPECT_EQ(FForm->PreviewDetails->geometry().bottom() + 1, FForm->FullView->y() - 4);
+    EXPECT_EQ(FForm->controls().PreviewReason->width(), FForm->controls().PreviewDetails->width());
+    EXPECT_EQ(FForm->controls().PreviewDetails->y(),
+              FForm->controls().PreviewReason->geometry().bottom() + 1 + 4);
+    EXPECT_EQ(FForm->controls().PreviewDetails->geometry().bottom() + 1,
+              FForm->controls().FullView->y() - 4);
 }
 
 TEST_F(PreviewTest, AFileThatCannotBeReadIsSelectedWithItsReasonAndNoLabel) {
     FForm->PreviewClick(thumb("good.imq"));
     folder.remove("gone.imq");
     FForm->PreviewClick(thumb("gone.imq"));
-    EXPECT_EQ(FForm->SelectedFile(), folder.file("gone.imq"));
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "") << "no label of another file";
-    ASSERT_TRUE(FForm->PreviewReason->isVisible());
-    EXPECT_EQ(FForm->PreviewReason->text(), "cannot be read: no such file");
-    EXPECT_TRUE(FForm->FullView->isEnabled()) << "kept from the earlier selection";
+    EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("gone.imq"));
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "") << "no label of another file";
+    ASSERT_TRUE(FForm->controls().PreviewReason->isVisible());
+    EXPECT_EQ(FForm->controls().PreviewReason->text(), "cannot be read: no such file");
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled()) << "kept from the earlier selection";
     // The mark is on its cell.
-    EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb("gone.imq")->pos() - QPoint(8, 8));
-    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb("gone.imq")->pos() - QPoint(8, 8));
+    EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
 }
 
 // What a modal viewer showed while it was open.
@@ -307,7 +310,7 @@ TEST_F(PreviewTest, ViewOnAFileThatCannotBeReadShowsBlackAndTheReason) {
     FForm->PreviewClick(thumb("good.imq"));
     folder.remove("gone.imq");
     FForm->PreviewClick(thumb("gone.imq"));
-    const SeenViewer seen = viewerOpenedBy([&] { FForm->FullView->click(); });
+    const SeenViewer seen = viewerOpenedBy([&] { FForm->controls().FullView->click(); });
     EXPECT_EQ(seen.fileName, folder.file("gone.imq"));
     EXPECT_EQ(seen.centrePixel, 0) << "not the picture of the file selected before";
     EXPECT_EQ(seen.label, "");
@@ -326,10 +329,10 @@ TEST_F(PreviewTest, ADoubleClickOnADamagedFileOpensItWithItsReason) {
 
 TEST_F(PreviewTest, AScanClearsTheReason) {
     FForm->PreviewClick(thumb("cut.imq"));
-    ASSERT_TRUE(FForm->PreviewReason->isVisible());
+    ASSERT_TRUE(FForm->controls().PreviewReason->isVisible());
     FForm->ScanDirectory();
-    EXPECT_FALSE(FForm->PreviewReason->isVisible());
-    EXPECT_EQ(FForm->PreviewDetails->geometry(), QRect(8, 8, 177, 176));
+    EXPECT_FALSE(FForm->controls().PreviewReason->isVisible());
+    EXPECT_EQ(FForm->controls().PreviewDetails->geometry(), QRect(8, 8, 177, 176));
 }
 
 // ---- Names ------------------------------------------------------------------
@@ -345,11 +348,11 @@ TEST_F(ConditionTest, ANameThatIsNotValidTextIsListedDecodedAndOpenedByItsBytes)
     writeByBytes(folder, "caf\xE8.imq", browser_testing::FlatFile(80));
     folder.image("T[*]1.IMQ", 90);
     open();
-    ASSERT_EQ(FForm->ThumbCount(), 3);
+    ASSERT_EQ(FForm->list().count(), 3);
     // Both Latin-1 names show alike; each cell is its own file's.
     std::vector<int> levels;
     for (int i = 0; i < 3; ++i) {
-        const ThumbEntry* entry = FForm->ThumbAt(i);
+        const ThumbEntry* entry = FForm->list().at(i);
         ASSERT_NE(entry->Thumb, nullptr) << entry->Path.toStdString();
         EXPECT_EQ(entry->Thumb->State(), FileState{}) << entry->Path.toStdString();
         levels.push_back(entry->Thumb->Picture().pixelIndex(50, 50));
@@ -361,7 +364,7 @@ TEST_F(ConditionTest, ANameThatIsNotValidTextIsListedDecodedAndOpenedByItsBytes)
     EXPECT_EQ(levels, (std::vector<int>{70, 80, 90}));
 
     for (int i = 0; i < 3; ++i) {
-        const ThumbEntry* entry = FForm->ThumbAt(i);
+        const ThumbEntry* entry = FForm->list().at(i);
         const int level = entry->Thumb->Picture().pixelIndex(50, 50);
         const SeenViewer seen = viewerOpenedBy([&] { FForm->PreviewDblClick(entry->Thumb); });
         EXPECT_EQ(seen.fileName, entry->Path);
@@ -369,7 +372,7 @@ TEST_F(ConditionTest, ANameThatIsNotValidTextIsListedDecodedAndOpenedByItsBytes)
         EXPECT_EQ(seen.label, QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(level));
         EXPECT_FALSE(seen.reasonShown);
         // The selection is that very file, and its cell is marked.
-        EXPECT_EQ(FForm->ThumbHighlight->pos(), entry->Thumb->pos() - QPoint(8, 8));
+        EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), entry->Thumb->pos() - QPoint(8, 8));
     }
 }
 

@@ -199,36 +199,39 @@ TEST_F(BrowserTest, DraggingASplitterResizesTheColumnAndRelaysOut) {
     TOrvanelPreview& form = open();
     browser_testing::SetClientSize(form, browser_testing::kDesignedClientWidth,
                                    browser_testing::kDesignedClientHeight);
-    ASSERT_EQ(form.Columns(), 4);
+    ASSERT_EQ(form.columns(), 4);
     const QPoint grip(1, 100);
-    QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
-    QTest::mouseMove(form.Splitter1, grip + QPoint(60, 0));
-    QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
-    EXPECT_EQ(form.Panel2->width(), 253);
-    EXPECT_EQ(form.Splitter1->x(), 253);
-    EXPECT_EQ(form.ThumbPanel->mapTo(&form, QPoint()).x(), 255);
-    EXPECT_EQ(form.PreviewDetails->width(), 253 - 16);
-    EXPECT_EQ(form.DirList->width(), 253 - 16);
-    EXPECT_EQ(form.Columns(), (493 - 60 - 16) / 116);
+    QTest::mousePress(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(form.controls().Splitter1, grip + QPoint(60, 0));
+    QTest::mouseRelease(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier,
+                        grip + QPoint(60, 0));
+    EXPECT_EQ(form.controls().Panel2->width(), 253);
+    EXPECT_EQ(form.controls().Splitter1->x(), 253);
+    EXPECT_EQ(form.controls().ThumbPanel->mapTo(&form, QPoint()).x(), 255);
+    EXPECT_EQ(form.controls().PreviewDetails->width(), 253 - 16);
+    EXPECT_EQ(form.controls().DirList->width(), 253 - 16);
+    EXPECT_EQ(form.columns(), (493 - 60 - 16) / 116);
 
-    QTest::mousePress(form.DirSplitter, Qt::LeftButton, Qt::NoModifier, QPoint(50, 1));
-    QTest::mouseMove(form.DirSplitter, QPoint(50, -49));
-    QTest::mouseRelease(form.DirSplitter, Qt::LeftButton, Qt::NoModifier, QPoint(50, -49));
-    EXPECT_EQ(form.DirPanel->height(), 199);
-    EXPECT_EQ(form.DirList->height(), 199 - 8 - 72);
-    EXPECT_EQ(form.PreviewPanel->height(), 468 - 199 - 2);
-    EXPECT_EQ(form.FullView->y(), form.PreviewPanel->height() - 29);
+    QTest::mousePress(form.controls().DirSplitter, Qt::LeftButton, Qt::NoModifier, QPoint(50, 1));
+    QTest::mouseMove(form.controls().DirSplitter, QPoint(50, -49));
+    QTest::mouseRelease(form.controls().DirSplitter, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(50, -49));
+    EXPECT_EQ(form.controls().DirPanel->height(), 199);
+    EXPECT_EQ(form.controls().DirList->height(), 199 - 8 - 72);
+    EXPECT_EQ(form.controls().PreviewPanel->height(), 468 - 199 - 2);
+    EXPECT_EQ(form.controls().FullView->y(), form.controls().PreviewPanel->height() - 29);
 }
 
 TEST_F(BrowserTest, ASplitterKeepsBothSidesAtLeastThirtyWide) {
     TOrvanelPreview& form = open();
     const QPoint grip(1, 100);
-    QTest::mousePress(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
-    QTest::mouseMove(form.Splitter1, grip - QPoint(500, 0));
-    EXPECT_EQ(form.Panel2->width(), TSplitter::kMinSize);
-    QTest::mouseMove(form.Splitter1, grip + QPoint(1000, 0));
-    QTest::mouseRelease(form.Splitter1, Qt::LeftButton, Qt::NoModifier, grip + QPoint(1000, 0));
-    EXPECT_EQ(form.ThumbPanel->width(), TSplitter::kMinSize);
+    QTest::mousePress(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(form.controls().Splitter1, grip - QPoint(500, 0));
+    EXPECT_EQ(form.controls().Panel2->width(), TSplitter::kMinSize);
+    QTest::mouseMove(form.controls().Splitter1, grip + QPoint(1000, 0));
+    QTest::mouseRelease(form.controls().Splitter1, Qt::LeftButton, Qt::NoModifier,
+                        grip + QPoint(1000, 0));
+    EXPECT_EQ(form.controls().ThumbPanel->width(), TSplitter::kMinSize);
 }
 
 // The grid's scroll bar is reached by Tab like the other controls and pages
@@ -240,11 +243,11 @@ TEST_F(BrowserTest, TheScrollBarTakesTheFocusAndAnswersTheKeys) {
     }
     TOrvanelPreview& form = open();
     form.activateWindow();
-    form.DirList->setFocus();
+    form.controls().DirList->setFocus();
     bool reached = false;
     for (int i = 0; i < 10 && !reached; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached = QApplication::focusWidget() == form.ThumbScroll;
+        reached = QApplication::focusWidget() == form.controls().ThumbScroll;
     }
     ASSERT_TRUE(reached) << "Tab never reached the scroll bar";
 
@@ -257,9 +260,9 @@ TEST_F(BrowserTest, TheScrollBarTakesTheFocusAndAnswersTheKeys) {
                              Step{Qt::Key_Down, 3, 0}, Step{Qt::Key_PageDown, 4, 4},
                              Step{Qt::Key_End, 29, 28}, Step{Qt::Key_Up, 28, 28},
                              Step{Qt::Key_PageUp, 27, 24}, Step{Qt::Key_Home, 0, 0}}) {
-        QTest::keyClick(form.ThumbScroll, step.key);
-        EXPECT_EQ(form.ThumbScroll->value(), step.position) << step.key;
-        EXPECT_EQ(form.FirstThumb(), step.firstThumb) << step.key;
+        QTest::keyClick(form.controls().ThumbScroll, step.key);
+        EXPECT_EQ(form.controls().ThumbScroll->value(), step.position) << step.key;
+        EXPECT_EQ(form.list().firstShown(), step.firstThumb) << step.key;
     }
 }
 

@@ -31,7 +31,7 @@ public:
         if (event->type() == QEvent::Paint) {
             const int tag = static_cast<TThumbImage*>(watched)->Tag();
             const QCursor* cursor = QGuiApplication::overrideCursor();
-            const bool next = tag + 1 < FForm.ThumbCount() && FForm.ThumbAt(tag + 1)->Thumb;
+            const bool next = tag + 1 < FForm.list().count() && FForm.list().at(tag + 1)->Thumb;
             paints.push_back({tag, cursor && cursor->shape() == Qt::WaitCursor, next});
         }
         return false;
@@ -56,13 +56,13 @@ protected:
     // The grid's panel at width x height (menu bar and left column aside).
     void panel(int width, int height) {
         browser_testing::SetGridSize(*FForm, width, height);
-        ASSERT_EQ(FForm->ThumbPanel->size(), QSize(width, height));
+        ASSERT_EQ(FForm->controls().ThumbPanel->size(), QSize(width, height));
     }
 
     // Where a thumbnail of the entry at index is expected, given the page.
     QPoint cell(int index) const {
-        const int slot = index - FForm->FirstThumb();
-        return QPoint(slot % FForm->Columns() * kPitch + 8, slot / FForm->Columns() * kPitch + 8);
+        const int slot = index - FForm->list().firstShown();
+        return QPoint(slot % FForm->columns() * kPitch + 8, slot / FForm->columns() * kPitch + 8);
     }
 
     // Decodes a file that is not in the grid, so that a decode of any grid
@@ -70,7 +70,7 @@ protected:
     void decodeElsewhere() {
         folder.mkdir("aside");
         folder.image("aside/marker.imq", 1);
-        ASSERT_EQ(LoadPdsImage(folder.file("aside/marker.imq"), FForm->DecodeBitmap()), "");
+        ASSERT_EQ(LoadPdsImage(folder.file("aside/marker.imq"), FForm->decodeBitmap()), "");
         ASSERT_EQ(LabelTextString(), "PRODUCT_ID = FLAT1\r\n");
     }
 };
@@ -78,29 +78,29 @@ protected:
 TEST_F(GridTest, FourColumnsAtTheDesignedSizeFillEveryRowThatStartsInside) {
     images(24);
     open();
-    EXPECT_EQ(FForm->Columns(), 4);
+    EXPECT_EQ(FForm->columns(), 4);
     for (int i = 0; i < 24; ++i) {
-        TThumbImage* thumb = FForm->ThumbAt(i)->Thumb;
+        TThumbImage* thumb = FForm->list().at(i)->Thumb;
         if (i < 20) {  // rows at 0, 116, 232, 348 and 464 < 468
             ASSERT_NE(thumb, nullptr) << i;
             EXPECT_EQ(thumb->geometry(), QRect(cell(i), QSize(100, 100))) << i;
             EXPECT_TRUE(thumb->isVisible());
             EXPECT_EQ(thumb->Tag(), i);
-            EXPECT_EQ(thumb->Hint(), FForm->ThumbAt(i)->Path);
+            EXPECT_EQ(thumb->Hint(), FForm->list().at(i)->Path);
         } else {
             EXPECT_EQ(thumb, nullptr) << i;
         }
     }
-    EXPECT_EQ(FForm->ThumbAt(16)->Thumb->y(), 472);
+    EXPECT_EQ(FForm->list().at(16)->Thumb->y(), 472);
 }
 
 TEST_F(GridTest, ThreeColumnsWhenTheScrollBarIsLeftOf464) {
     images(12);
     open();
     panel(463 + 16, 232);  // scroll bar at 463: 3 columns; rows at 0 and 116
-    EXPECT_EQ(FForm->Columns(), 3);
+    EXPECT_EQ(FForm->columns(), 3);
     for (int i = 0; i < 12; ++i) {
-        TThumbImage* thumb = FForm->ThumbAt(i)->Thumb;
+        TThumbImage* thumb = FForm->list().at(i)->Thumb;
         ASSERT_NE(thumb, nullptr);  // made at the first, 4-column draw
         EXPECT_EQ(thumb->isVisible(), i < 6) << i;
         if (i < 6) {
@@ -108,7 +108,7 @@ TEST_F(GridTest, ThreeColumnsWhenTheScrollBarIsLeftOf464) {
         }
     }
     panel(464 + 16, 232);
-    EXPECT_EQ(FForm->Columns(), 4);
+    EXPECT_EQ(FForm->columns(), 4);
 }
 
 TEST_F(GridTest, NoColumnNoThumbnailAndNoDecode) {
@@ -116,15 +116,15 @@ TEST_F(GridTest, NoColumnNoThumbnailAndNoDecode) {
     FForm = std::make_unique<TOrvanelPreview>();
     SetClientSize(*FForm, 193 + 2 + 131, 468);  // scroll bar at 115
     FForm->ScanDirectory();
-    EXPECT_EQ(FForm->Columns(), 0);
+    EXPECT_EQ(FForm->columns(), 0);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(FForm->ThumbAt(i)->Thumb, nullptr);
+        EXPECT_EQ(FForm->list().at(i)->Thumb, nullptr);
     }
-    FForm->ThumbScroll->setValue(2);  // no row to go to, and no failure
-    EXPECT_EQ(FForm->FirstThumb(), 0);
+    FForm->controls().ThumbScroll->setValue(2);  // no row to go to, and no failure
+    EXPECT_EQ(FForm->list().firstShown(), 0);
     SetClientSize(*FForm, 193 + 2 + 132, 468);
-    EXPECT_EQ(FForm->Columns(), 1);
-    EXPECT_NE(FForm->ThumbAt(0)->Thumb, nullptr);
+    EXPECT_EQ(FForm->columns(), 1);
+    EXPECT_NE(FForm->list().at(0)->Thumb, nullptr);
 }
 
 TEST_F(GridTest, RedrawingDecodesNothingThatHasAThumbnail) {
@@ -132,17 +132,17 @@ TEST_F(GridTest, RedrawingDecodesNothingThatHasAThumbnail) {
     open();
     std::vector<TThumbImage*> made;
     for (int i = 0; i < 8; ++i) {
-        made.push_back(FForm->ThumbAt(i)->Thumb);
+        made.push_back(FForm->list().at(i)->Thumb);
     }
     decodeElsewhere();
     FForm->DrawThumbs();
     panel(300, 300);
     panel(493, 468);
-    FForm->ThumbScroll->setValue(4);
-    FForm->ThumbScroll->setValue(0);
+    FForm->controls().ThumbScroll->setValue(4);
+    FForm->controls().ThumbScroll->setValue(0);
     EXPECT_EQ(LabelTextString(), "PRODUCT_ID = FLAT1\r\n");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(FForm->ThumbAt(i)->Thumb, made[i]);
+        EXPECT_EQ(FForm->list().at(i)->Thumb, made[i]);
     }
 }
 
@@ -151,23 +151,23 @@ TEST_F(GridTest, AFileMissingAtItsFirstDrawLeavesAnEmptyCellAndIsTriedAgain) {
     images(28);
     open();
     // Entry 21 is first drawn on the page that starts at 4.
-    const QString late = FForm->ThumbAt(21)->Path;
+    const QString late = FForm->list().at(21)->Path;
     const pdsenc::Bytes bytes = testutils::readFile(late.toStdString());
     ASSERT_TRUE(QFile::remove(late));
-    FForm->ThumbScroll->setValue(4);
-    ASSERT_EQ(FForm->FirstThumb(), 4);
-    TThumbImage* empty = FForm->ThumbAt(21)->Thumb;
+    FForm->controls().ThumbScroll->setValue(4);
+    ASSERT_EQ(FForm->list().firstShown(), 4);
+    TThumbImage* empty = FForm->list().at(21)->Thumb;
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->State(), FileState::Unreadable("no such file"));
     EXPECT_TRUE(empty->Picture().isNull());
     EXPECT_EQ(empty->ShownHint(), late + "\ncannot be read: no such file");
     EXPECT_EQ(empty->pos(), cell(21));
-    ASSERT_NE(FForm->ThumbAt(22)->Thumb, nullptr);
-    EXPECT_EQ(FForm->ThumbAt(22)->Thumb->pos(), cell(22));  // keeps its own cell
+    ASSERT_NE(FForm->list().at(22)->Thumb, nullptr);
+    EXPECT_EQ(FForm->list().at(22)->Thumb->pos(), cell(22));  // keeps its own cell
 
     ASSERT_TRUE(testutils::writeFile(late.toStdString(), bytes));
     FForm->DrawThumbs();
-    ASSERT_EQ(FForm->ThumbAt(21)->Thumb, empty);
+    ASSERT_EQ(FForm->list().at(21)->Thumb, empty);
     EXPECT_EQ(empty->State(), FileState{});
     const int number = QFileInfo(late).baseName().toInt();
     EXPECT_EQ(empty->Picture().pixelIndex(50, 50), (number * 9) & 0xFF);
@@ -177,10 +177,10 @@ TEST_F(GridTest, AFileMissingAtItsFirstDrawLeavesAnEmptyCellAndIsTriedAgain) {
 TEST_F(GridTest, AFileDeletedAfterItsThumbnailKeepsIt) {
     images(2);
     open();
-    TThumbImage* thumb = FForm->ThumbAt(1)->Thumb;
-    ASSERT_TRUE(QFile::remove(FForm->ThumbAt(1)->Path));
+    TThumbImage* thumb = FForm->list().at(1)->Thumb;
+    ASSERT_TRUE(QFile::remove(FForm->list().at(1)->Path));
     FForm->DrawThumbs();
-    EXPECT_EQ(FForm->ThumbAt(1)->Thumb, thumb);
+    EXPECT_EQ(FForm->list().at(1)->Thumb, thumb);
     EXPECT_TRUE(thumb->isVisible());
 }
 
@@ -199,14 +199,14 @@ class ScrollFromEight : public GridTest, public ::testing::WithParamInterface<Sc
 TEST_P(ScrollFromEight, ThePageMovesOnlyWhenTheRowChanges) {
     images(30);
     open();
-    FForm->ThumbScroll->setValue(8);
-    ASSERT_EQ(FForm->FirstThumb(), 8);
+    FForm->controls().ThumbScroll->setValue(8);
+    ASSERT_EQ(FForm->list().firstShown(), 8);
     panel(463 + 16, 468);
-    ASSERT_EQ(FForm->Columns(), 3);
-    EXPECT_EQ(FForm->ThumbAt(8)->Thumb->pos(), QPoint(8, 8));  // not aligned to the new rows
-    FForm->ThumbScroll->setValue(GetParam().position);
-    EXPECT_EQ(FForm->FirstThumb(), GetParam().firstThumb);
-    EXPECT_EQ(FForm->ThumbAt(GetParam().firstThumb)->Thumb->pos(), QPoint(8, 8));
+    ASSERT_EQ(FForm->columns(), 3);
+    EXPECT_EQ(FForm->list().at(8)->Thumb->pos(), QPoint(8, 8));  // not aligned to the new rows
+    FForm->controls().ThumbScroll->setValue(GetParam().position);
+    EXPECT_EQ(FForm->list().firstShown(), GetParam().firstThumb);
+    EXPECT_EQ(FForm->list().at(GetParam().firstThumb)->Thumb->pos(), QPoint(8, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ScrollFromEight,
@@ -218,35 +218,35 @@ TEST_F(GridTest, ScrollingByEntriesRedrawsOnlyOnAnotherRow) {
     open();
     PaintWatch paints(*FForm);
     for (int i = 0; i < 20; ++i) {
-        paints.watch(FForm->ThumbAt(i)->Thumb);
+        paints.watch(FForm->list().at(i)->Thumb);
     }
     for (int position : {1, 2, 3}) {
-        FForm->ThumbScroll->setValue(position);
+        FForm->controls().ThumbScroll->setValue(position);
     }
     EXPECT_TRUE(paints.paints.empty());
-    EXPECT_EQ(FForm->FirstThumb(), 0);
-    FForm->ThumbScroll->setValue(4);
-    EXPECT_EQ(FForm->FirstThumb(), 4);
+    EXPECT_EQ(FForm->list().firstShown(), 0);
+    FForm->controls().ThumbScroll->setValue(4);
+    EXPECT_EQ(FForm->list().firstShown(), 4);
     EXPECT_FALSE(paints.paints.empty());
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FALSE(FForm->ThumbAt(i)->Thumb->isVisible()) << i;
+        EXPECT_FALSE(FForm->list().at(i)->Thumb->isVisible()) << i;
     }
-    EXPECT_EQ(FForm->ThumbAt(4)->Thumb->pos(), QPoint(8, 8));
-    EXPECT_NE(FForm->ThumbAt(23)->Thumb, nullptr);  // the new fifth row
+    EXPECT_EQ(FForm->list().at(4)->Thumb->pos(), QPoint(8, 8));
+    EXPECT_NE(FForm->list().at(23)->Thumb, nullptr);  // the new fifth row
 }
 
 TEST_F(GridTest, TheWheelMovesThePageByRows) {
     images(30);
     open();
     const QPointF at(50, 50);
-    QWheelEvent down(at, FForm->ThumbPanel->mapToGlobal(at), QPoint(), QPoint(0, -120),
+    QWheelEvent down(at, FForm->controls().ThumbPanel->mapToGlobal(at), QPoint(), QPoint(0, -120),
                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(FForm->ThumbPanel, &down);
-    EXPECT_EQ(FForm->FirstThumb(), 4);
-    QWheelEvent up(at, FForm->ThumbPanel->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(FForm->ThumbPanel, &up);
-    EXPECT_EQ(FForm->FirstThumb(), 0);
+    QCoreApplication::sendEvent(FForm->controls().ThumbPanel, &down);
+    EXPECT_EQ(FForm->list().firstShown(), 4);
+    QWheelEvent up(at, FForm->controls().ThumbPanel->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(FForm->controls().ThumbPanel, &up);
+    EXPECT_EQ(FForm->list().firstShown(), 0);
 }
 
 TEST_F(GridTest, EachThumbnailIsPaintedUnderTheWaitCursorAsSoonAsPlaced) {
@@ -268,9 +268,9 @@ TEST_F(GridTest, EachThumbnailIsPaintedUnderTheWaitCursorAsSoonAsPlaced) {
         }
     } maker;
     maker.watch = &paints;
-    FForm->ThumbPanel->installEventFilter(&maker);
-    ASSERT_EQ(FForm->ThumbAt(20)->Thumb, nullptr);  // past the first page
-    FForm->ThumbScroll->setValue(20);
+    FForm->controls().ThumbPanel->installEventFilter(&maker);
+    ASSERT_EQ(FForm->list().at(20)->Thumb, nullptr);  // past the first page
+    FForm->controls().ThumbScroll->setValue(20);
     std::set<int> painted;
     for (const auto& paint : paints.paints) {
         EXPECT_TRUE(paint.waitCursor) << paint.tag;
@@ -286,7 +286,7 @@ TEST_F(GridTest, EachThumbnailIsPaintedUnderTheWaitCursorAsSoonAsPlaced) {
 TEST_F(GridTest, AnEmptyListDrawsNothingAndRestoresTheCursor) {
     open();
     FForm->DrawThumbs();
-    EXPECT_EQ(FForm->ThumbCount(), 0);
+    EXPECT_EQ(FForm->list().count(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -294,28 +294,28 @@ TEST_F(GridTest, TheHighlightFollowsTheSelectionOnThePage) {
     images(30);
     open();
     const int selected = 5;
-    FForm->PreviewClick(FForm->ThumbAt(selected)->Thumb);
-    ASSERT_TRUE(FForm->ThumbHighlight->isVisible());
-    EXPECT_EQ(FForm->ThumbHighlight->geometry(), QRect(kPitch, kPitch, kPitch, kPitch));
+    FForm->PreviewClick(FForm->list().at(selected)->Thumb);
+    ASSERT_TRUE(FForm->controls().ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->controls().ThumbHighlight->geometry(), QRect(kPitch, kPitch, kPitch, kPitch));
     // Behind the thumbnail: an earlier sibling paints first.
-    const QObjectList& children = FForm->ThumbPanel->children();
-    EXPECT_LT(children.indexOf(FForm->ThumbHighlight),
-              children.indexOf(FForm->ThumbAt(selected)->Thumb));
+    const QObjectList& children = FForm->controls().ThumbPanel->children();
+    EXPECT_LT(children.indexOf(FForm->controls().ThumbHighlight),
+              children.indexOf(FForm->list().at(selected)->Thumb));
 
-    FForm->ThumbScroll->setValue(8);  // the selection scrolled out of view
-    EXPECT_FALSE(FForm->ThumbHighlight->isVisible());
-    FForm->ThumbScroll->setValue(4);
-    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
-    EXPECT_EQ(FForm->ThumbHighlight->pos(), QPoint(kPitch, 0));
+    FForm->controls().ThumbScroll->setValue(8);  // the selection scrolled out of view
+    EXPECT_FALSE(FForm->controls().ThumbHighlight->isVisible());
+    FForm->controls().ThumbScroll->setValue(4);
+    EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), QPoint(kPitch, 0));
 }
 
 TEST_F(GridTest, ThumbnailPixelsAreSampledSourcePixelsInsideABlueFrame) {
     folder.write("p.imq", pdsenc::EncodeFile(browser_testing::PositionImage(11), {"P"}));
     open();
-    ASSERT_EQ(LoadPdsImage(folder.file("p.imq"), FForm->DecodeBitmap()), "");
-    const QImage source = FForm->DecodeBitmap()->copy();
+    ASSERT_EQ(LoadPdsImage(folder.file("p.imq"), FForm->decodeBitmap()), "");
+    const QImage source = FForm->decodeBitmap()->copy();
     ASSERT_EQ(qGray(source.pixel(9, 0)), (9 * 7 + 11) & 0xFF);  // the decode is right
-    TThumbImage* thumb = FForm->ThumbAt(0)->Thumb;
+    TThumbImage* thumb = FForm->list().at(0)->Thumb;
     ASSERT_NE(thumb, nullptr);
     const QImage shown = thumb->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(100, 100));

@@ -119,11 +119,11 @@ protected:
     }
     // The label the entry at index shows: the listing order is the file system's.
     QString labelOf(int index) const {
-        const int number = QFileInfo(FForm->ThumbAt(index)->Path).baseName().toInt();
+        const int number = QFileInfo(FForm->list().at(index)->Path).baseName().toInt();
         return QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(number * 3);
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(FForm->ThumbPanel, k, modifiers);
+        QTest::keyClick(FForm->controls().ThumbPanel, k, modifiers);
     }
 };
 
@@ -160,19 +160,21 @@ TEST_F(KeyboardTest, KeysMoveTheSelectionThroughTheGridAndThePageFollows) {
     for (const Step& step : steps) {
         key(step.key);
         SCOPED_TRACE(QTest::toString(QKeySequence(step.key)));
-        ASSERT_EQ(FForm->SelectedIndex(), step.selected);
-        EXPECT_EQ(FForm->SelectedFile(), FForm->ThumbAt(step.selected)->Path);
-        EXPECT_EQ(FForm->FirstThumb(), step.firstThumb);
-        EXPECT_EQ(FForm->ThumbScroll->value(), step.firstThumb) << "the scroll bar follows";
+        ASSERT_EQ(FForm->list().selectedIndex(), step.selected);
+        EXPECT_EQ(FForm->list().selectedFile().text(), FForm->list().at(step.selected)->Path);
+        EXPECT_EQ(FForm->list().firstShown(), step.firstThumb);
+        EXPECT_EQ(FForm->controls().ThumbScroll->value(), step.firstThumb)
+            << "the scroll bar follows";
         // Selected as a click selects: its label, the View button, the mark on its cell.
-        EXPECT_EQ(FForm->PreviewDetails->toPlainText(), labelOf(step.selected));
-        EXPECT_TRUE(FForm->FullView->isEnabled());
-        TThumbImage* thumb = FForm->ThumbAt(step.selected)->Thumb;
+        EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), labelOf(step.selected));
+        EXPECT_TRUE(FForm->controls().FullView->isEnabled());
+        TThumbImage* thumb = FForm->list().at(step.selected)->Thumb;
         ASSERT_NE(thumb, nullptr);
         EXPECT_TRUE(thumb->isVisible());
-        EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
-        EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb->pos() - QPoint(8, 8));
-        EXPECT_LE(thumb->geometry().bottom() + 8, FForm->ThumbPanel->height()) << "shown whole";
+        EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
+        EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb->pos() - QPoint(8, 8));
+        EXPECT_LE(thumb->geometry().bottom() + 8, FForm->controls().ThumbPanel->height())
+            << "shown whole";
     }
 }
 
@@ -180,12 +182,12 @@ TEST_F(KeyboardTest, AKeyThatLeadsNowhereBringsTheSelectionBackIntoSight) {
     images(30);
     open();
     key(Qt::Key_Home);
-    FForm->ThumbScroll->setValue(20);  // the selection scrolled out of sight
-    ASSERT_EQ(FForm->FirstThumb(), 20);
+    FForm->controls().ThumbScroll->setValue(20);  // the selection scrolled out of sight
+    ASSERT_EQ(FForm->list().firstShown(), 20);
     key(Qt::Key_Up);
-    EXPECT_EQ(FForm->SelectedIndex(), 0);
-    EXPECT_EQ(FForm->FirstThumb(), 0);
-    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->list().selectedIndex(), 0);
+    EXPECT_EQ(FForm->list().firstShown(), 0);
+    EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
 }
 
 TEST_F(KeyboardTest, WithoutAWholeRowShownEachStepStillShowsTheSelection) {
@@ -194,12 +196,12 @@ TEST_F(KeyboardTest, WithoutAWholeRowShownEachStepStillShowsTheSelection) {
     browser_testing::SetGridSize(*FForm, 493, 100);  // one row, and that only in part
     key(Qt::Key_Right);
     key(Qt::Key_Down);
-    EXPECT_EQ(FForm->SelectedIndex(), 4);
-    EXPECT_EQ(FForm->FirstThumb(), 4);
+    EXPECT_EQ(FForm->list().selectedIndex(), 4);
+    EXPECT_EQ(FForm->list().firstShown(), 4);
     key(Qt::Key_Down);
     key(Qt::Key_Up);
-    EXPECT_EQ(FForm->SelectedIndex(), 4);
-    EXPECT_EQ(FForm->FirstThumb(), 4);
+    EXPECT_EQ(FForm->list().selectedIndex(), 4);
+    EXPECT_EQ(FForm->list().firstShown(), 4);
 }
 
 TEST_F(KeyboardTest, KeysWithModifiersAreNotTheGrids) {
@@ -208,9 +210,9 @@ TEST_F(KeyboardTest, KeysWithModifiersAreNotTheGrids) {
     key(Qt::Key_Home);
     key(Qt::Key_Right, Qt::ControlModifier);
     key(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(FForm->SelectedIndex(), 0);
+    EXPECT_EQ(FForm->list().selectedIndex(), 0);
     key(Qt::Key_Right, Qt::KeypadModifier);  // the keypad's arrows are arrows
-    EXPECT_EQ(FForm->SelectedIndex(), 1);
+    EXPECT_EQ(FForm->list().selectedIndex(), 1);
 }
 
 // What the modal seam saw: each window's class and title, closed at once.
@@ -234,19 +236,19 @@ TEST_F(KeyboardTest, EnterViewsTheSelectedFile) {
     key(Qt::Key_Home);
     key(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(viewers.titles.size(), 2u);
-    EXPECT_EQ(viewers.titles[0], FForm->ThumbAt(4)->Path);
-    EXPECT_EQ(viewers.titles[1], FForm->ThumbAt(0)->Path);
-    EXPECT_EQ(FForm->SelectedIndex(), 0) << "the selection is kept";
+    EXPECT_EQ(viewers.titles[0], FForm->list().at(4)->Path);
+    EXPECT_EQ(viewers.titles[1], FForm->list().at(0)->Path);
+    EXPECT_EQ(FForm->list().selectedIndex(), 0) << "the selection is kept";
     EXPECT_TRUE(boxes.requests().empty());
 }
 
 TEST_F(KeyboardTest, EnterOnAFileThatCannotBeReadFirstViewsNothing) {
     images(2);
     open();
-    folder.remove(QFileInfo(FForm->ThumbAt(0)->Path).fileName());
+    folder.remove(QFileInfo(FForm->list().at(0)->Path).fileName());
     Opened viewers;
     key(Qt::Key_Home);
-    ASSERT_FALSE(FForm->FullView->isEnabled());
+    ASSERT_FALSE(FForm->controls().FullView->isEnabled());
     key(Qt::Key_Return);
     EXPECT_TRUE(viewers.titles.empty());
 }
@@ -264,49 +266,52 @@ protected:
     }
     // The frame's place in the grid's panel, or an empty rectangle when hidden.
     QRect frame() const {
-        return FForm->GridFocus->isVisible() ? FForm->GridFocus->geometry() : QRect();
+        return FForm->controls().GridFocus->isVisible() ? FForm->controls().GridFocus->geometry()
+                                                        : QRect();
     }
     QRect gridArea() const {
-        return QRect(0, 0, FForm->ThumbScroll->x(), FForm->ThumbPanel->height());
+        return QRect(0, 0, FForm->controls().ThumbScroll->x(),
+                     FForm->controls().ThumbPanel->height());
     }
 };
 
 TEST_F(FocusTest, TabReachesTheGridThenItsScrollBarAndTheFrameShowsWhich) {
-    FForm->FullView->setEnabled(true);  // a stop on the way, as after a selection
-    FForm->FullView->setFocus();
+    FForm->controls().FullView->setEnabled(true);  // a stop on the way, as after a selection
+    FForm->controls().FullView->setFocus();
     EXPECT_EQ(frame(), QRect());
     // From the left column through the search to the grid.
-    for (QWidget* next : {static_cast<QWidget*>(FForm->SearchBox), static_cast<QWidget*>(FForm->SortBy)}) {
+    for (QWidget* next : {static_cast<QWidget*>(FForm->controls().SearchBox),
+                          static_cast<QWidget*>(FForm->controls().SortBy)}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), next);
         EXPECT_EQ(frame(), QRect());
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), FForm->ThumbPanel);
+    ASSERT_EQ(QApplication::focusWidget(), FForm->controls().ThumbPanel);
     EXPECT_EQ(frame(), gridArea());
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), FForm->ThumbScroll);
-    EXPECT_EQ(frame(), FForm->ThumbScroll->geometry());
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), FForm->controls().ThumbScroll);
+    EXPECT_EQ(frame(), FForm->controls().ThumbScroll->geometry());
     // Keys there move the scroll bar, not the selection.
-    QTest::keyClick(FForm->ThumbScroll, Qt::Key_Down);
-    EXPECT_EQ(FForm->ThumbScroll->value(), 1);
-    EXPECT_EQ(FForm->SelectedIndex(), -1);
-    FForm->DirList->setFocus();
+    QTest::keyClick(FForm->controls().ThumbScroll, Qt::Key_Down);
+    EXPECT_EQ(FForm->controls().ThumbScroll->value(), 1);
+    EXPECT_EQ(FForm->list().selectedIndex(), -1);
+    FForm->controls().DirList->setFocus();
     EXPECT_EQ(frame(), QRect());
 }
 
 TEST_F(FocusTest, AClickOnACellGivesTheGridTheFocus) {
-    FForm->DirList->setFocus();
-    TThumbImage* thumb = FForm->ThumbAt(2)->Thumb;
+    FForm->controls().DirList->setFocus();
+    TThumbImage* thumb = FForm->list().at(2)->Thumb;
     QTest::mouseClick(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-    EXPECT_EQ(QApplication::focusWidget(), FForm->ThumbPanel);
+    EXPECT_EQ(QApplication::focusWidget(), FForm->controls().ThumbPanel);
     EXPECT_EQ(frame(), gridArea());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(FForm->SelectedIndex(), 3);
+    EXPECT_EQ(FForm->list().selectedIndex(), 3);
 }
 
 TEST_F(FocusTest, TheFrameFollowsTheGridThroughAResize) {
-    FForm->ThumbPanel->setFocus();
+    FForm->controls().ThumbPanel->setFocus();
     browser_testing::SetGridSize(*FForm, 300, 250);
     EXPECT_EQ(frame(), gridArea());
     EXPECT_EQ(frame().size(), QSize(300 - 16, 250));
@@ -321,15 +326,15 @@ TEST_F(KeyboardTest, BackspaceGoesUpOneDirectoryAndStopsAtTheRoot) {
     QDir::setCurrent(folder.file("sub"));
     open();
     ASSERT_EQ(paths(), std::vector<QString>{folder.file("sub/inner.imq")});
-    FForm->ThumbPanel->setFocus();
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_Backspace);
-    EXPECT_EQ(FForm->DirList->directory(), folder.path());
-    EXPECT_EQ(FForm->ThumbCount(), 2);
+    FForm->controls().ThumbPanel->setFocus();
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_Backspace);
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.path());
+    EXPECT_EQ(FForm->list().count(), 2);
     // From the directory list as well.
-    FForm->DirList->setDirectory("/");
-    FForm->DirList->setFocus();
-    QTest::keyClick(FForm->DirList, Qt::Key_Backspace);
-    EXPECT_EQ(FForm->DirList->directory(), "/");
+    FForm->controls().DirList->setDirectory("/");
+    FForm->controls().DirList->setFocus();
+    QTest::keyClick(FForm->controls().DirList, Qt::Key_Backspace);
+    EXPECT_EQ(FForm->controls().DirList->directory(), "/");
     EXPECT_TRUE(boxes.requests().empty());
 }
 
@@ -337,28 +342,28 @@ TEST_F(KeyboardTest, F5ListsTheDirectoryAfreshKeepingTheSelectedFile) {
     images(3);
     open();
     key(Qt::Key_End);
-    const QString selected = FForm->SelectedFile();
+    const QString selected = FForm->list().selectedFile().text();
     folder.image("new.imq");
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_F5);
-    EXPECT_EQ(FForm->ThumbCount(), 4);
-    EXPECT_EQ(FForm->SelectedFile(), selected);
-    EXPECT_EQ(FForm->ThumbAt(FForm->SelectedIndex())->Path, selected);
-    EXPECT_TRUE(FForm->FullView->isEnabled());
-    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_F5);
+    EXPECT_EQ(FForm->list().count(), 4);
+    EXPECT_EQ(FForm->list().selectedFile().text(), selected);
+    EXPECT_EQ(FForm->list().at(FForm->list().selectedIndex())->Path, selected);
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled());
+    EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
     // A selected file that is gone leaves nothing selected.
     folder.remove(QFileInfo(selected).fileName());
-    FForm->Rescan1->trigger();
-    EXPECT_EQ(FForm->ThumbCount(), 3);
-    EXPECT_EQ(FForm->SelectedIndex(), -1);
-    EXPECT_FALSE(FForm->FullView->isEnabled());
-    EXPECT_FALSE(FForm->ThumbHighlight->isVisible());
+    FForm->controls().rescanAction->trigger();
+    EXPECT_EQ(FForm->list().count(), 3);
+    EXPECT_EQ(FForm->list().selectedIndex(), -1);
+    EXPECT_FALSE(FForm->controls().FullView->isEnabled());
+    EXPECT_FALSE(FForm->controls().ThumbHighlight->isVisible());
 }
 
 TEST_F(KeyboardTest, TheFolderMenuNamesItsKeys) {
     open();
-    EXPECT_TRUE(FForm->Folder1->menuAction()->isVisible());
-    EXPECT_EQ(FForm->ParentDir1->shortcut(), QKeySequence(Qt::Key_Backspace));
-    EXPECT_EQ(FForm->Rescan1->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_TRUE(FForm->controls().folderMenu->menuAction()->isVisible());
+    EXPECT_EQ(FForm->controls().upAction->shortcut(), QKeySequence(Qt::Key_Backspace));
+    EXPECT_EQ(FForm->controls().rescanAction->shortcut(), QKeySequence(Qt::Key_F5));
 }
 
 }  // namespace

@@ -34,64 +34,64 @@ TEST_F(BrowserTest, FirstRunOpensAtTheDesignedBoundsWithoutANotice) {
     EXPECT_TRUE(boxes.requests().empty());
     EXPECT_EQ(RegIni->ReadString("General", "LastVersion", "none"), kRunning);
     // The first page is drawn and nothing is selected.
-    ASSERT_EQ(form.ThumbCount(), 1);
-    EXPECT_NE(form.ThumbAt(0)->Thumb, nullptr);
-    EXPECT_TRUE(form.SelectedFile().isEmpty());
-    EXPECT_TRUE(form.PreviewDetails->toPlainText().isEmpty());
-    EXPECT_FALSE(form.PreviewDetails->isEnabled());
-    EXPECT_FALSE(form.FullView->isEnabled());
-    EXPECT_EQ(form.DirList->directory(), folder.path());
+    ASSERT_EQ(form.list().count(), 1);
+    EXPECT_NE(form.list().at(0)->Thumb, nullptr);
+    EXPECT_TRUE(form.list().selectedFile().text().isEmpty());
+    EXPECT_TRUE(form.controls().PreviewDetails->toPlainText().isEmpty());
+    EXPECT_FALSE(form.controls().PreviewDetails->isEnabled());
+    EXPECT_FALSE(form.controls().FullView->isEnabled());
+    EXPECT_EQ(form.controls().DirList->directory(), folder.path());
     EXPECT_EQ(AppDir, QCoreApplication::applicationDirPath() + u'/');
 }
 
 TEST_F(BrowserTest, ControlsCarryTheirDesignedSettings) {
     TOrvanelPreview& form = open();
-    EXPECT_EQ(form.Panel2->width(), 193);
-    EXPECT_EQ(form.Splitter1->width(), 2);
-    EXPECT_EQ(form.DirPanel->height(), 249);
-    EXPECT_EQ(form.DirSplitter->height(), 2);
-    EXPECT_EQ(form.DriveList->parentWidget(), form.Panel2);
-    EXPECT_EQ(form.DirList->parentWidget(), form.DirPanel);
-    EXPECT_EQ(form.Label1->text(), "&Drive:");
-    EXPECT_EQ(form.Label1->buddy(), form.DriveList);
-    EXPECT_EQ(form.Label1->pos(), QPoint(8, 8));
-    EXPECT_EQ(form.Label2->text(), "Di&rectory:");
-    EXPECT_EQ(form.Label2->buddy(), form.DirList);
-    EXPECT_EQ(form.Label2->pos(), QPoint(8, 56));
-    EXPECT_EQ(form.DriveList->pos(), QPoint(8, 24));
-    EXPECT_EQ(form.DirList->pos(), QPoint(8, 72));
+    EXPECT_EQ(form.controls().Panel2->width(), 193);
+    EXPECT_EQ(form.controls().Splitter1->width(), 2);
+    EXPECT_EQ(form.controls().DirPanel->height(), 249);
+    EXPECT_EQ(form.controls().DirSplitter->height(), 2);
+    EXPECT_EQ(form.controls().DriveList->parentWidget(), form.controls().Panel2);
+    EXPECT_EQ(form.controls().DirList->parentWidget(), form.controls().DirPanel);
+    EXPECT_EQ(form.controls().Label1->text(), "&Drive:");
+    EXPECT_EQ(form.controls().Label1->buddy(), form.controls().DriveList);
+    EXPECT_EQ(form.controls().Label1->pos(), QPoint(8, 8));
+    EXPECT_EQ(form.controls().Label2->text(), "Di&rectory:");
+    EXPECT_EQ(form.controls().Label2->buddy(), form.controls().DirList);
+    EXPECT_EQ(form.controls().Label2->pos(), QPoint(8, 56));
+    EXPECT_EQ(form.controls().DriveList->pos(), QPoint(8, 24));
+    EXPECT_EQ(form.controls().DirList->pos(), QPoint(8, 72));
 
-    EXPECT_EQ(form.ThumbScroll->orientation(), Qt::Vertical);
-    EXPECT_EQ(form.ThumbScroll->width(), 16);
-    EXPECT_EQ(form.ThumbScroll->x() + 16, form.ThumbPanel->width());
-    EXPECT_EQ(form.ThumbScroll->minimum(), 0);
-    EXPECT_EQ(form.ThumbScroll->maximum(), 100);  // no image in the folder
-    EXPECT_EQ(form.ThumbScroll->singleStep(), 1);
-    EXPECT_EQ(form.ThumbScroll->pageStep(), 1);
-    EXPECT_TRUE(form.ThumbHighlight->isHidden());
+    EXPECT_EQ(form.controls().ThumbScroll->orientation(), Qt::Vertical);
+    EXPECT_EQ(form.controls().ThumbScroll->width(), 16);
+    EXPECT_EQ(form.controls().ThumbScroll->x() + 16, form.controls().ThumbPanel->width());
+    EXPECT_EQ(form.controls().ThumbScroll->minimum(), 0);
+    EXPECT_EQ(form.controls().ThumbScroll->maximum(), 100);  // no image in the folder
+    EXPECT_EQ(form.controls().ThumbScroll->singleStep(), 1);
+    EXPECT_EQ(form.controls().ThumbScroll->pageStep(), 1);
+    EXPECT_TRUE(form.controls().ThumbHighlight->isHidden());
 
-    EXPECT_EQ(form.PreviewDetails->pos(), QPoint(8, 8));
-    EXPECT_TRUE(form.PreviewDetails->isReadOnly());
-    EXPECT_EQ(form.PreviewDetails->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(form.controls().PreviewDetails->pos(), QPoint(8, 8));
+    EXPECT_TRUE(form.controls().PreviewDetails->isReadOnly());
+    EXPECT_EQ(form.controls().PreviewDetails->lineWrapMode(), QPlainTextEdit::NoWrap);
     // Scroll bars where the label needs them, so that long lines can be read.
-    EXPECT_EQ(form.PreviewDetails->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    EXPECT_EQ(form.PreviewDetails->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    EXPECT_EQ(form.PreviewDetails->font().family(), "Courier New");
-    EXPECT_EQ(form.PreviewDetails->font().pixelSize(), 11);
+    EXPECT_EQ(form.controls().PreviewDetails->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(form.controls().PreviewDetails->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(form.controls().PreviewDetails->font().family(), "Courier New");
+    EXPECT_EQ(form.controls().PreviewDetails->font().pixelSize(), 11);
     EXPECT_EQ(form.font().family(), "MS Sans Serif");
     EXPECT_EQ(form.font().pixelSize(), 11);
-    EXPECT_EQ(form.FullView->text(), "&View");
-    EXPECT_EQ(form.FullView->toolTip(), "View Full Resolution Image");
-    EXPECT_EQ(form.FullView->size(), QSize(65, 25));
+    EXPECT_EQ(form.controls().FullView->text(), "&View");
+    EXPECT_EQ(form.controls().FullView->toolTip(), "View Full Resolution Image");
+    EXPECT_EQ(form.controls().FullView->size(), QSize(65, 25));
 
-    EXPECT_FALSE(form.Tools1->menuAction()->isVisible());
-    EXPECT_EQ(form.Tools1->title(), "&Tools");
-    EXPECT_EQ(form.Options1->text(), "&Options...");
-    EXPECT_TRUE(form.Help1->menuAction()->isVisible());
-    EXPECT_EQ(form.Help1->title(), "&Help");
-    EXPECT_EQ(form.Contents1->text(), "&Contents");
-    EXPECT_EQ(form.Contents1->shortcut(), QKeySequence(Qt::Key_F1));
-    EXPECT_EQ(form.About1->text(), "&About...");
+    EXPECT_FALSE(form.controls().Tools1->menuAction()->isVisible());
+    EXPECT_EQ(form.controls().Tools1->title(), "&Tools");
+    EXPECT_EQ(form.controls().Options1->text(), "&Options...");
+    EXPECT_TRUE(form.controls().Help1->menuAction()->isVisible());
+    EXPECT_EQ(form.controls().Help1->title(), "&Help");
+    EXPECT_EQ(form.controls().Contents1->text(), "&Contents");
+    EXPECT_EQ(form.controls().Contents1->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(form.controls().About1->text(), "&About...");
 }
 
 // The version notice against the running version 1.0.0.104, by stored text.
@@ -188,7 +188,7 @@ TEST_F(BrowserTest, NoticeShowsOverTheEmptyWindowBeforeTheFirstScan) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* form = qobject_cast<TOrvanelPreview*>(w)) {
                 visible = form->isVisible();
-                listed = form->ThumbCount();
+                listed = form->list().count();
             }
         }
         return 0;
@@ -196,39 +196,39 @@ TEST_F(BrowserTest, NoticeShowsOverTheEmptyWindowBeforeTheFirstScan) {
     TOrvanelPreview form;
     EXPECT_TRUE(visible);
     EXPECT_EQ(listed, 0);
-    EXPECT_EQ(form.ThumbCount(), 1);
+    EXPECT_EQ(form.list().count(), 1);
 }
 
 TEST_F(BrowserTest, ResizeLaysOutTheLeftColumnAtTheDesignedSize) {
     TOrvanelPreview& form = open();
     browser_testing::SetClientSize(form, browser_testing::kDesignedClientWidth,
                                    browser_testing::kDesignedClientHeight);
-    ASSERT_EQ(form.PreviewPanel->size(), QSize(193, 217));
-    EXPECT_EQ(form.FullView->y(), 188);
-    EXPECT_EQ(form.PreviewDetails->size(), QSize(177, 176));
-    EXPECT_EQ(form.DirList->size(), QSize(177, 169));
-    EXPECT_EQ(form.DriveList->width(), 177);
+    ASSERT_EQ(form.controls().PreviewPanel->size(), QSize(193, 217));
+    EXPECT_EQ(form.controls().FullView->y(), 188);
+    EXPECT_EQ(form.controls().PreviewDetails->size(), QSize(177, 176));
+    EXPECT_EQ(form.controls().DirList->size(), QSize(177, 169));
+    EXPECT_EQ(form.controls().DriveList->width(), 177);
     // The search above, the grid, and the status line under it share the
     // column's 493 x 468.
-    EXPECT_EQ(form.GridColumn->geometry(), QRect(195, 0, 493, 468));
-    const int search = form.SearchPanel->height();
-    const int status = form.StatusPanel->height();
-    EXPECT_GT(search, form.SearchBox->fontMetrics().height());
-    EXPECT_GT(status, form.StatusCounts->fontMetrics().height());
-    EXPECT_EQ(form.SearchPanel->geometry(), QRect(0, 0, 493, search));
-    EXPECT_EQ(form.ThumbPanel->geometry(), QRect(0, search, 493, 468 - search - status));
-    EXPECT_EQ(form.StatusPanel->geometry(), QRect(0, 468 - status, 493, status));
-    EXPECT_EQ(form.ThumbScroll->x(), 477);
+    EXPECT_EQ(form.controls().GridColumn->geometry(), QRect(195, 0, 493, 468));
+    const int search = form.controls().SearchPanel->height();
+    const int status = form.controls().StatusPanel->height();
+    EXPECT_GT(search, form.controls().SearchBox->fontMetrics().height());
+    EXPECT_GT(status, form.controls().StatusCounts->fontMetrics().height());
+    EXPECT_EQ(form.controls().SearchPanel->geometry(), QRect(0, 0, 493, search));
+    EXPECT_EQ(form.controls().ThumbPanel->geometry(), QRect(0, search, 493, 468 - search - status));
+    EXPECT_EQ(form.controls().StatusPanel->geometry(), QRect(0, 468 - status, 493, status));
+    EXPECT_EQ(form.controls().ThumbScroll->x(), 477);
 }
 
 TEST_F(BrowserTest, ResizeAppliesNoLowerBound) {
     TOrvanelPreview& form = open();
     // A preview area 10 high leaves the button above its top edge.
     browser_testing::SetClientSize(form, 300, 249 + 2 + 10);
-    ASSERT_EQ(form.PreviewPanel->height(), 10);
-    EXPECT_EQ(form.FullView->y(), 10 - (25 + 4));
-    EXPECT_EQ(form.PreviewDetails->height(), -31);
-    EXPECT_EQ(form.DirList->height(), 169);
+    ASSERT_EQ(form.controls().PreviewPanel->height(), 10);
+    EXPECT_EQ(form.controls().FullView->y(), 10 - (25 + 4));
+    EXPECT_EQ(form.controls().PreviewDetails->height(), -31);
+    EXPECT_EQ(form.controls().DirList->height(), 169);
 }
 
 TEST_F(BrowserTest, PlacementIsSavedOnCloseAndRestoredOnTheNextStart) {
@@ -289,7 +289,7 @@ TEST_F(BrowserTest, ContentsOpensTheHelpFileBesideTheProgram) {
         opened.push_back(url);
         return kShellOpened;
     });
-    form.Contents1->trigger();
+    form.controls().Contents1->trigger();
     ASSERT_EQ(opened.size(), 1u) << "messages: " << boxes.requests().size();
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/ORN.htm"));
     EXPECT_TRUE(boxes.requests().empty());

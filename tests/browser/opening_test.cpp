@@ -115,10 +115,10 @@ TEST_F(OpeningTest, ADirectoryIsBrowsedFromTheFirstScan) {
     folder.image("volume/B.IMQ");
     Opened viewers;
     start(folder.file("volume"));
-    EXPECT_EQ(FForm->DirList->directory(), folder.file("volume"));
-    EXPECT_EQ(FForm->ThumbCount(), 2);
-    EXPECT_EQ(FForm->SelectedIndex(), -1);
-    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->DriveList))
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.file("volume"));
+    EXPECT_EQ(FForm->list().count(), 2);
+    EXPECT_EQ(FForm->list().selectedIndex(), -1);
+    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->controls().DriveList))
         << "the first control in tab order";
     settle();
     EXPECT_TRUE(viewers.titles.empty());
@@ -135,27 +135,27 @@ TEST_F(OpeningTest, AFileIsViewedWithItsDirectoryBehindItAndSelectedThere) {
     // The file listed last, so that the grid must scroll to show it.
     QDir::setCurrent(folder.file("volume"));
     FForm = std::make_unique<TOrvanelPreview>();
-    const QString last = FForm->ThumbAt(29)->Path;
+    const QString last = FForm->list().at(29)->Path;
     FForm.reset();
     QDir::setCurrent(folder.path());
     start(QStringLiteral("volume/") + QFileInfo(last).fileName());
     browser_testing::SetGridSize(*FForm, 493, 468);
-    EXPECT_EQ(FForm->DirList->directory(), folder.file("volume"));
-    EXPECT_EQ(FForm->SelectedFile(), last);
-    EXPECT_EQ(FForm->SelectedIndex(), 29);
-    EXPECT_TRUE(FForm->FullView->isEnabled());
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.file("volume"));
+    EXPECT_EQ(FForm->list().selectedFile().text(), last);
+    EXPECT_EQ(FForm->list().selectedIndex(), 29);
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled());
     EXPECT_EQ(
-        FForm->PreviewDetails->toPlainText(),
+        FForm->controls().PreviewDetails->toPlainText(),
         QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(QFileInfo(last).baseName().mid(1).toInt()));
     ASSERT_TRUE(viewerOpened(viewers));
     ASSERT_EQ(viewers.titles.size(), 1u);
     EXPECT_EQ(viewers.titles[0], last);
     // Closing it leaves the browser on the file's page.
-    EXPECT_GT(FForm->FirstThumb(), 0);
-    ASSERT_NE(FForm->ThumbAt(29)->Thumb, nullptr);
-    EXPECT_TRUE(FForm->ThumbAt(29)->Thumb->isVisible());
-    EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
-    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->ThumbPanel))
+    EXPECT_GT(FForm->list().firstShown(), 0);
+    ASSERT_NE(FForm->list().at(29)->Thumb, nullptr);
+    EXPECT_TRUE(FForm->list().at(29)->Thumb->isVisible());
+    EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
+    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->controls().ThumbPanel))
         << "the grid's keys go on from the file";
     EXPECT_TRUE(boxes.requests().empty());
 }
@@ -164,7 +164,7 @@ TEST_F(OpeningTest, AFileThatCannotBeReadIsStillViewedToSayWhy) {
     folder.write("junk.imq", pdsenc::Bytes(100, 0x41));
     Opened viewers;
     start(folder.file("junk.imq"));
-    EXPECT_EQ(FForm->SelectedFile(), folder.file("junk.imq"));
+    EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("junk.imq"));
     ASSERT_TRUE(viewerOpened(viewers));
     EXPECT_EQ(viewers.titles, std::vector<QString>{folder.file("junk.imq")});
 }
@@ -180,7 +180,7 @@ TEST_F(OpeningTest, ALabelWhoseDataIsBesideItOpensTheDataFile) {
     folder.write("f.lbl", pdsenc::Bytes(label.begin(), label.end()));
     Opened viewers;
     start(folder.file("f.lbl"));
-    EXPECT_EQ(FForm->SelectedFile(), folder.file("F.IMG"));
+    EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("F.IMG"));
     ASSERT_TRUE(viewerOpened(viewers));
     EXPECT_EQ(viewers.titles, std::vector<QString>{folder.file("F.IMG")});
 }
@@ -224,7 +224,7 @@ TEST_P(RefusedStartTest, IsToldAndTheStartGoesOn) {
     ScopedMessageBoxHook hook([&](const MessageBoxRequest& request) {
         const TOrvanelPreview* form = building();
         windowShown = form != nullptr && form->isVisible();
-        listedWhenTold = form != nullptr ? form->ThumbCount() : -1;
+        listedWhenTold = form != nullptr ? form->list().count() : -1;
         boxesSeen.push_back(request);
         return 0;
     });
@@ -235,10 +235,10 @@ TEST_P(RefusedStartTest, IsToldAndTheStartGoesOn) {
     EXPECT_EQ(boxesSeen[0].caption, "ORN");
     EXPECT_EQ(boxesSeen[0].icon, MessageIcon::Error);
     const QString dir = GetParam().browsesFolder ? folder.file("elsewhere") : folder.path();
-    EXPECT_EQ(FForm->DirList->directory(), dir);
-    EXPECT_EQ(FForm->ThumbCount(), 1);
-    EXPECT_EQ(FForm->SelectedIndex(), -1);
-    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->DriveList))
+    EXPECT_EQ(FForm->controls().DirList->directory(), dir);
+    EXPECT_EQ(FForm->list().count(), 1);
+    EXPECT_EQ(FForm->list().selectedIndex(), -1);
+    EXPECT_EQ(FForm->focusWidget(), static_cast<QWidget*>(FForm->controls().DriveList))
         << "the first control in tab order";
     settle();
     EXPECT_TRUE(viewers.titles.empty());
@@ -307,8 +307,8 @@ TEST_F(DropTest, ADroppedDirectoryIsBrowsed) {
     Opened viewers;
     ASSERT_TRUE(drop({local(folder.file("volume"))}));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return FForm->DirList->directory() == folder.file("volume"); }, kWaitMs));
-    EXPECT_EQ(FForm->ThumbCount(), 2);
+        [&] { return FForm->controls().DirList->directory() == folder.file("volume"); }, kWaitMs));
+    EXPECT_EQ(FForm->list().count(), 2);
     settle();
     EXPECT_TRUE(viewers.titles.empty());
 }
@@ -320,31 +320,31 @@ TEST_F(DropTest, ADroppedFileIsViewedWithItsDirectoryBehindIt) {
     ASSERT_TRUE(viewerOpened(viewers));
     EXPECT_EQ(viewers.titles, std::vector<QString>{folder.file("volume/B.IMQ")})
         << "the first local path";
-    EXPECT_EQ(FForm->DirList->directory(), folder.file("volume"));
-    EXPECT_EQ(FForm->SelectedFile(), folder.file("volume/B.IMQ"));
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "PRODUCT_ID = FLAT20\n");
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.file("volume"));
+    EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("volume/B.IMQ"));
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "PRODUCT_ID = FLAT20\n");
 }
 
 TEST_F(DropTest, AFileOfTheDirectoryShownIsSelectedWithoutARescan) {
     Opened viewers;
-    TThumbImage* made = FForm->ThumbAt(0)->Thumb;
+    TThumbImage* made = FForm->list().at(0)->Thumb;
     ASSERT_TRUE(drop({local(folder.file("here.imq"))}));
     ASSERT_TRUE(viewerOpened(viewers));
-    EXPECT_EQ(FForm->ThumbAt(0)->Thumb, made) << "the directory was not listed again";
-    EXPECT_EQ(FForm->SelectedFile(), folder.file("here.imq"));
+    EXPECT_EQ(FForm->list().at(0)->Thumb, made) << "the directory was not listed again";
+    EXPECT_EQ(FForm->list().selectedFile().text(), folder.file("here.imq"));
 }
 
 TEST_F(DropTest, AVanishedPathIsToldAndNothingChanges) {
     ASSERT_TRUE(drop({local(folder.file("volume/gone.imq"))}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.requests().empty(); }, kWaitMs));
     EXPECT_EQ(boxes.requests()[0].text, folder.file("volume/gone.imq") + " does not exist.");
-    EXPECT_EQ(FForm->DirList->directory(), folder.path());
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.path());
 }
 
 TEST_F(DropTest, TextAndRemoteAddressesAreNotTaken) {
     EXPECT_FALSE(drop({}, folder.file("here.imq")));
     EXPECT_FALSE(drop({QUrl(QStringLiteral("https://example.org/x.imq"))}));
-    EXPECT_EQ(FForm->DirList->directory(), folder.path());
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.path());
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(BrowserTest, ARootGetsNoSecondSeparator) {
     }
     ASSERT_TRUE(testutils::writeFile(file.toStdString(), browser_testing::FlatFile(7)));
     TOrvanelPreview& form = open();
-    form.DirList->setDirectory("/");
+    form.controls().DirList->setDirectory("/");
     QFile::remove(file);
     const auto listed = paths();
     EXPECT_NE(std::find(listed.begin(), listed.end(), file), listed.end());
@@ -154,29 +154,29 @@ TEST_F(BrowserTest, ChangingDirectoryClearsSelectionPreviewAndHighlight) {
     folder.mkdir("empty");
     folder.image("sub/one.ibg");
     TOrvanelPreview& form = open();
-    EXPECT_EQ(form.ThumbScroll->maximum(), 6);
-    form.PreviewClick(form.ThumbAt(2)->Thumb);
-    ASSERT_FALSE(form.SelectedFile().isEmpty());
-    ASSERT_TRUE(form.FullView->isEnabled());
-    ASSERT_TRUE(form.ThumbHighlight->isVisible());
-    QPointer<TThumbImage> old = form.ThumbAt(0)->Thumb;
+    EXPECT_EQ(form.controls().ThumbScroll->maximum(), 6);
+    form.PreviewClick(form.list().at(2)->Thumb);
+    ASSERT_FALSE(form.list().selectedFile().text().isEmpty());
+    ASSERT_TRUE(form.controls().FullView->isEnabled());
+    ASSERT_TRUE(form.controls().ThumbHighlight->isVisible());
+    QPointer<TThumbImage> old = form.list().at(0)->Thumb;
 
-    form.DirList->setDirectory(folder.file("sub"));
+    form.controls().DirList->setDirectory(folder.file("sub"));
     EXPECT_EQ(paths(), std::vector<QString>{folder.file("sub/one.ibg")});
     EXPECT_TRUE(old.isNull());  // the previous directory's thumbnails are gone
-    EXPECT_TRUE(form.SelectedFile().isEmpty());
-    EXPECT_TRUE(form.PreviewDetails->toPlainText().isEmpty());
-    EXPECT_FALSE(form.PreviewDetails->isEnabled());
-    EXPECT_FALSE(form.FullView->isEnabled());
-    EXPECT_FALSE(form.ThumbHighlight->isVisible());
-    EXPECT_EQ(form.ThumbScroll->value(), 0);
-    EXPECT_EQ(form.ThumbScroll->maximum(), 0);
-    EXPECT_EQ(form.FirstThumb(), 0);
+    EXPECT_TRUE(form.list().selectedFile().text().isEmpty());
+    EXPECT_TRUE(form.controls().PreviewDetails->toPlainText().isEmpty());
+    EXPECT_FALSE(form.controls().PreviewDetails->isEnabled());
+    EXPECT_FALSE(form.controls().FullView->isEnabled());
+    EXPECT_FALSE(form.controls().ThumbHighlight->isVisible());
+    EXPECT_EQ(form.controls().ThumbScroll->value(), 0);
+    EXPECT_EQ(form.controls().ThumbScroll->maximum(), 0);
+    EXPECT_EQ(form.list().firstShown(), 0);
 
     // No image: an empty grid, and the scroll bar keeps its maximum.
-    form.DirList->setDirectory(folder.file("empty"));
-    EXPECT_EQ(form.ThumbCount(), 0);
-    EXPECT_EQ(form.ThumbScroll->maximum(), 0);
+    form.controls().DirList->setDirectory(folder.file("empty"));
+    EXPECT_EQ(form.list().count(), 0);
+    EXPECT_EQ(form.controls().ThumbScroll->maximum(), 0);
 }
 
 TEST_F(BrowserTest, ScrollPositionIsResetByAScan) {
@@ -184,12 +184,12 @@ TEST_F(BrowserTest, ScrollPositionIsResetByAScan) {
         folder.image(QStringLiteral("%1.imq").arg(i, 2, 10, QChar(u'0')));
     }
     TOrvanelPreview& form = open();
-    form.ThumbScroll->setValue(13);
-    ASSERT_EQ(form.FirstThumb(), 12);
+    form.controls().ThumbScroll->setValue(13);
+    ASSERT_EQ(form.list().firstShown(), 12);
     form.ScanDirectory();
-    EXPECT_EQ(form.ThumbScroll->value(), 0);
-    EXPECT_EQ(form.FirstThumb(), 0);
-    EXPECT_EQ(form.ThumbScroll->maximum(), 29);
+    EXPECT_EQ(form.controls().ThumbScroll->value(), 0);
+    EXPECT_EQ(form.list().firstShown(), 0);
+    EXPECT_EQ(form.controls().ThumbScroll->maximum(), 29);
 }
 
 TEST_F(BrowserTest, ChangesWhileHiddenAreNotScanned) {
@@ -197,7 +197,7 @@ TEST_F(BrowserTest, ChangesWhileHiddenAreNotScanned) {
     folder.mkdir("sub");
     TOrvanelPreview& form = open();
     form.hide();
-    form.DirList->setDirectory(folder.file("sub"));
+    form.controls().DirList->setDirectory(folder.file("sub"));
     EXPECT_EQ(paths(), std::vector<QString>{folder.file("a.imq")});
 }
 

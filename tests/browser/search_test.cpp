@@ -124,28 +124,28 @@ protected:
 
     // Types a query into the search box and presses Enter.
     void search(const QString& query) {
-        FForm->SearchBox->setFocus();
-        FForm->SearchBox->selectAll();
-        QTest::keyClicks(FForm->SearchBox, query);
-        QTest::keyClick(FForm->SearchBox, Qt::Key_Return);
+        FForm->controls().SearchBox->setFocus();
+        FForm->controls().SearchBox->selectAll();
+        QTest::keyClicks(FForm->controls().SearchBox, query);
+        QTest::keyClick(FForm->controls().SearchBox, Qt::Key_Return);
     }
     void sortBy(const QString& key) {
-        FForm->SortBy->setFocus();
-        FForm->SortBy->lineEdit()->selectAll();
-        QTest::keyClicks(FForm->SortBy->lineEdit(), key);
-        QTest::keyClick(FForm->SortBy->lineEdit(), Qt::Key_Return);
+        FForm->controls().SortBy->setFocus();
+        FForm->controls().SortBy->lineEdit()->selectAll();
+        QTest::keyClicks(FForm->controls().SortBy->lineEdit(), key);
+        QTest::keyClick(FForm->controls().SortBy->lineEdit(), Qt::Key_Return);
     }
     // The names of the entries, in the grid's order.
     std::vector<QString> names() {
         std::vector<QString> result;
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            result.push_back(QFileInfo(FForm->ThumbAt(i)->Path).fileName());
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            result.push_back(QFileInfo(FForm->list().at(i)->Path).fileName());
         }
         return result;
     }
     int indexOfName(const QString& name) {
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            if (QFileInfo(FForm->ThumbAt(i)->Path).fileName() == name) {
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            if (QFileInfo(FForm->list().at(i)->Path).fileName() == name) {
                 return i;
             }
         }
@@ -196,19 +196,19 @@ TEST_F(SearchTest, TheGridShowsTheStoredThumbnailsWithoutDecodingAFile) {
     open();
     // Anything decoded by the search would replace this label.
     folder.image("marker.imq", 1);
-    ASSERT_EQ(LoadPdsImage(folder.file("marker.imq"), FForm->DecodeBitmap()), "");
+    ASSERT_EQ(LoadPdsImage(folder.file("marker.imq"), FForm->decodeBitmap()), "");
     search("MISSION_NAME=TESTMISSION");
-    ASSERT_TRUE(FForm->Searching());
-    EXPECT_TRUE(FForm->SearchMessage->isHidden());
-    ASSERT_EQ(FForm->ThumbCount(), 5) << "matches across both indexed folders";
+    ASSERT_TRUE(FForm->list().searching());
+    EXPECT_TRUE(FForm->controls().SearchMessage->isHidden());
+    ASSERT_EQ(FForm->list().count(), 5) << "matches across both indexed folders";
     EXPECT_EQ(LabelTextString(), "PRODUCT_ID = FLAT1\r\n") << "nothing was decoded";
     for (const Frame& f : kFrames) {
         SCOPED_TRACE(f.name);
         const int i = indexOfName(f.name);
         ASSERT_GE(i, 0);
         const QString path = frameFolder(f) + u'/' + f.name;
-        EXPECT_EQ(FForm->ThumbAt(i)->Path, path);
-        TThumbImage* thumb = FForm->ThumbAt(i)->Thumb;
+        EXPECT_EQ(FForm->list().at(i)->Path, path);
+        TThumbImage* thumb = FForm->list().at(i)->Thumb;
         ASSERT_NE(thumb, nullptr);
         EXPECT_TRUE(thumb->isVisible());
         ASSERT_FALSE(thumb->Picture().isNull());
@@ -222,15 +222,15 @@ TEST_F(SearchTest, TheGridShowsTheStoredThumbnailsWithoutDecodingAFile) {
         EXPECT_EQ(thumb->ShownHint(), remark.isEmpty() ? path : path + u'\n' + remark);
         EXPECT_EQ(frameOf(thumb), gone ? kGrey : kBlue);
     }
-    EXPECT_EQ(FForm->StatusCounts->text(), QStringLiteral("5 matches") + kDot + "5 drawn" + kDot +
-                                               "0 damaged" + kDot + "0 unreadable" + kDot +
-                                               "2 gone");
+    EXPECT_EQ(FForm->controls().StatusCounts->text(), QStringLiteral("5 matches") + kDot +
+                                                          "5 drawn" + kDot + "0 damaged" + kDot +
+                                                          "0 unreadable" + kDot + "2 gone");
 }
 
 TEST_F(SearchTest, MatchesAreSortedByTheChosenKeyword) {
     indexBoth();
     open();
-    EXPECT_EQ(FForm->SortBy->currentText(), "START_TIME") << "the default";
+    EXPECT_EQ(FForm->controls().SortBy->currentText(), "START_TIME") << "the default";
     search("MISSION_NAME=TESTMISSION");
     // When taken, then by name; a file without a time last.
     EXPECT_EQ(names(), (std::vector<QString>{"B.IMQ", "D.IMQ", "A.IMQ", "C.IMQ", "E.IMQ"}));
@@ -249,8 +249,8 @@ TEST_F(SearchTest, MatchesAreSortedByTheChosenKeyword) {
         EXPECT_EQ(names(), c.order) << c.sort;
     }
     // Chosen from the list, too.
-    FForm->SortBy->setCurrentText("NAME");
-    emit FForm->SortBy->activated(FForm->SortBy->currentIndex());
+    FForm->controls().SortBy->setCurrentText("NAME");
+    emit FForm->controls().SortBy->activated(FForm->controls().SortBy->currentIndex());
     EXPECT_EQ(names(), cases[2].order);
 }
 
@@ -262,19 +262,19 @@ TEST_F(SearchTest, ClearingTheSearchShowsTheDirectoryAgain) {
         std::function<void()> clear;
     };
     const Clear ways[] = {
-        {"Esc", [&] { QTest::keyClick(FForm->SearchBox, Qt::Key_Escape); }},
+        {"Esc", [&] { QTest::keyClick(FForm->controls().SearchBox, Qt::Key_Escape); }},
         {"every character deleted",
          [&] {
-             FForm->SearchBox->end(false);
-             while (!FForm->SearchBox->text().isEmpty()) {
-                 QTest::keyClick(FForm->SearchBox, Qt::Key_Backspace);
+             FForm->controls().SearchBox->end(false);
+             while (!FForm->controls().SearchBox->text().isEmpty()) {
+                 QTest::keyClick(FForm->controls().SearchBox, Qt::Key_Backspace);
              }
          }},
         {"the clear button",
          [&] {
              // The line edit's own button, shown while it holds text.
              QToolButton* clear = nullptr;
-             for (QToolButton* button : FForm->SearchBox->findChildren<QToolButton*>()) {
+             for (QToolButton* button : FForm->controls().SearchBox->findChildren<QToolButton*>()) {
                  if (button->isVisible()) {
                      clear = button;
                  }
@@ -284,27 +284,27 @@ TEST_F(SearchTest, ClearingTheSearchShowsTheDirectoryAgain) {
          }},
         {"Enter on an empty box",
          [&] {
-             FForm->SearchBox->clear();
-             QTest::keyClick(FForm->SearchBox, Qt::Key_Return);
+             FForm->controls().SearchBox->clear();
+             QTest::keyClick(FForm->controls().SearchBox, Qt::Key_Return);
          }},
     };
     for (const Clear& way : ways) {
         SCOPED_TRACE(way.how);
         search("TARGET_NAME=JUPITER");
-        ASSERT_TRUE(FForm->Searching());
-        ASSERT_EQ(FForm->ThumbCount(), 2);
+        ASSERT_TRUE(FForm->list().searching());
+        ASSERT_EQ(FForm->list().count(), 2);
         way.clear();
-        EXPECT_FALSE(FForm->Searching());
-        EXPECT_EQ(FForm->SearchBox->text(), "");
+        EXPECT_FALSE(FForm->list().searching());
+        EXPECT_EQ(FForm->controls().SearchBox->text(), "");
         EXPECT_EQ(paths(), std::vector<QString>{folder.file("here.imq")});
-        EXPECT_TRUE(FForm->StatusCounts->text().startsWith("1 image"));
+        EXPECT_TRUE(FForm->controls().StatusCounts->text().startsWith("1 image"));
     }
     // Backspace in the box edits the query: it does not go up a directory.
-    FForm->SearchBox->setFocus();
-    QTest::keyClicks(FForm->SearchBox, "IOX");
-    QTest::keyClick(FForm->SearchBox, Qt::Key_Backspace);
-    EXPECT_EQ(FForm->SearchBox->text(), "IO");
-    EXPECT_EQ(FForm->DirList->directory(), folder.path());
+    FForm->controls().SearchBox->setFocus();
+    QTest::keyClicks(FForm->controls().SearchBox, "IOX");
+    QTest::keyClick(FForm->controls().SearchBox, Qt::Key_Backspace);
+    EXPECT_EQ(FForm->controls().SearchBox->text(), "IO");
+    EXPECT_EQ(FForm->controls().DirList->directory(), folder.path());
 }
 
 TEST_F(SearchTest, AMalformedQueryIsToldAndTheGridStays) {
@@ -323,27 +323,27 @@ TEST_F(SearchTest, AMalformedQueryIsToldAndTheGridStays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        FForm->SortBy->setCurrentText(c.sort);
+        FForm->controls().SortBy->setCurrentText(c.sort);
         search(c.query);
-        ASSERT_TRUE(FForm->SearchMessage->isVisible());
+        ASSERT_TRUE(FForm->controls().SearchMessage->isVisible());
         if (!c.expected.isEmpty()) {
-            EXPECT_EQ(FForm->SearchMessage->text(), c.expected);
+            EXPECT_EQ(FForm->controls().SearchMessage->text(), c.expected);
             EXPECT_TRUE(c.expected.startsWith("column ")) << c.expected.toStdString();
         } else {
-            EXPECT_TRUE(FForm->SearchMessage->text().startsWith("Sort by: "))
-                << FForm->SearchMessage->text().toStdString();
+            EXPECT_TRUE(FForm->controls().SearchMessage->text().startsWith("Sort by: "))
+                << FForm->controls().SearchMessage->text().toStdString();
         }
-        EXPECT_EQ(FForm->SearchMessage->textFormat(), Qt::PlainText);
-        EXPECT_FALSE(FForm->Searching());
+        EXPECT_EQ(FForm->controls().SearchMessage->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(FForm->list().searching());
         EXPECT_EQ(paths(), directory);
         EXPECT_TRUE(boxes.requests().empty()) << "told in the browser, not in a box";
     }
     // The grid's panel gave the message room, and gets it back.
-    const int withMessage = FForm->ThumbPanel->height();
-    FForm->SortBy->setCurrentText("START_TIME");
+    const int withMessage = FForm->controls().ThumbPanel->height();
+    FForm->controls().SortBy->setCurrentText("START_TIME");
     search("TARGET_NAME=IO");
-    EXPECT_TRUE(FForm->SearchMessage->isHidden());
-    EXPECT_GT(FForm->ThumbPanel->height(), withMessage);
+    EXPECT_TRUE(FForm->controls().SearchMessage->isHidden());
+    EXPECT_GT(FForm->controls().ThumbPanel->height(), withMessage);
     EXPECT_EQ(names(), std::vector<QString>{"A.IMQ"});
 }
 
@@ -358,51 +358,52 @@ TEST_F(SearchTest, SelectionTheLabelAndTheViewerWorkOnMatches) {
         return 0;
     });
     const int a = indexOfName("A.IMQ");
-    FForm->ThumbPanel->setFocus();
-    FForm->SelectEntry(a);
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(),
+    FForm->controls().ThumbPanel->setFocus();
+    FForm->selectEntry(a);
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(),
               "MISSION_NAME = TESTMISSION\nTARGET_NAME = IO\nSTART_TIME = 1979-03-05T10:00:00\n");
-    EXPECT_TRUE(FForm->FullView->isEnabled());
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled());
     const QString aPath = folder.file("vol/A.IMQ");
-    EXPECT_EQ(FForm->StatusSelected->text(),
+    EXPECT_EQ(FForm->controls().StatusSelected->text(),
               QLocale(QLocale::English).toString(QFileInfo(aPath).size()) + " bytes" + kDot +
                   "800 \u00D7 800" + kDot + "A.IMQ");
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_Return);
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_Right);
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_Return);
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_Right);
     ASSERT_EQ(viewed, std::vector<QString>{aPath});
     // A match that is gone: selected, and the status line says so.
-    FForm->SelectEntry(indexOfName("C.IMQ"));
-    EXPECT_EQ(FForm->StatusSelected->text(),
+    FForm->selectEntry(indexOfName("C.IMQ"));
+    EXPECT_EQ(FForm->controls().StatusSelected->text(),
               QStringLiteral("moved or deleted since it was indexed") + kDot + "C.IMQ");
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "");
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "");
     // F5 searches again; the selection stays where it still is.
-    FForm->SelectEntry(indexOfName("E.IMQ"));
-    FForm->Rescan1->trigger();
-    EXPECT_TRUE(FForm->Searching());
-    EXPECT_EQ(QFileInfo(FForm->SelectedFile()).fileName(), "E.IMQ");
+    FForm->selectEntry(indexOfName("E.IMQ"));
+    FForm->controls().rescanAction->trigger();
+    EXPECT_TRUE(FForm->list().searching());
+    EXPECT_EQ(QFileInfo(FForm->list().selectedFile().text()).fileName(), "E.IMQ");
 }
 
 TEST_F(SearchTest, MatchesBeyondThePageAreReadWhenReached) {
     ASSERT_NO_FATAL_FAILURE(indexManyRings());
     open();  // 4 columns, 5 rows started: 20 cells
     search("TARGET_NAME=RINGS");
-    ASSERT_EQ(FForm->ThumbCount(), 60);
-    EXPECT_EQ(FForm->DrawnCount(), 20) << "only the first page's cells";
-    EXPECT_EQ(FForm->ThumbScroll->maximum(), 59);
-    FForm->ThumbPanel->setFocus();
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_End);
-    EXPECT_EQ(FForm->SelectedIndex(), 59);
-    EXPECT_EQ(QFileInfo(FForm->SelectedFile()).fileName(), "M59.IMQ") << "in time order";
-    TThumbImage* last = FForm->ThumbAt(59)->Thumb;
+    ASSERT_EQ(FForm->list().count(), 60);
+    EXPECT_EQ(FForm->list().drawnCount(), 20) << "only the first page's cells";
+    EXPECT_EQ(FForm->controls().ThumbScroll->maximum(), 59);
+    FForm->controls().ThumbPanel->setFocus();
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_End);
+    EXPECT_EQ(FForm->list().selectedIndex(), 59);
+    EXPECT_EQ(QFileInfo(FForm->list().selectedFile().text()).fileName(), "M59.IMQ")
+        << "in time order";
+    TThumbImage* last = FForm->list().at(59)->Thumb;
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->isVisible());
     EXPECT_EQ(last->Picture().pixelIndex(50, 50), 159);
     // Each entry is its own match, in order, however it was reached.
     for (int i = 0; i < 60; ++i) {
-        EXPECT_EQ(QFileInfo(FForm->ThumbAt(i)->Path).fileName(),
+        EXPECT_EQ(QFileInfo(FForm->list().at(i)->Path).fileName(),
                   QStringLiteral("M%1.IMQ").arg(i, 2, 10, QChar(u'0')));
     }
-    EXPECT_EQ(FForm->StatusCounts->text().left(11), "60 matches" + kDot.left(1));
+    EXPECT_EQ(FForm->controls().StatusCounts->text().left(11), "60 matches" + kDot.left(1));
 }
 
 // The viewer pages through every match, also those of pages not drawn yet;
@@ -411,10 +412,10 @@ TEST_F(SearchTest, TheViewerPagesThroughMatchesNotReadYet) {
     ASSERT_NO_FATAL_FAILURE(indexManyRings());
     open();
     search("TARGET_NAME=RINGS");
-    ASSERT_EQ(FForm->ThumbCount(), 60);
-    ASSERT_LT(FForm->DrawnCount(), 30);
-    FForm->ThumbPanel->setFocus();
-    FForm->SelectEntry(0);
+    ASSERT_EQ(FForm->list().count(), 60);
+    ASSERT_LT(FForm->list().drawnCount(), 30);
+    FForm->controls().ThumbPanel->setFocus();
+    FForm->selectEntry(0);
     std::vector<QString> shown;
     ScopedModalHook hook([&](QDialog& window) {
         auto& view = dynamic_cast<TFullResView&>(window);
@@ -425,12 +426,12 @@ TEST_F(SearchTest, TheViewerPagesThroughMatchesNotReadYet) {
         shown.push_back(QString::number(view.DisplayBitmap().pixelIndex(50, 50)));
         return 0;
     });
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_Return);
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_Return);
     ASSERT_EQ(shown, (std::vector<QString>{folder.file("many/M30.IMQ"), QStringLiteral("130")}));
-    EXPECT_EQ(FForm->SelectedIndex(), 30);
-    ASSERT_NE(FForm->ThumbAt(30)->Thumb, nullptr);
-    EXPECT_TRUE(FForm->ThumbAt(30)->Thumb->isVisible());
-    EXPECT_EQ(FForm->ThumbAt(30)->Thumb->Picture().pixelIndex(50, 50), 130)
+    EXPECT_EQ(FForm->list().selectedIndex(), 30);
+    ASSERT_NE(FForm->list().at(30)->Thumb, nullptr);
+    EXPECT_TRUE(FForm->list().at(30)->Thumb->isVisible());
+    EXPECT_EQ(FForm->list().at(30)->Thumb->Picture().pixelIndex(50, 50), 130)
         << "its stored thumbnail";
 }
 
@@ -438,22 +439,22 @@ TEST_F(SearchTest, ChangingTheDirectoryEndsTheSearch) {
     indexBoth();
     open();
     search("TARGET_NAME=JUPITER");
-    ASSERT_TRUE(FForm->Searching());
-    FForm->DirList->setDirectory(folder.file("vol"));
-    EXPECT_FALSE(FForm->Searching());
-    EXPECT_EQ(FForm->SearchBox->text(), "");
-    EXPECT_EQ(FForm->ThumbCount(), 4);
+    ASSERT_TRUE(FForm->list().searching());
+    FForm->controls().DirList->setDirectory(folder.file("vol"));
+    EXPECT_FALSE(FForm->list().searching());
+    EXPECT_EQ(FForm->controls().SearchBox->text(), "");
+    EXPECT_EQ(FForm->list().count(), 4);
 }
 
 TEST_F(SearchTest, TheCatalogMenuIndexesAndFindsTheSearchBox) {
     open();
-    EXPECT_TRUE(FForm->Catalog1->menuAction()->isVisible());
-    EXPECT_EQ(FForm->Index1->text(), "&Index...");
+    EXPECT_TRUE(FForm->controls().catalogMenu->menuAction()->isVisible());
+    EXPECT_EQ(FForm->controls().indexAction->text(), "&Index...");
     FForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
-    FForm->ThumbPanel->setFocus();
-    QTest::keyClick(FForm->ThumbPanel, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), FForm->SearchBox);
+    FForm->controls().ThumbPanel->setFocus();
+    QTest::keyClick(FForm->controls().ThumbPanel, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), FForm->controls().SearchBox);
 }
 
 // Index... through the modal seam: the folders (the directory shown, one more
@@ -467,8 +468,8 @@ TEST_F(SearchTest, IndexWithCancelKeepsWhatWasReadAndTheNextRunGoesOn) {
     }
     open();
     search("TARGET_NAME=SATURN");
-    ASSERT_EQ(FForm->ThumbCount(), 0);
-    ASSERT_TRUE(FForm->Searching());
+    ASSERT_EQ(FForm->list().count(), 0);
+    ASSERT_TRUE(FForm->list().searching());
     std::vector<catalog::IndexSummary> runs;
     QStringList listed;
     QString summaryText;
@@ -503,7 +504,7 @@ TEST_F(SearchTest, IndexWithCancelKeepsWhatWasReadAndTheNextRunGoesOn) {
         EXPECT_EQ(dialog->Progress->value(), dialog->Progress->maximum());
         return 0;
     });
-    FForm->Index1->trigger();
+    FForm->controls().indexAction->trigger();
     EXPECT_EQ(listed, QStringList{folder.path()}) << "the directory shown to start with";
     EXPECT_TRUE(cancelWasOn);
     ASSERT_EQ(runs.size(), 2u);
@@ -514,8 +515,8 @@ TEST_F(SearchTest, IndexWithCancelKeepsWhatWasReadAndTheNextRunGoesOn) {
     EXPECT_EQ(runs[0].indexed + runs[1].indexed, 120) << "the second run read only the rest";
     EXPECT_EQ(runs[1].unchanged, runs[0].indexed);
     // The search shown was made again on the catalog as it is now.
-    EXPECT_TRUE(FForm->Searching());
-    EXPECT_EQ(FForm->ThumbCount(), 120);
+    EXPECT_TRUE(FForm->list().searching());
+    EXPECT_EQ(FForm->list().count(), 120);
 }
 
 TEST(IndexSummaryText, SaysWhatARunDid) {

@@ -52,17 +52,17 @@ pdsenc::Bytes sixteenBitFile(int width, int height, bool bigEndian, bool isSigne
 
 class StatusTest : public BrowserTest {
 protected:
-    QString counts() const { return FForm->StatusCounts->text(); }
-    QString selected() const { return FForm->StatusSelected->text(); }
+    QString counts() const { return FForm->controls().StatusCounts->text(); }
+    QString selected() const { return FForm->controls().StatusSelected->text(); }
     int indexOf(const QString& name) const {
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            if (FForm->ThumbAt(i)->Path == folder.file(name)) {
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            if (FForm->list().at(i)->Path == folder.file(name)) {
                 return i;
             }
         }
         return -1;
     }
-    void select(const QString& name) { FForm->SelectEntry(indexOf(name)); }
+    void select(const QString& name) { FForm->selectEntry(indexOf(name)); }
     // "N images · D drawn · X damaged · Y unreadable"
     static QString line(int images, int drawn, int damaged, int unreadable) {
         return QStringLiteral("%1 images").arg(images) + kDot + QStringLiteral("%1 drawn").arg(drawn) +
@@ -82,11 +82,11 @@ TEST_F(StatusTest, CountsGrowAsCellsAreDrawn) {
     const int bad = indexOf("bad.img");
     // The first page's share of the two, by where the file system listed them.
     EXPECT_EQ(counts(), line(24, 20, cut < 20 ? 1 : 0, bad < 20 ? 1 : 0));
-    EXPECT_EQ(FForm->DrawnCount(), 20);
+    EXPECT_EQ(FForm->list().drawnCount(), 20);
 
-    FForm->ThumbScroll->setValue(23);  // the last page: every cell drawn
+    FForm->controls().ThumbScroll->setValue(23);  // the last page: every cell drawn
     EXPECT_EQ(counts(), line(24, 24, 1, 1));
-    FForm->ThumbScroll->setValue(0);
+    FForm->controls().ThumbScroll->setValue(0);
     EXPECT_EQ(counts(), line(24, 24, 1, 1)) << "each file counted once";
 
     // An unreadable file is tried again at each redraw: once it reads, it counts as sound.
@@ -95,17 +95,17 @@ TEST_F(StatusTest, CountsGrowAsCellsAreDrawn) {
     raw.height = 20;
     raw.values = pdsenc::PlanetValues(1, 30, 20, 0, 255);
     folder.write("bad.img", pdsenc::AttachedRawFile(raw));
-    FForm->ThumbScroll->setValue(bad);
+    FForm->controls().ThumbScroll->setValue(bad);
     EXPECT_EQ(counts(), line(24, 24, 1, 0));
 
     // Another directory starts again.
     folder.mkdir("one");
     folder.image("one/only.imq");
-    FForm->DirList->setDirectory(folder.file("one"));
+    FForm->controls().DirList->setDirectory(folder.file("one"));
     EXPECT_EQ(counts(), QStringLiteral("1 image") + kDot + "1 drawn" + kDot + "0 damaged" + kDot +
                             "0 unreadable");
     folder.mkdir("none");
-    FForm->DirList->setDirectory(folder.file("none"));
+    FForm->controls().DirList->setDirectory(folder.file("none"));
     EXPECT_EQ(counts(), "0 images");
 }
 
@@ -155,7 +155,7 @@ TEST_F(StatusTest, TheSelectedFilesSizeAndFrame) {
     folder.remove("gone.imq");
     select("gone.imq");
     EXPECT_EQ(selected(), "cannot be read" + kDot + "gone.imq");
-    EXPECT_EQ(FForm->StatusSelected->textFormat(), Qt::PlainText);
+    EXPECT_EQ(FForm->controls().StatusSelected->textFormat(), Qt::PlainText);
     FForm->ScanDirectory();
     EXPECT_EQ(selected(), "") << "a scan selects nothing";
 }
@@ -164,10 +164,10 @@ TEST_F(StatusTest, TheSelectedFilesSizeAndFrame) {
 TEST_F(StatusTest, NamesArePlainText) {
     folder.image("<b>bold<i>.imq");
     open();
-    FForm->SelectEntry(0);
+    FForm->selectEntry(0);
     EXPECT_TRUE(selected().endsWith("<b>bold<i>.imq"));
-    EXPECT_EQ(FForm->StatusSelected->textFormat(), Qt::PlainText);
-    EXPECT_EQ(FForm->StatusCounts->textFormat(), Qt::PlainText);
+    EXPECT_EQ(FForm->controls().StatusSelected->textFormat(), Qt::PlainText);
+    EXPECT_EQ(FForm->controls().StatusCounts->textFormat(), Qt::PlainText);
 }
 
 // Long label lines and long labels can be read through the panel's scroll bars.
@@ -180,8 +180,8 @@ TEST_F(StatusTest, TheLabelPanelScrollsToItsLongestLineAndLastLine) {
     folder.image("short.imq");
     open();
     select("long.imq");
-    QScrollBar* across = FForm->PreviewDetails->horizontalScrollBar();
-    QScrollBar* down = FForm->PreviewDetails->verticalScrollBar();
+    QScrollBar* across = FForm->controls().PreviewDetails->horizontalScrollBar();
+    QScrollBar* down = FForm->controls().PreviewDetails->verticalScrollBar();
     // The text is laid out, and the bars set, from the event loop.
     EXPECT_TRUE(QTest::qWaitFor([&] { return across->isVisible() && down->isVisible(); }, 5000));
     EXPECT_GT(across->maximum(), 0);
@@ -189,15 +189,15 @@ TEST_F(StatusTest, TheLabelPanelScrollsToItsLongestLineAndLastLine) {
     across->setValue(across->maximum());
     down->setValue(down->maximum());
     // The end of the long line comes into sight across, the last line down.
-    const QRect view = FForm->PreviewDetails->viewport()->rect();
-    QTextCursor longEnd = FForm->PreviewDetails->textCursor();
+    const QRect view = FForm->controls().PreviewDetails->viewport()->rect();
+    QTextCursor longEnd = FForm->controls().PreviewDetails->textCursor();
     longEnd.movePosition(QTextCursor::Start);
     longEnd.movePosition(QTextCursor::EndOfBlock);
-    const int x = FForm->PreviewDetails->cursorRect(longEnd).center().x();
+    const int x = FForm->controls().PreviewDetails->cursorRect(longEnd).center().x();
     EXPECT_TRUE(x >= view.left() && x <= view.right()) << x;
     QTextCursor last = longEnd;
     last.movePosition(QTextCursor::End);
-    const int y = FForm->PreviewDetails->cursorRect(last).center().y();
+    const int y = FForm->controls().PreviewDetails->cursorRect(last).center().y();
     EXPECT_TRUE(y >= view.top() && y <= view.bottom()) << y;
     // A label that fits shows no bars.
     select("short.imq");

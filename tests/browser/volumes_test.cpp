@@ -20,9 +20,9 @@ pdsenc::Bytes textBytes(const std::string& s) { return pdsenc::Bytes(s.begin(), 
 class VolumesTest : public BrowserTest {
 protected:
     TThumbImage* thumb(const QString& name) {
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            if (FForm->ThumbAt(i)->Path == folder.file(name)) {
-                return FForm->ThumbAt(i)->Thumb;
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            if (FForm->list().at(i)->Path == folder.file(name)) {
+                return FForm->list().at(i)->Thumb;
             }
         }
         return nullptr;
@@ -96,12 +96,12 @@ TEST_F(VolumesTest, ALookalikeIsARedCellWithItsReasonBesideItsLabel) {
     EXPECT_EQ(cell->ShownHint(), folder.file("OTHER.IMQ") + u'\n' + why);
 
     FForm->PreviewClick(cell);
-    EXPECT_TRUE(FForm->PreviewDetails->toPlainText().contains(
+    EXPECT_TRUE(FForm->controls().PreviewDetails->toPlainText().contains(
         QStringLiteral("ENCODING_TYPE = \"PREDICTIVE-7\"")));
     const auto* reason = FForm->findChild<QLabel*>(QStringLiteral("PreviewReason"));
     ASSERT_NE(reason, nullptr);
     EXPECT_EQ(reason->text(), why);
-    EXPECT_FALSE(FForm->FullView->isEnabled());
+    EXPECT_FALSE(FForm->controls().FullView->isEnabled());
 }
 
 }  // namespace

@@ -35,13 +35,13 @@ protected:
     // The label of entry `index` as the preview shows it: the listing order
     // is the file system's, so it is found by the file's name.
     QString labelOf(int index) const {
-        const int i = FForm->ThumbAt(index)->Path.section(u'/', -1).left(2).toInt();
+        const int i = FForm->list().at(index)->Path.section(u'/', -1).left(2).toInt();
         return QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(i * 9);
     }
 
     int indexOf(const QString& path) const {
-        for (int i = 0; i < FForm->ThumbCount(); ++i) {
-            if (FForm->ThumbAt(i)->Path == path) {
+        for (int i = 0; i < FForm->list().count(); ++i) {
+            if (FForm->list().at(i)->Path == path) {
                 return i;
             }
         }
@@ -51,7 +51,7 @@ protected:
     // Opens the viewer on entry `index` with View; `inside` runs in the
     // viewer while it is shown, then it closes.
     void view(int index, const std::function<void(TFullResView&)>& inside) {
-        FForm->PreviewClick(FForm->ThumbAt(index)->Thumb);
+        FForm->PreviewClick(FForm->list().at(index)->Thumb);
         ScopedModalHook hook([&](QDialog& window) {
             auto* viewer = qobject_cast<TFullResView*>(&window);
             EXPECT_NE(viewer, nullptr);
@@ -60,16 +60,16 @@ protected:
             }
             return 0;
         });
-        FForm->FullView->click();
+        FForm->controls().FullView->click();
     }
 
     // The page shows entry `index`, with the highlight around it.
     void expectHighlighted(int index) const {
-        TThumbImage* thumb = FForm->ThumbAt(index)->Thumb;
+        TThumbImage* thumb = FForm->list().at(index)->Thumb;
         ASSERT_NE(thumb, nullptr);
         EXPECT_FALSE(thumb->isHidden());
-        EXPECT_TRUE(FForm->ThumbHighlight->isVisible());
-        EXPECT_EQ(FForm->ThumbHighlight->pos(), thumb->pos() - QPoint(8, 8));
+        EXPECT_TRUE(FForm->controls().ThumbHighlight->isVisible());
+        EXPECT_EQ(FForm->controls().ThumbHighlight->pos(), thumb->pos() - QPoint(8, 8));
     }
 };
 
@@ -86,7 +86,7 @@ TEST_F(BrowserListTest, TheViewerGetsTheListAndTheSelectedPlaceInIt) {
             shown = viewer.ShownFile().text();
             EXPECT_EQ(viewer.ShownIndex(), index);
         });
-        EXPECT_EQ(shown, FForm->ThumbAt(index)->Path);
+        EXPECT_EQ(shown, FForm->list().at(index)->Path);
         EXPECT_EQ(previous, index > 0) << index;
         EXPECT_EQ(next, index < 2) << index;
     }
@@ -99,11 +99,11 @@ TEST_F(BrowserListTest, ClosingSelectsTheFileShownLast) {
         viewer.NextImageClick();
         viewer.NextImageClick();
     });
-    const QString last = FForm->ThumbAt(2)->Path;
-    EXPECT_EQ(FForm->SelectedFile(), last);
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), labelOf(2));
+    const QString last = FForm->list().at(2)->Path;
+    EXPECT_EQ(FForm->list().selectedFile().text(), last);
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), labelOf(2));
     expectHighlighted(2);
-    EXPECT_TRUE(FForm->FullView->isEnabled());
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled());
     EXPECT_TRUE(boxes.requests().empty());
 
     // Back and forth, ending where it started: the selection is as it was.
@@ -111,7 +111,7 @@ TEST_F(BrowserListTest, ClosingSelectsTheFileShownLast) {
         viewer.PreviousImageClick();
         viewer.NextImageClick();
     });
-    EXPECT_EQ(FForm->SelectedFile(), last);
+    EXPECT_EQ(FForm->list().selectedFile().text(), last);
     expectHighlighted(2);
 }
 
@@ -119,16 +119,16 @@ TEST_F(BrowserListTest, ClosingSelectsTheFileShownLast) {
 TEST_F(BrowserListTest, TheCellShownLastIsBroughtOntoThePage) {
     images(40);
     open();
-    ASSERT_EQ(FForm->FirstThumb(), 0);
+    ASSERT_EQ(FForm->list().firstShown(), 0);
     view(1, [](TFullResView& viewer) {
         for (int i = 0; i < 36; ++i) {
             viewer.NextImageClick();
         }
     });
-    EXPECT_EQ(FForm->SelectedFile(), FForm->ThumbAt(37)->Path);
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), labelOf(37));
-    EXPECT_GT(FForm->FirstThumb(), 0);
-    EXPECT_LE(FForm->FirstThumb(), 37);
+    EXPECT_EQ(FForm->list().selectedFile().text(), FForm->list().at(37)->Path);
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), labelOf(37));
+    EXPECT_GT(FForm->list().firstShown(), 0);
+    EXPECT_LE(FForm->list().firstShown(), 37);
     expectHighlighted(37);
 
     // And back before the page.
@@ -137,8 +137,8 @@ TEST_F(BrowserListTest, TheCellShownLastIsBroughtOntoThePage) {
             viewer.PreviousImageClick();
         }
     });
-    EXPECT_EQ(FForm->SelectedFile(), FForm->ThumbAt(2)->Path);
-    EXPECT_EQ(FForm->FirstThumb(), 0);
+    EXPECT_EQ(FForm->list().selectedFile().text(), FForm->list().at(2)->Path);
+    EXPECT_EQ(FForm->list().firstShown(), 0);
     expectHighlighted(2);
 }
 
@@ -158,22 +158,22 @@ TEST_F(BrowserListTest, AFileShownLastThatIsDamagedOrGoneShowsItsReason) {
             cutIndex > viewer.ShownIndex() ? viewer.NextImageClick() : viewer.PreviousImageClick();
         }
     });
-    EXPECT_EQ(FForm->SelectedFile(), folder.file(QStringLiteral("cut.imq")));
-    EXPECT_EQ(FForm->PreviewReason->text(), "damaged: only 312 of 800 lines");
-    EXPECT_FALSE(FForm->PreviewReason->isHidden());
+    EXPECT_EQ(FForm->list().selectedFile().text(), folder.file(QStringLiteral("cut.imq")));
+    EXPECT_EQ(FForm->controls().PreviewReason->text(), "damaged: only 312 of 800 lines");
+    EXPECT_FALSE(FForm->controls().PreviewReason->isHidden());
     expectHighlighted(cutIndex);
 
     const int other = cutIndex == 2 ? 1 : 2;
-    const QString gone = FForm->ThumbAt(other)->Path;
+    const QString gone = FForm->list().at(other)->Path;
     view(cutIndex, [&](TFullResView& viewer) {
         QFile::remove(gone);
         while (viewer.ShownIndex() != other) {
             other > viewer.ShownIndex() ? viewer.NextImageClick() : viewer.PreviousImageClick();
         }
     });
-    EXPECT_EQ(FForm->SelectedFile(), gone);
-    EXPECT_EQ(FForm->PreviewReason->text(), "cannot be read: no such file");
-    EXPECT_EQ(FForm->PreviewDetails->toPlainText(), "");
+    EXPECT_EQ(FForm->list().selectedFile().text(), gone);
+    EXPECT_EQ(FForm->controls().PreviewReason->text(), "cannot be read: no such file");
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "");
     expectHighlighted(other);
 }
 

@@ -1,0 +1,63 @@
+// The texts of the browser's status line.
+#include "statusline.h"
+
+#include "thumblist.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <filesystem>
+#include <system_error>
+
+const QString kStatusSeparator = QStringLiteral(" \u00B7 ");
+
+QString groupedCount(long long count) {
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (int at = digits.size() - 3; at > 0; at -= 3) {
+        digits.insert(at, u',');
+    }
+    return count < 0 ? u'-' + digits : digits;
+}
+
+QString countOf(long long count, const char* one, const char* many) {
+    return groupedCount(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
+
+QString countsText(const ThumbList& list) {
+    const bool searching = list.searching();
+    QString text = searching ? countOf(list.count(), "match", "matches")
+                             : countOf(list.count(), "image", "images");
+    if (list.count() > 0) {
+        text += kStatusSeparator + groupedCount(list.drawnCount()) + QStringLiteral(" drawn") +
+                kStatusSeparator + groupedCount(list.damagedCount()) + QStringLiteral(" damaged") +
+                kStatusSeparator + groupedCount(list.unreadableCount()) +
+                QStringLiteral(" unreadable");
+        if (searching) {
+            text += kStatusSeparator + groupedCount(list.goneCount()) + QStringLiteral(" gone");
+        }
+    }
+    return text;
+}
+
+QString selectedText(const ThumbEntry& entry, const DecodedFile& decoded) {
+    QStringList facts;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(entry.File.native(), error);
+    if (!error) {
+        facts << countOf(static_cast<long long>(size), "byte", "bytes");
+    }
+    if (entry.Stored != nullptr && entry.Stored->since == SinceIndexed::Gone) {
+        facts << SinceText(SinceIndexed::Gone);
+    } else if (decoded.state.condition == FileCondition::Unreadable) {
+        facts << QStringLiteral("cannot be read");
+    } else {
+        facts << QStringLiteral("%1 \u00D7 %2").arg(decoded.width).arg(decoded.height);
+        if (decoded.bits == 16) {
+            facts << (decoded.sampleType.isEmpty()
+                          ? QStringLiteral("16-bit")
+                          : QStringLiteral("16-bit ") + decoded.sampleType);
+        }
+    }
+    facts << QFileInfo(entry.Path).fileName();
+    return facts.join(kStatusSeparator);
+}
