@@ -109,8 +109,8 @@ TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& startPath) : Q
     connectControls();
     AppDir = IncludeTrailingSeparator(QCoreApplication::applicationDirPath());
     OpenSettings(QLatin1String(kSettingsKey));
-    FThumbWidth = kThumbSize;
-    FThumbHeight = kThumbSize;
+    FThumbWidth = kThumbSide;
+    FThumbHeight = kThumbSide;
     FDecodeBitmap = MakeImageBitmap();
     // Resizes from here on redraw the grid: the list, sizes and bitmap exist.
     RestoreFormPlacement(this, RegIni, QLatin1String(kPlacementSection));

@@ -21,6 +21,7 @@
 #include "browserlayout.h"
 #include "imagefile.h"
 #include "openpath.h"
+#include "pdsframe.h"
 #include "thumblist.h"
 
 #include <QImage>
@@ -39,8 +40,8 @@ class TRegIniFile;
 // browser window is built; read by Help > Contents.
 extern QString AppDir;
 
-// Every size in the grid follows from these.
-constexpr int kThumbSize = 100;  // FThumbWidth and FThumbHeight
+// Every size in the grid follows from these and the thumbnail side
+// (kThumbSide, FThumbWidth and FThumbHeight).
 constexpr int kThumbGap = 16;    // between cells; half of it around each thumbnail
 
 namespace catalog {

@@ -1,6 +1,7 @@
 // The texts of the browser's status line.
 #include "statusline.h"
 
+#include "messages.h"
 #include "thumblist.h"
 
 #include <QFileInfo>
@@ -11,16 +12,8 @@
 
 const QString kStatusSeparator = QStringLiteral(" \u00B7 ");
 
-QString groupedCount(long long count) {
-    QString digits = QString::number(count < 0 ? -count : count);
-    for (int at = digits.size() - 3; at > 0; at -= 3) {
-        digits.insert(at, u',');
-    }
-    return count < 0 ? u'-' + digits : digits;
-}
-
 QString countOf(long long count, const char* one, const char* many) {
-    return groupedCount(count) + u' ' + QLatin1String(count == 1 ? one : many);
+    return groupedThousands(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
 
 QString countsText(const ThumbList& list) {
@@ -28,12 +21,12 @@ QString countsText(const ThumbList& list) {
     QString text = searching ? countOf(list.count(), "match", "matches")
                              : countOf(list.count(), "image", "images");
     if (list.count() > 0) {
-        text += kStatusSeparator + groupedCount(list.drawnCount()) + QStringLiteral(" drawn") +
-                kStatusSeparator + groupedCount(list.damagedCount()) + QStringLiteral(" damaged") +
-                kStatusSeparator + groupedCount(list.unreadableCount()) +
+        text += kStatusSeparator + groupedThousands(list.drawnCount()) + QStringLiteral(" drawn") +
+                kStatusSeparator + groupedThousands(list.damagedCount()) + QStringLiteral(" damaged") +
+                kStatusSeparator + groupedThousands(list.unreadableCount()) +
                 QStringLiteral(" unreadable");
         if (searching) {
-            text += kStatusSeparator + groupedCount(list.goneCount()) + QStringLiteral(" gone");
+            text += kStatusSeparator + groupedThousands(list.goneCount()) + QStringLiteral(" gone");
         }
     }
     return text;

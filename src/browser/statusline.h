@@ -11,8 +11,6 @@ struct ThumbEntry;
 // Between the facts of the status line.
 extern const QString kStatusSeparator;
 
-// A count with its thousands grouped by commas, the same in every locale.
-QString groupedCount(long long count);
 // The count and the noun that fits it: "1 image", "1,024 images".
 QString countOf(long long count, const char* one, const char* many);
 

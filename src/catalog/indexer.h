@@ -23,6 +23,8 @@
 #include "pdsfile.h"
 #include "pdsframe.h"
 
+#include "progress.h"
+
 namespace catalog {
 
 // Files stored by one transaction.
@@ -32,13 +34,6 @@ struct IndexOptions {
     QStringList paths;       // folders (searched to any depth) and files
     bool thumbnails = true;  // decode each file once for its thumbnail (and its damage)
     int jobs = 0;            // workers; 0: one per core
-};
-
-struct IndexProgress {
-    int done = 0;   // files read so far (each stored by the next commit)
-    int total = 0;  // files to read in this run
-    double filesPerSecond = 0;
-    QString current;  // the file a worker started last
 };
 
 // What a run did.
@@ -64,7 +59,7 @@ struct IndexSummary {
 // What a run tells its caller, on the calling thread.
 struct IndexCallbacks {
     // Now and then while files are read (at most ten times a second).
-    std::function<void(const IndexProgress&)> progress;
+    std::function<void(const Progress&)> progress;  // done: files read (each stored by the next commit)
     // A file stored as refused, damaged or unreadable, with its kind and reason.
     std::function<void(const QString& path, const QString& kind, const QString& reason,
                        bool damaged)>

@@ -43,7 +43,7 @@ void IndexJob::run() {
         } else {
             IndexCallbacks callbacks;
             callbacks.cancel = &cancel_;
-            callbacks.progress = [this](const IndexProgress& p) {
+            callbacks.progress = [this](const Progress& p) {
                 emit progress(p.done, p.total, p.current);
             };
             callbacks.fileNote = [this](const QString& path, const QString& kind,

@@ -1,7 +1,11 @@
-// ASCII upper case and the label beside a data file, as the catalog does them.
+// ASCII upper case of stored text, and the label beside a data file found
+// through the folder listing every part of ORN shares.
 #include "localrules.h"
 
 #include <system_error>
+
+#include "asciitext.h"
+#include "folderlisting.h"
 
 namespace catalog {
 
@@ -17,15 +21,6 @@ QString asciiUpper(const QString& text) {
     return out;
 }
 
-std::string asciiUpperName(std::string name) {
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') {
-            c = char(c - ('a' - 'A'));
-        }
-    }
-    return name;
-}
-
 fs::path FolderLabels::of(const fs::path& dataFile) {
     fs::path folder = dataFile.parent_path();
     if (folder.empty()) {
@@ -34,7 +29,7 @@ fs::path FolderLabels::of(const fs::path& dataFile) {
     if (!m_listed || folder != m_folder) {
         list(folder);
     }
-    const auto found = m_labels.find(asciiUpperName(dataFile.stem().string() + ".LBL"));
+    const auto found = m_labels.find(labelNameBeside(dataFile.filename().string()));
     return found == m_labels.end() ? fs::path() : found->second;
 }
 
@@ -42,14 +37,12 @@ void FolderLabels::list(const fs::path& folder) {
     m_folder = folder;
     m_listed = true;
     m_labels.clear();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = asciiUpperName(it->path().filename().string());
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".LBL") == 0 &&
-            m_labels.count(name) == 0 && it->is_regular_file(ec)) {
-            m_labels.emplace(std::move(name), it->path());
+    const FolderListing listing = listFolder(folder);
+    for (const std::string& file : listing.files) {
+        std::string name = asciiUpperCopy(file);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".LBL") == 0) {
+            m_labels.emplace(std::move(name), folder / file);  // the first in the folder's order wins
         }
-        ec.clear();
     }
 }
 

@@ -1,7 +1,6 @@
-// The catalog's own copies of two small rules other parts of ORN hold too:
-// ASCII upper case, and the label (.LBL) found beside a data file by listing
-// its folder. Kept together here so that shared versions can replace them in
-// one place.
+// Two small rules of the catalog: ASCII upper case of stored text (as both back
+// ends' upper() does it), and the label (.LBL) beside a data file, found by
+// listing its folder once for all the matches of a page that lie in it.
 #pragma once
 
 #include <QString>
@@ -17,7 +16,6 @@ namespace catalog {
 
 // Upper case as both back ends' upper() does it for labels: ASCII letters only.
 QString asciiUpper(const QString& text);
-std::string asciiUpperName(std::string name);
 
 // The labels beside data files in the folder last asked about, found as
 // SiblingLabel finds one (the first entry in the folder's order whose name,

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "progress.h"
+
 // Exit statuses of the command-line tools.
 constexpr int kExitOk = 0;      // everything done
 constexpr int kExitFailed = 1;  // some files, or the catalog, failed
@@ -26,13 +28,6 @@ int UsageError(const QString& program, const char* usage, const QString& problem
 // when neither was asked for.
 std::optional<int> AnswerHelpOrVersion(const QCommandLineParser& parser, const QString& program,
                                        const char* usage);
-
-struct Progress {
-    int done = 0;
-    int total = 0;
-    double filesPerSecond = 0;
-    QString current;  // the file a worker started last
-};
 
 class Console {
 public:

@@ -1,6 +1,8 @@
 // Writing 8-bit indexed images as Windows bitmap files.
 #include "bmpfile.h"
 
+#include "pdsformat.h"  // kGreyLevels: the most colours an 8-bit bitmap holds
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 namespace {
 
 constexpr int kBitsPerPixel = 8;
-constexpr int kMaxColours = 256;
 constexpr int kPlanes = 1;
 constexpr std::uint32_t kNoCompression = 0;  // BI_RGB
 
@@ -39,7 +40,7 @@ QByteArray EncodeIndexedBmp(const QImage& image, QString* error) {
         return {};
     }
     const QList<QRgb> colours = image.colorTable();
-    if (colours.isEmpty() || colours.size() > kMaxColours) {
+    if (colours.isEmpty() || colours.size() > kGreyLevels) {
         // A colour count of 0 in the header would mean "256" to every reader.
         setError(error, QStringLiteral("the image has no usable colour table"));
         return {};

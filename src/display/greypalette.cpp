@@ -5,8 +5,8 @@
 
 QList<QRgb> MakeGreyPalette() {
     QList<QRgb> table;
-    table.reserve(kPaletteSize);
-    for (int i = 0; i < kPaletteSize; ++i) {
+    table.reserve(kGreyLevels);
+    for (int i = 0; i < kGreyLevels; ++i) {
         table.append(qRgb(i, i, i));
     }
     return table;

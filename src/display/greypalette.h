@@ -5,7 +5,7 @@
 #include <QList>
 #include <QRgb>
 
-constexpr int kPaletteSize = 256;
+#include "pdsformat.h"  // kGreyLevels
 
 // A new 256-entry grey colour table: entry i is red = green = blue = i.
 QList<QRgb> MakeGreyPalette();

@@ -81,7 +81,7 @@ DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
     if (bitmap->width() != loaded.width || bitmap->height() != loaded.height ||
         bitmap->format() != QImage::Format_Indexed8) {
         QImage sized(loaded.width, loaded.height, QImage::Format_Indexed8);
-        sized.setColorTable(bitmap->colorTable().size() == kPaletteSize ? bitmap->colorTable()
+        sized.setColorTable(bitmap->colorTable().size() == kGreyLevels ? bitmap->colorTable()
                                                                         : MakeGreyPalette());
         *bitmap = sized;
     }

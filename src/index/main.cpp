@@ -161,9 +161,7 @@ int runStats(Catalog& catalog, Console& console) {
 int runIndex(Catalog& catalog, const IndexOptions& options, Console& console) {
     IndexCallbacks callbacks;
     callbacks.cancel = &interrupted;
-    callbacks.progress = [&console](const IndexProgress& p) {
-        console.progress({p.done, p.total, p.filesPerSecond, p.current});
-    };
+    callbacks.progress = [&console](const Progress& p) { console.progress(p); };
     callbacks.fileNote = [&console](const QString& path, const QString& kind, const QString& reason,
                                     bool readable) {
         if (readable) {

@@ -49,7 +49,7 @@ void SetGreyLevels(QImage* canvas, const GreyLevels& levels) {
 
 GreyLevels IdentityLevels() {
     GreyLevels levels{};
-    for (int i = 0; i < kColourTableSize; ++i) {
+    for (int i = 0; i < kGreyLevels; ++i) {
         levels[i] = i;
     }
     return levels;
@@ -57,7 +57,7 @@ GreyLevels IdentityLevels() {
 
 GreyLevels DarkLevels() {
     GreyLevels levels{};
-    for (int i = 0; i < kColourTableSize; ++i) {
+    for (int i = 0; i < kGreyLevels; ++i) {
         levels[i] = i < kHalf ? kCurveSlope * i : kWhite;
     }
     return levels;
@@ -65,7 +65,7 @@ GreyLevels DarkLevels() {
 
 GreyLevels BrightLevels() {
     GreyLevels levels{};
-    for (int i = 0; i < kColourTableSize; ++i) {
+    for (int i = 0; i < kGreyLevels; ++i) {
         levels[i] = i < kHalf ? 0 : kCurveSlope * (i - kHalf);
     }
     return levels;
@@ -73,7 +73,7 @@ GreyLevels BrightLevels() {
 
 GreyLevels MidrangeLevels() {
     GreyLevels levels{};
-    for (int i = 0; i < kColourTableSize; ++i) {
+    for (int i = 0; i < kGreyLevels; ++i) {
         if (i < kQuarter) {
             levels[i] = 0;
         } else if (i < kThreeQuarters) {
@@ -87,8 +87,8 @@ GreyLevels MidrangeLevels() {
 
 void FillSweepLevels(GreyLevels* levels, int centre) {
     const int lo = std::max(centre - kSweepHalfWidth, 0);
-    const int hi = std::min(centre + kSweepHalfWidth, kColourTableSize - 1);
-    for (int i = 0; i < kColourTableSize; ++i) {
+    const int hi = std::min(centre + kSweepHalfWidth, kGreyLevels - 1);
+    for (int i = 0; i < kGreyLevels; ++i) {
         if (i < lo) {
             (*levels)[i] = 0;
         } else if (i <= hi) {

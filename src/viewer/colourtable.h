@@ -10,9 +10,9 @@
 #include <array>
 #include <cstdint>
 
-constexpr int kColourTableSize = 256;
+#include "pdsformat.h"  // kGreyLevels: the entries of a colour table
 
-using GreyLevels = std::array<std::int32_t, kColourTableSize>;
+using GreyLevels = std::array<std::int32_t, kGreyLevels>;
 
 // Complements red, green and blue of every entry of the image's colour table
 // (none for an image without one). Alpha is kept. The

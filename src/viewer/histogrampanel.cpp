@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kTopLevel = kColourTableSize - 1;
+constexpr int kTopLevel = kGreyLevels - 1;
 
 constexpr QSize kViewSizeHint(256, 150);
 constexpr QSize kViewMinimumSize(128, 80);
@@ -175,7 +175,7 @@ void HistogramView::paintEvent(QPaintEvent*) {
 
     // The display mapping: the grey level each value is shown in, 0 at the
     // bottom, 255 at the top.
-    if (FFrame != nullptr && FMapping.size() == kColourTableSize) {
+    if (FFrame != nullptr && FMapping.size() == kGreyLevels) {
         QPainterPath path;
         for (int x = kAxisInset; x < kAxisInset + axisColumns(); ++x) {
             const auto value =

@@ -74,9 +74,9 @@ private:
     ValueHistogram FHistogram;
     bool FLog = true;
     double FAxisLow = 0;
-    double FAxisHigh = kColourTableSize - 1;
+    double FAxisHigh = kGreyLevels - 1;
     double FLow = 0;
-    double FHigh = kColourTableSize - 1;
+    double FHigh = kGreyLevels - 1;
     QList<QRgb> FMapping;
     Marker FDragged = Marker::None;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kTopLevel = kColourTableSize - 1;
+constexpr int kTopLevel = kGreyLevels - 1;
 
 template <typename Value>
 void countValues(const ValueHistogram& h, const std::vector<std::uint16_t>& samples,
@@ -30,7 +30,7 @@ ValueHistogram HistogramOf(const Frame& frame, int maxBins) {
     if (!frame.hasSamples()) {
         // Every value of an 8-bit frame has a bin of its own.
         h.first = 0;
-        h.counts.assign(kColourTableSize, 0);
+        h.counts.assign(kGreyLevels, 0);
         for (const std::uint8_t v : frame.levels) {
             ++h.counts[v];
         }
@@ -96,7 +96,7 @@ int LevelOfValue(const Frame& frame, std::int32_t value) {
 GreyLevels StretchLevels(const Frame& frame, double low, double high, double gamma) {
     GreyLevels levels{};
     const double exponent = gamma > 0 ? 1.0 / gamma : 1.0;
-    for (int entry = 0; entry < kColourTableSize; ++entry) {
+    for (int entry = 0; entry < kGreyLevels; ++entry) {
         const double value = ValueOfLevel(frame, entry);
         double t = 0;
         if (high > low) {

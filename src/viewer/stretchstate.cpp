@@ -45,6 +45,6 @@ void StretchState::resetLimits(const Frame& frame) {
         m_high = frame.maxValue;
     } else {
         m_low = 0;
-        m_high = kColourTableSize - 1;
+        m_high = kGreyLevels - 1;
     }
 }

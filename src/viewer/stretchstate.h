@@ -37,6 +37,6 @@ private:
 
     StretchMode m_mode = StretchMode::Off;
     double m_low = 0;
-    double m_high = kColourTableSize - 1;
+    double m_high = kGreyLevels - 1;
     ValueHistogram m_histogram;
 };

@@ -143,24 +143,6 @@ TEST(ThumbListTest, CountsWhatTheCellsShowAndStartAfreshWithEachListing) {
               QStringLiteral("2 images \u00B7 0 drawn \u00B7 0 damaged \u00B7 0 unreadable"));
 }
 
-struct GroupedCase {
-    long long count;
-    const char* text;
-};
-
-class GroupedCountTest : public ::testing::TestWithParam<GroupedCase> {};
-
-TEST_P(GroupedCountTest, GroupsThousandsByCommas) {
-    EXPECT_EQ(groupedCount(GetParam().count), QLatin1String(GetParam().text));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, GroupedCountTest,
-                         ::testing::Values(GroupedCase{0, "0"}, GroupedCase{999, "999"},
-                                           GroupedCase{1000, "1,000"},
-                                           GroupedCase{641078, "641,078"},
-                                           GroupedCase{1234567, "1,234,567"},
-                                           GroupedCase{-1000, "-1,000"}));
-
 // A catalog of `frames` indexed frames in one folder, F00, F01, ...
 class ThumbListSearchTest : public ::testing::Test {
 protected:

@@ -43,7 +43,7 @@ TEST(Curves, MatchTheSampleLevels) {
 TEST(Curves, StayWithinTheGreyRange) {
     for (const GreyLevels& levels :
          {IdentityLevels(), DarkLevels(), BrightLevels(), MidrangeLevels()}) {
-        for (int i = 0; i < kColourTableSize; ++i) {
+        for (int i = 0; i < kGreyLevels; ++i) {
             ASSERT_GE(levels[i], 0);
             ASSERT_LE(levels[i], 255);
             if (i > 0) {
@@ -83,7 +83,7 @@ TEST_P(SweepTest, StretchesTheWindowOverTheGreyRange) {
     for (int i = 0; i < c.lo; ++i) {
         ASSERT_EQ(levels[i], 0) << i;
     }
-    for (int i = c.hi; i < kColourTableSize; ++i) {
+    for (int i = c.hi; i < kGreyLevels; ++i) {
         ASSERT_EQ(levels[i], 255) << i;
     }
 }

@@ -81,7 +81,7 @@ TEST(ColourCycler, StraightAndRandomCyclesRotateOneLevelATick) {
     straight.startStraight();
     for (int tick = 1; tick <= 300; ++tick) {
         const GreyLevels& levels = straight.tick();
-        for (int i = 0; i < kColourTableSize; ++i) {
+        for (int i = 0; i < kGreyLevels; ++i) {
             ASSERT_EQ(levels[static_cast<std::size_t>(i)], (i + tick) % 256)
                 << "tick " << tick << " level " << i;
         }
