@@ -31,10 +31,12 @@ HelpWindow::HelpWindow(const QString& file, QWidget* parent) : QDialog(parent) {
     resize(kWidth, kHeight);
 
     m_backButton = new QToolButton(this);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setText(QStringLiteral("&Back"));
     m_backButton->setArrowType(Qt::LeftArrow);
     m_backButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_forwardButton = new QToolButton(this);
+    m_forwardButton->setObjectName(QStringLiteral("forwardButton"));
     m_forwardButton->setText(QStringLiteral("&Forward"));
     m_forwardButton->setArrowType(Qt::RightArrow);
     m_forwardButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
