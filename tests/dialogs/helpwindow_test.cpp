@@ -33,14 +33,16 @@ void writeHelp(const QString& root, const QString& relative) {
     ASSERT_TRUE(QDir().mkpath(dir));
     QFile first(QDir(dir).filePath(QLatin1String(kHelpFileName)));
     ASSERT_TRUE(first.open(QIODevice::WriteOnly));
-    first.write("<html><head><title>ORN help</title></head><body>"
-                "<h1>Getting started</h1><p>Browse a folder of frames.</p>"
-                "<p><a href=\"more.htm\">More about the viewer</a></p></body></html>");
+    first.write(
+        "<html><head><title>ORN help</title></head><body>"
+        "<h1>Getting started</h1><p>Browse a folder of frames.</p>"
+        "<p><a href=\"more.htm\">More about the viewer</a></p></body></html>");
     first.close();
     QFile second(QDir(dir).filePath(QStringLiteral("more.htm")));
     ASSERT_TRUE(second.open(QIODevice::WriteOnly));
-    second.write("<html><body><h1>The viewer</h1><p>The magnifier follows the mouse.</p>"
-                 "<p><a href=\"ORN.htm\">Back to the start</a></p></body></html>");
+    second.write(
+        "<html><body><h1>The viewer</h1><p>The magnifier follows the mouse.</p>"
+        "<p><a href=\"ORN.htm\">Back to the start</a></p></body></html>");
 }
 
 QString fileName(const QUrl& url) {
@@ -61,7 +63,7 @@ struct FindCase {
     const char* name;
     const char* besideProgram;  // where help files exist, relative to the prefix; "" none
     const char* inDocs;
-    const char* expected;       // the file found, relative to the prefix
+    const char* expected;  // the file found, relative to the prefix
 };
 
 class FindHelpFileTest : public ::testing::TestWithParam<FindCase> {};

@@ -63,14 +63,14 @@ QStringList execWords() {
                            : QStringList();
 }
 
-struct Run {
+struct RunResult {
     int exitCode = -1;
     QByteArray err;
 };
 
 // Runs `command` with the built programs first on PATH, as the desktop finds
 // the thumbnailer.
-Run runCommand(QStringList command) {
+RunResult runCommand(QStringList command) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), QString::fromStdString(testutils::binDir()) +
@@ -81,7 +81,7 @@ Run runCommand(QStringList command) {
         program, {QString::fromStdString(testutils::binDir()), QStringLiteral("/usr/bin"),
                   QStringLiteral("/bin")});
     process.start(found.isEmpty() ? program : found, command);
-    Run run;
+    RunResult run;
     if (!process.waitForFinished(kRunTimeoutMs)) {
         process.kill();
         process.waitForFinished();
@@ -93,7 +93,7 @@ Run runCommand(QStringList command) {
 }
 
 // The entry's Exec line with %i, %o and %s replaced, as a file manager does.
-Run runAsFileManager(const QString& input, const QString& output, int size) {
+RunResult runAsFileManager(const QString& input, const QString& output, int size) {
     QStringList command = execWords();
     EXPECT_FALSE(command.isEmpty()) << "no Exec line in " << ORN_THUMBNAILER_ENTRY;
     for (QString& word : command) {
@@ -180,7 +180,7 @@ TEST_P(ThumbnailerRun, WritesThePngOfTheFrameShrunkToTheSize) {
     ASSERT_FALSE(input.empty());
     const fs::path output = dir.path() / "thumb.png";
 
-    const Run run = runAsFileManager(qs(input), qs(output), c.size);
+    const RunResult run = runAsFileManager(qs(input), qs(output), c.size);
     ASSERT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
     const QImage png(qs(output), "PNG");
     ASSERT_FALSE(png.isNull());
@@ -195,8 +195,8 @@ TEST_P(ThumbnailerRun, WritesThePngOfTheFrameShrunkToTheSize) {
     int mismatches = 0;
     for (int y = 0; y < grey.height(); ++y) {
         for (int x = 0; x < grey.width(); ++x) {
-            mismatches += grey.constScanLine(y)[x] !=
-                          expectedLevel(frame, grey.width(), grey.height(), x, y);
+            mismatches +=
+                grey.constScanLine(y)[x] != expectedLevel(frame, grey.width(), grey.height(), x, y);
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -225,14 +225,19 @@ TEST(Thumbnailer, AcceptsAFileUriAsInput) {
     const fs::path input = writeSource(dir.path(), Source::Compressed);
     const fs::path output = dir.path() / "uri.png";
     const QString uri = QUrl::fromLocalFile(qs(input)).toString();
-    const Run run = runCommand({QStringLiteral("orn-thumbnail"), uri, qs(output),
-                                QStringLiteral("100")});
+    const RunResult run =
+        runCommand({QStringLiteral("orn-thumbnail"), uri, qs(output), QStringLiteral("100")});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err.toStdString();
     EXPECT_EQ(QImage(qs(output)).size(), QSize(100, 100));
 }
 
-enum class Failure { MissingInput, NotAnImage, OtherCompression, OutputFolderMissing,
-                     OutputFolderNotWritable };
+enum class Failure {
+    MissingInput,
+    NotAnImage,
+    OtherCompression,
+    OutputFolderMissing,
+    OutputFolderNotWritable
+};
 
 struct FailureCase {
     const char* name;
@@ -279,7 +284,7 @@ TEST_P(ThumbnailerFailure, ExitsNonZeroAndWritesNothing) {
     QStringList command = prefix;
     command << QString::fromStdString(testutils::binDir() + "/orn-thumbnail") << qs(input)
             << qs(output) << QStringLiteral("128");
-    const Run run = runCommand(command);
+    const RunResult run = runCommand(command);
     EXPECT_NE(run.exitCode, kExitOk);
     EXPECT_NE(run.exitCode, -1) << "did not finish";
     EXPECT_FALSE(run.err.isEmpty());
@@ -326,19 +331,21 @@ TEST_P(ThumbnailerUsage, WrongArgumentsAreAUsageError) {
                        .replace(QStringLiteral("IN"), qs(input))
                        .replace(QStringLiteral("OUT"), qs(dir.path() / "t.png"));
     }
-    const Run run = runCommand(command);
+    const RunResult run = runCommand(command);
     EXPECT_EQ(run.exitCode, kExitUsage) << run.err.toStdString();
     EXPECT_FALSE(fs::exists(dir.path() / "t.png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ThumbnailerUsage,
-    ::testing::Values(UsageCase{"NoArguments", {}}, UsageCase{"NoSize", {"IN", "OUT"}},
-                      UsageCase{"SizeZero", {"IN", "OUT", "0"}},
-                      UsageCase{"SizeNegative", {"IN", "OUT", "-5"}},
-                      UsageCase{"SizeNotANumber", {"IN", "OUT", "big"}},
-                      UsageCase{"TooMany", {"IN", "OUT", "64", "extra"}}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ThumbnailerUsage,
+                         ::testing::Values(UsageCase{"NoArguments", {}},
+                                           UsageCase{"NoSize", {"IN", "OUT"}},
+                                           UsageCase{"SizeZero", {"IN", "OUT", "0"}},
+                                           UsageCase{"SizeNegative", {"IN", "OUT", "-5"}},
+                                           UsageCase{"SizeNotANumber", {"IN", "OUT", "big"}},
+                                           UsageCase{"TooMany", {"IN", "OUT", "64", "extra"}}),
+                         [](const ::testing::TestParamInfo<UsageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Shrinking alone: frames whose levels name their position, so that each
 // thumbnail pixel shows which sample it came from.
@@ -390,15 +397,14 @@ TEST_P(ShrinkToSideTest, EachPixelIsASampleOfItsOwnBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ShrinkToSideTest,
-    ::testing::Values(ShrinkCase{200, 200, 50, 50, 50},     // whole blocks of 4
-                      ShrinkCase{250, 100, 100, 100, 40},   // 2.5 samples a pixel
-                      ShrinkCase{100, 250, 64, 26, 64},     // tall
-                      ShrinkCase{255, 3, 16, 16, 1},        // a thin strip keeps one line
+    ::testing::Values(ShrinkCase{200, 200, 50, 50, 50},    // whole blocks of 4
+                      ShrinkCase{250, 100, 100, 100, 40},  // 2.5 samples a pixel
+                      ShrinkCase{100, 250, 64, 26, 64},    // tall
+                      ShrinkCase{255, 3, 16, 16, 1},       // a thin strip keeps one line
                       ShrinkCase{3, 255, 16, 1, 16},
-                      ShrinkCase{17, 9, 17, 17, 9},         // fits exactly: kept
-                      ShrinkCase{17, 9, 500, 17, 9},        // never enlarged
-                      ShrinkCase{1, 1, 1, 1, 1},
-                      ShrinkCase{800, 800, 256, 256, 256},
+                      ShrinkCase{17, 9, 17, 17, 9},   // fits exactly: kept
+                      ShrinkCase{17, 9, 500, 17, 9},  // never enlarged
+                      ShrinkCase{1, 1, 1, 1, 1}, ShrinkCase{800, 800, 256, 256, 256},
                       ShrinkCase{1204, 1056, 256, 256, 225}));
 
 TEST(ShrinkToSide, NothingToShrinkGivesAnEmptyThumbnail) {
