@@ -13,6 +13,12 @@
 
 namespace {
 
+// Qt's PNG quality, which sets zlib's effort: at 90 the deflate is its
+// fastest that still compresses, a tenth of the CPU of Qt's default on a
+// 256-pixel thumbnail (orn-bench-thumbnail thumbnail/png/256), and a file
+// manager keeps the thumbnail in its cache rather than sending it anywhere.
+constexpr int kPngQuality = 90;
+
 std::filesystem::path nativePath(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     return std::filesystem::path(
@@ -60,7 +66,7 @@ ThumbnailOutcome WriteThumbnail(const QString& input, const QString& output, int
         outcome.error = file.errorString();
         return outcome;
     }
-    if (!image.save(&file, "PNG")) {
+    if (!image.save(&file, "PNG", kPngQuality)) {
         file.cancelWriting();
         outcome.error = QStringLiteral("the PNG could not be written");
         return outcome;

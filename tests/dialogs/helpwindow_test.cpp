@@ -174,11 +174,11 @@ TEST_P(HelpFindTest, TheFindFieldSelectsTheTextInThePage) {
     QTest::keyClicks(window->findField(), QLatin1String(c.typed));
     const QString selected = window->browser()->textCursor().selectedText();
     if (c.found) {
-        EXPECT_EQ(selected.toLower(), QLatin1String(c.typed).toLower());
+        EXPECT_EQ(selected.toLower(), QString::fromLatin1(c.typed).toLower());
         // Again from the last place: round to the same single place.
         EXPECT_TRUE(window->findNext());
         EXPECT_EQ(window->browser()->textCursor().selectedText().toLower(),
-                  QLatin1String(c.typed).toLower());
+                  QString::fromLatin1(c.typed).toLower());
     } else {
         EXPECT_TRUE(selected.isEmpty()) << selected.toStdString();
         EXPECT_FALSE(window->findNext());
