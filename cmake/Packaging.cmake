@@ -13,14 +13,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "ORN")
 set(CPACK_PACKAGE_CONTACT "ORN developers <orn@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "ORN browses folders of PDS planetary images (compressed .imq and .ibg frames,\n"
-    "uncompressed .img frames with attached or detached labels) as thumbnails and\n"
-    "shows each at full resolution. orn-convert converts them to PNG, TIFF, FITS,\n"
-    "PGM or BMP; orn-index keeps a searchable catalog of their labels;\n"
-    "orn-thumbnail gives file managers their thumbnails.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "ORN browses folders of PDS planetary images (compressed .imq and .ibg frames,\n"
+  "uncompressed .img frames with attached or detached labels) as thumbnails and\n"
+  "shows each at full resolution. orn-convert converts them to PNG, TIFF, FITS,\n"
+  "PGM or BMP, orn-index keeps a searchable catalog of their labels, and\n"
+  "orn-thumbnail gives file managers their thumbnails.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The programs without their debugging information, as Debian ships them.
+set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -27,8 +27,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 # Worked out from the programs' libraries, and the SQL plugin no program links.
-for wanted in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 \
-  libqt6sql6-sqlite libtiff6 libcfitsio10 libdeflate0; do
+# (Library packages named by their soname's number, which differs between releases.)
+for wanted in 'libc6' 'libstdc\+\+6' 'libqt6core6[a-z]*' 'libqt6gui6' 'libqt6widgets6' 'libqt6sql6' \
+  'libqt6sql6-sqlite' 'libtiff[0-9]+' 'libcfitsio[0-9]+' 'libdeflate[0-9]+'; do
   grep -qE "(^|, )$wanted( |,|$)" <<<"$depends" || fail "Depends lacks $wanted"
 done
 
