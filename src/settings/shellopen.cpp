@@ -94,6 +94,14 @@ void ShellOpen(const QString& target) {
     if (result > kShellLastFailure) {
         return;
     }
+    ShowShellOpenFailure(target, result);
+}
+
+int TryShellOpen(const QString& target) {
+    return openTarget(target);
+}
+
+void ShowShellOpenFailure(const QString& target, int code) {
     ShowErrorText(QLatin1String(kMessageStart) + target + QLatin1String(kMessageMiddle) +
-                  failureText(result) + QLatin1String(kMessageEnd));
+                  failureText(code) + QLatin1String(kMessageEnd));
 }

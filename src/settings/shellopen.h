@@ -45,3 +45,10 @@ using ScopedShellOpenHook = ScopedHook<ShellOpenHook, SetShellOpenHook>;
 // Opens target (a document's path or a web address, such as the help file
 // or an About link); a failure is reported only by its message box.
 void ShellOpen(const QString& target);
+
+// Opens target as ShellOpen does but shows nothing: returns the result code,
+// for callers that have a way of their own when nothing opens it.
+int TryShellOpen(const QString& target);
+
+// The message box ShellOpen shows when opening target failed with `code`.
+void ShowShellOpenFailure(const QString& target, int code);

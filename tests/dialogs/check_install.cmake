@@ -1,6 +1,7 @@
 # cmake --install into a fresh prefix puts the programs, the help file beside
-# them (where Help > Contents looks), the desktop entry and every icon size
-# where the desktop finds them.
+# them (where Help > Contents looks) and in share/doc/orn, the desktop entry,
+# every icon size, the file types, the thumbnailer entry, the manual pages and
+# bash completion where the desktop finds them.
 #   cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DHELP=<ORN.htm> -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -8,7 +9,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${log}")
 endif()
-set(expected bin/orn bin/orn-convert bin/orn-index bin/ORN.htm share/applications/orn.desktop)
+set(expected bin/orn bin/orn-convert bin/orn-index bin/ORN.htm share/applications/orn.desktop
+    bin/orn-thumbnail share/doc/orn/ORN.htm share/mime/packages/orn.xml
+    share/thumbnailers/orn.thumbnailer share/bash-completion/completions/orn-convert
+    share/bash-completion/completions/orn-index)
+foreach(page orn orn-convert orn-index orn-thumbnail)
+  list(APPEND expected share/man/man1/${page}.1.gz)
+endforeach()
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND expected share/icons/hicolor/${size}x${size}/apps/orn.png)
 endforeach()
