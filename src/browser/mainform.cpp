@@ -8,6 +8,7 @@
 #include "browserlayout.h"
 #include "catalog.h"
 #include "directorylistbox.h"
+#include "helpfile.h"
 #include "drivecombobox.h"
 #include "filescan.h"
 #include "greypalette.h"
@@ -56,7 +57,6 @@ constexpr char kGeneralSection[] = "General";
 constexpr char kLastVersion[] = "LastVersion";
 constexpr char kNoVersion[] = "0.0.0.0";
 constexpr char kVersionCaption[] = "Version";
-constexpr char kHelpFile[] = "ORN.htm";
 
 constexpr char kNotListed[] =
     "%1 is not one of the image files ORN lists (.imq, .ibg, .img, .lbl).";
@@ -356,7 +356,9 @@ void TOrvanelPreview::FormDestroy() {
 }
 
 void TOrvanelPreview::Contents1Click() {
-    ShellOpen(AppDir + QLatin1String(kHelpFile));
+    // Beside the program or where a package puts it; ORN's own help window
+    // when the desktop has no program to open it.
+    ShowHelp(AppDir, this);
 }
 
 // Each modal window is made for one use, so that it shows the state of the
