@@ -1158,7 +1158,8 @@ bool TOrvanelPreview::OpenCatalog(QString* problem) {
     }
     QStringList notices;
     catalog::Problem failure;
-    FCatalog = catalog::Catalog::Open(catalog::DefaultCatalogLocation(), &notices, &failure);
+    FCatalog = catalog::Catalog::Open(catalog::DefaultCatalogLocation(), &notices, &failure,
+                                      catalog::OpenMode::Read);
     // A damaged catalog set aside and a new one started: told once.
     if (!notices.isEmpty()) {
         ShowInfo(notices.join(u'\n').toUtf8().constData(), kCatalogCaption);

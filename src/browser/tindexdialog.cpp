@@ -56,6 +56,7 @@ QString IndexSummaryText(const catalog::IndexSummary& summary, const QString& op
         lines << QStringLiteral("Not found (what the catalog holds there is kept): ") +
                      summary.missingPaths.join(QStringLiteral(", "));
     }
+    lines += summary.unlistedFolders;
     if (!summary.failure.isEmpty()) {
         lines << QStringLiteral("The catalog failed: ") + summary.failure +
                      QStringLiteral(" (files stored before are kept)");
@@ -68,7 +69,8 @@ TIndexDialog::TIndexDialog(QWidget* owner, QString location, const QStringList& 
     setWindowTitle(QLatin1String(kCaption));
     resize(kSize);
 
-    auto* label = new QLabel(QStringLiteral("&Folders to index (with every folder below them):"), this);
+    auto* label =
+        new QLabel(QStringLiteral("&Folders to index (with every folder below them):"), this);
     Folders = new QListWidget(this);
     Folders->setObjectName(QStringLiteral("Folders"));
     Folders->addItems(folders);
@@ -145,7 +147,8 @@ QStringList TIndexDialog::folders() const {
 }
 
 void TIndexDialog::AddFolderClick() {
-    const QString start = Folders->currentItem() ? Folders->currentItem()->text() : QDir::homePath();
+    const QString start =
+        Folders->currentItem() ? Folders->currentItem()->text() : QDir::homePath();
     const QString chosen = ChooseFolder(this, QLatin1String(kChooseCaption), start);
     if (chosen.isEmpty()) {
         return;
@@ -174,7 +177,8 @@ void TIndexDialog::StartClick() {
     Current->clear();
     Progress->setRange(0, 0);  // busy until the files are counted
     FJob = new catalog::IndexJob(FLocation, options);
-    connect(FJob, &catalog::IndexJob::notice, this, [this](const QString& text) { FNotices << text; });
+    connect(FJob, &catalog::IndexJob::notice, this,
+            [this](const QString& text) { FNotices << text; });
     connect(FJob, &catalog::IndexJob::progress, this, &TIndexDialog::JobProgress);
     connect(FJob, &catalog::IndexJob::finished, this, &TIndexDialog::JobFinished);
     FJob->start();

@@ -7,6 +7,7 @@
 
 #include "connection.h"
 #include "localrules.h"
+#include "query.h"
 #include "schema.h"
 #include "search.h"
 #include "store.h"
@@ -70,6 +71,16 @@ int FrameTimeRank(const QString& keyword) {
     return -1;
 }
 
+QString CheckRequest(const SearchRequest& request) {
+    const ParsedQuery parsed = ParseQuery(request.query);
+    if (!parsed.ok()) {
+        return parsed.error;
+    }
+    QString sortError;
+    ParseSortKey(request.sort, &sortError);
+    return sortError.isEmpty() ? QString() : QStringLiteral("--sort: ") + sortError;
+}
+
 const char* FileStateName(FileState state) {
     switch (state) {
         case FileState::Unchanged:
@@ -84,11 +95,45 @@ const char* FileStateName(FileState state) {
 
 class Catalog::Impl {
 public:
-    Impl(Backend backend, QString location, QString shown)
-        : connection(backend, std::move(location), std::move(shown)),
+    Impl(Backend backend, QString location, QString shown, OpenMode mode)
+        : mode(mode),
+          connection(backend, std::move(location), std::move(shown)),
           store(connection),
           search(connection) {}
 
+    // A call's result, looked into when SQLite found the file corrupt: on
+    // SQLite's own confirmation, a catalog opened for writing is set aside
+    // (the next indexing run starts afresh); one opened for reading is
+    // left as it is, and the problem says so.
+    bool checked(bool ok, Problem& problem) {
+        if (ok || connection.backend() != Backend::SQLite || !connection.sawCorruption()) {
+            return ok;
+        }
+        connection.clearCorrupt();
+        connection.rollback();
+        QString finding;
+        if (!ConfirmSqliteDamage(connection, &finding)) {
+            return false;
+        }
+        const QString why = QStringLiteral("it is damaged (SQLite's check finds: %1)").arg(finding);
+        if (mode == OpenMode::Read) {
+            problem.text = QStringLiteral(
+                               "catalog %1: %2; the next indexing run sets it aside and "
+                               "starts afresh")
+                               .arg(connection.shown(), why);
+            return false;
+        }
+        QString text;
+        if (SetAsideDamagedSqlite(connection, why, &text)) {
+            text += QStringLiteral(": index again to rebuild it");
+        }
+        problem.text = text;
+        return false;
+    }
+
+    OpenMode mode;
+    // Read from a file that holds no catalog yet: every answer is empty.
+    bool blank = false;
     // Declared first: the parts' prepared statements go before it.
     Connection connection;
     Store store;
@@ -100,16 +145,17 @@ Catalog::Catalog(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Catalog::~Catalog() = default;
 
 std::unique_ptr<Catalog> Catalog::Open(const QString& location, QStringList* notices,
-                                       Problem* problem) {
+                                       Problem* problem, OpenMode mode) {
     const bool server = IsServerLocation(location);
     const QString shown = server ? QUrl(location).toString(QUrl::RemovePassword) : location;
-    auto impl =
-        std::make_unique<Impl>(server ? Backend::PostgreSQL : Backend::SQLite, location, shown);
+    auto impl = std::make_unique<Impl>(server ? Backend::PostgreSQL : Backend::SQLite, location,
+                                       shown, mode);
     QStringList ignored;
     QStringList* noticeList = notices ? notices : &ignored;
     ProblemOut problemOut(problem);
-    const bool ok = server ? OpenServerCatalog(impl->connection, noticeList, problemOut)
-                           : OpenSqliteCatalog(impl->connection, noticeList, problemOut);
+    const bool ok =
+        server ? OpenServerCatalog(impl->connection, mode, noticeList, problemOut)
+               : OpenSqliteCatalog(impl->connection, mode, noticeList, problemOut, &impl->blank);
     if (!ok) {
         return nullptr;
     }
@@ -126,32 +172,44 @@ QString Catalog::location() const {
 
 bool Catalog::filesUnder(const QString& root, std::vector<StoredFile>* files, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.filesUnder(root, files, out);
+    return impl_->checked(impl_->store.filesUnder(root, files, out), out);
 }
 
 bool Catalog::forget(const std::vector<std::int64_t>& ids, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.forget(ids, out);
+    return impl_->checked(impl_->store.forget(ids, out), out);
 }
 
 bool Catalog::store(const std::vector<IndexedFile>& files, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.store(files, out);
+    return impl_->checked(impl_->store.store(files, out), out);
 }
 
 bool Catalog::markIndexed(Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.markIndexed(out);
+    return impl_->checked(impl_->store.markIndexed(out), out);
 }
 
 bool Catalog::search(const SearchRequest& request, SearchPage* page, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->search.search(request, page, out);
+    if (impl_->blank) {
+        *page = SearchPage{};
+        Problem& said = out;
+        said.text = CheckRequest(request);
+        said.badRequest = !said.text.isEmpty();
+        return said.text.isEmpty();
+    }
+    return impl_->checked(impl_->search.search(request, page, out), out);
 }
 
 bool Catalog::stats(CatalogStats* stats, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.stats(stats, out);
+    if (impl_->blank) {
+        *stats = CatalogStats{};
+        stats->location = location();
+        return true;
+    }
+    return impl_->checked(impl_->store.stats(stats, out), out);
 }
 
 }  // namespace catalog

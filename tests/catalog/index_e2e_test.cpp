@@ -218,6 +218,9 @@ TEST_P(IndexProgramTest, CtrlCStoresWhatWasReadAndSaysSo) {
 
 TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
     FixtureVolume second(dir_.path() / "SECOND", kVolumeFiles / 2);
+    // The catalog exists (queries never create one): an empty folder indexed.
+    fs::create_directories(dir_.path() / "EMPTY");
+    ASSERT_EQ(RunIndexProgram(args({qs(dir_.path() / "EMPTY")})).exitCode, kExitOk);
     // Two processes index the same volume and a third the second volume, all
     // at once, while queries run.
     QProcess a, b, c;
@@ -315,9 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     testutils::TempDir dir;
     const fs::path catalogFile = dir.path() / "catalog.sqlite";
-    std::ofstream(catalogFile) << std::string(4096, 'x');
-    const RunResult r =
-        RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile), QStringLiteral("--stats")});
+    // ORN's mark where SQLite keeps it, the rest noise: a catalog of ORN's
+    // whose header was overwritten.
+    std::string spoilt(4096, 'x');
+    spoilt.replace(68, 4, "ORNC");
+    std::ofstream(catalogFile) << spoilt;
+    FixtureVolume volume(dir.path() / "V", 4);
+    const RunResult r = RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile),
+                                         QStringLiteral("--no-thumbnails"), qs(volume.root())});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err.toStdString();
     const QString err = QString::fromLocal8Bit(r.err);
     const QRegularExpression said(
@@ -326,8 +334,27 @@ TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     const QRegularExpressionMatch m = said.match(err);
     ASSERT_TRUE(m.hasMatch()) << err.toStdString();
     EXPECT_EQ(testutils::readFile(m.captured(1).toStdString()),
-              std::vector<std::uint8_t>(4096, 'x'));
-    EXPECT_TRUE(Lines(r.out).contains(QStringLiteral("files: 0")));
+              std::vector<std::uint8_t>(spoilt.begin(), spoilt.end()));
+    const RunResult stats =
+        RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile), QStringLiteral("--stats")});
+    EXPECT_NE(stats.out.indexOf("files: 4 "), -1) << stats.out.toStdString();
+}
+
+TEST(IndexProgram, AFileThatIsNotACatalogIsRefusedAndLeftAsItIs) {
+    testutils::TempDir dir;
+    const fs::path notes = dir.path() / "notes.txt";
+    std::ofstream(notes) << std::string(4096, 'x');
+    for (const QStringList& command :
+         {QStringList{QStringLiteral("--stats")},
+          QStringList{QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")},
+          QStringList{qs(dir.path())}}) {
+        const RunResult r =
+            RunIndexProgram(QStringList{QStringLiteral("--catalog"), qs(notes)} + command);
+        EXPECT_EQ(r.exitCode, kExitFailed) << r.err.toStdString();
+        EXPECT_NE(r.err.indexOf("not an SQLite file"), -1) << r.err.toStdString();
+        EXPECT_EQ(testutils::readFile(notes.string()), std::vector<std::uint8_t>(4096, 'x'));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(IndexProgram, ACatalogThatCannotBeOpenedExitsWithOne) {
