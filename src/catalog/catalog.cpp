@@ -71,6 +71,29 @@ int FrameTimeRank(const QString& keyword) {
     return -1;
 }
 
+bool BeyondDatabaseLimits(const QString& text) {
+    // What SQLite and PostgreSQL say when a statement is too large for them,
+    // rather than wrong.
+    static const char* const kLimits[] = {
+        "too many terms in compound SELECT",
+        "Expression tree is too large",
+        "parser stack overflow",
+        "too many SQL variables",
+        "string or blob too big",
+        "too many FROM clause terms",
+        "stack depth limit exceeded",
+        "too many arguments",
+        "LIKE or GLOB pattern too complex",
+        "at most 64 tables in a join",
+    };
+    for (const char* limit : kLimits) {
+        if (text.contains(QLatin1String(limit), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString CheckRequest(const SearchRequest& request) {
     const ParsedQuery parsed = ParseQuery(request.query);
     if (!parsed.ok()) {
@@ -92,6 +115,9 @@ const char* FileStateName(FileState state) {
     }
     return "";
 }
+
+// Whether a failure's text is a database's limit on the size of a statement.
+bool BeyondDatabaseLimits(const QString& text);
 
 class Catalog::Impl {
 public:
@@ -199,7 +225,19 @@ bool Catalog::search(const SearchRequest& request, SearchPage* page, Problem* pr
         said.badRequest = !said.text.isEmpty();
         return said.text.isEmpty();
     }
-    return impl_->checked(impl_->search.search(request, page, out), out);
+    if (impl_->search.search(request, page, out)) {
+        return true;
+    }
+    Problem& said = out;
+    if (!said.badRequest && BeyondDatabaseLimits(said.text)) {
+        said.text = QStringLiteral(
+                        "the query is too large for the catalog to answer (%1): use "
+                        "fewer words and conditions, or fewer nested groups")
+                        .arg(said.text.section(QStringLiteral(": "), -1));
+        said.badRequest = true;
+        return false;
+    }
+    return impl_->checked(false, out);
 }
 
 bool Catalog::stats(CatalogStats* stats, Problem* problem) {

@@ -340,6 +340,48 @@ TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     EXPECT_NE(stats.out.indexOf("files: 4 "), -1) << stats.out.toStdString();
 }
 
+// Queries beyond what a statement can hold are refused as requests (exit 2)
+// in words, never answered with a database's error and exit 1.
+TEST(IndexProgram, QueriesTooLargeForTheDatabaseAreRefusedInWords) {
+    testutils::TempDir dir;
+    FixtureVolume volume(dir.path() / "V", 4);
+    const QString catalogFile = qs(dir.path() / "c.sqlite");
+    ASSERT_EQ(RunIndexProgram({QStringLiteral("--catalog"), catalogFile,
+                               QStringLiteral("--no-thumbnails"), qs(volume.root())})
+                  .exitCode,
+              kExitOk);
+    const auto repeated = [](const QString& term, int count, const QString& joint) {
+        QStringList terms;
+        for (int i = 0; i < count; ++i) {
+            terms.push_back(term.arg(i));
+        }
+        return terms.join(joint);
+    };
+    const struct {
+        const char* name;
+        QString query;
+        const char* said;
+    } cases[] = {
+        {"ManyAlternatives",
+         repeated(QStringLiteral("TARGET_NAME=T%1"), 600, QStringLiteral(" OR ")),
+         "the query is too large"},
+        {"ManyFreeWords", repeated(QStringLiteral("w%1"), 1200, QStringLiteral(" ")),
+         "the query is too large"},
+        {"ManyFileFacts", repeated(QStringLiteral("SIZE>=%1"), 1200, QStringLiteral(" ")),
+         "the query is too large"},
+        {"DeepGroups",
+         QString(13382, QLatin1Char('(')) + QStringLiteral("A=1") +
+             QString(13382, QLatin1Char(')')),
+         "groups are nested more than"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunIndexProgram(
+            {QStringLiteral("--catalog"), catalogFile, QStringLiteral("--query"), c.query});
+        EXPECT_EQ(r.exitCode, kExitUsage) << c.name << ": " << r.err.left(300).toStdString();
+        EXPECT_NE(r.err.indexOf(c.said), -1) << c.name << ": " << r.err.left(300).toStdString();
+    }
+}
+
 TEST(IndexProgram, AFileThatIsNotACatalogIsRefusedAndLeftAsItIs) {
     testutils::TempDir dir;
     const fs::path notes = dir.path() / "notes.txt";
