@@ -786,7 +786,8 @@ bool TOrvanelPreview::openCatalog(QString* problem) {
     }
     QStringList notices;
     catalog::Problem failure;
-    m_catalog = catalog::Catalog::Open(catalog::DefaultCatalogLocation(), &notices, &failure);
+    m_catalog = catalog::Catalog::Open(catalog::DefaultCatalogLocation(), &notices, &failure,
+                                       catalog::OpenMode::Read);
     // A damaged catalog set aside and a new one started: told once.
     if (!notices.isEmpty()) {
         ShowInfo(notices.join(u'\n').toUtf8().constData(), kCatalogCaption);

@@ -53,6 +53,7 @@ QString IndexSummaryText(const catalog::IndexSummary& summary, const QString& op
         lines << QStringLiteral("Not found (what the catalog holds there is kept): ") +
                      summary.missingPaths.join(QStringLiteral(", "));
     }
+    lines += summary.unlistedFolders;
     if (!summary.failure.isEmpty()) {
         lines << QStringLiteral("The catalog failed: ") + summary.failure +
                      QStringLiteral(" (files stored before are kept)");

@@ -7,6 +7,7 @@
 
 #include "connection.h"
 #include "localrules.h"
+#include "query.h"
 #include "schema.h"
 #include "search.h"
 #include "store.h"
@@ -70,6 +71,39 @@ int FrameTimeRank(const QString& keyword) {
     return -1;
 }
 
+bool BeyondDatabaseLimits(const QString& text) {
+    // What SQLite and PostgreSQL say when a statement is too large for them,
+    // rather than wrong.
+    static const char* const kLimits[] = {
+        "too many terms in compound SELECT",
+        "Expression tree is too large",
+        "parser stack overflow",
+        "too many SQL variables",
+        "string or blob too big",
+        "too many FROM clause terms",
+        "stack depth limit exceeded",
+        "too many arguments",
+        "LIKE or GLOB pattern too complex",
+        "at most 64 tables in a join",
+    };
+    for (const char* limit : kLimits) {
+        if (text.contains(QLatin1String(limit), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CheckRequest(const SearchRequest& request) {
+    const ParsedQuery parsed = ParseQuery(request.query);
+    if (!parsed.ok()) {
+        return parsed.error;
+    }
+    QString sortError;
+    ParseSortKey(request.sort, &sortError);
+    return sortError.isEmpty() ? QString() : QStringLiteral("--sort: ") + sortError;
+}
+
 const char* FileStateName(FileState state) {
     switch (state) {
         case FileState::Unchanged:
@@ -82,13 +116,50 @@ const char* FileStateName(FileState state) {
     return "";
 }
 
+// Whether a failure's text is a database's limit on the size of a statement.
+bool BeyondDatabaseLimits(const QString& text);
+
 class Catalog::Impl {
 public:
-    Impl(Backend backend, QString location, QString shown)
-        : connection(backend, std::move(location), std::move(shown)),
+    Impl(Backend backend, QString location, QString shown, OpenMode mode)
+        : mode(mode),
+          connection(backend, std::move(location), std::move(shown)),
           store(connection),
           search(connection) {}
 
+    // A call's result, looked into when SQLite found the file corrupt: on
+    // SQLite's own confirmation, a catalog opened for writing is set aside
+    // (the next indexing run starts afresh); one opened for reading is
+    // left as it is, and the problem says so.
+    bool checked(bool ok, Problem& problem) {
+        if (ok || connection.backend() != Backend::SQLite || !connection.sawCorruption()) {
+            return ok;
+        }
+        connection.clearCorrupt();
+        connection.rollback();
+        QString finding;
+        if (!ConfirmSqliteDamage(connection, &finding)) {
+            return false;
+        }
+        const QString why = QStringLiteral("it is damaged (SQLite's check finds: %1)").arg(finding);
+        if (mode == OpenMode::Read) {
+            problem.text = QStringLiteral(
+                               "catalog %1: %2; the next indexing run sets it aside and "
+                               "starts afresh")
+                               .arg(connection.shown(), why);
+            return false;
+        }
+        QString text;
+        if (SetAsideDamagedSqlite(connection, why, &text)) {
+            text += QStringLiteral(": index again to rebuild it");
+        }
+        problem.text = text;
+        return false;
+    }
+
+    OpenMode mode;
+    // Read from a file that holds no catalog yet: every answer is empty.
+    bool blank = false;
     // Declared first: the parts' prepared statements go before it.
     Connection connection;
     Store store;
@@ -100,16 +171,17 @@ Catalog::Catalog(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Catalog::~Catalog() = default;
 
 std::unique_ptr<Catalog> Catalog::Open(const QString& location, QStringList* notices,
-                                       Problem* problem) {
+                                       Problem* problem, OpenMode mode) {
     const bool server = IsServerLocation(location);
     const QString shown = server ? QUrl(location).toString(QUrl::RemovePassword) : location;
-    auto impl =
-        std::make_unique<Impl>(server ? Backend::PostgreSQL : Backend::SQLite, location, shown);
+    auto impl = std::make_unique<Impl>(server ? Backend::PostgreSQL : Backend::SQLite, location,
+                                       shown, mode);
     QStringList ignored;
     QStringList* noticeList = notices ? notices : &ignored;
     ProblemOut problemOut(problem);
-    const bool ok = server ? OpenServerCatalog(impl->connection, noticeList, problemOut)
-                           : OpenSqliteCatalog(impl->connection, noticeList, problemOut);
+    const bool ok =
+        server ? OpenServerCatalog(impl->connection, mode, noticeList, problemOut)
+               : OpenSqliteCatalog(impl->connection, mode, noticeList, problemOut, &impl->blank);
     if (!ok) {
         return nullptr;
     }
@@ -126,32 +198,56 @@ QString Catalog::location() const {
 
 bool Catalog::filesUnder(const QString& root, std::vector<StoredFile>* files, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.filesUnder(root, files, out);
+    return impl_->checked(impl_->store.filesUnder(root, files, out), out);
 }
 
 bool Catalog::forget(const std::vector<std::int64_t>& ids, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.forget(ids, out);
+    return impl_->checked(impl_->store.forget(ids, out), out);
 }
 
 bool Catalog::store(const std::vector<IndexedFile>& files, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.store(files, out);
+    return impl_->checked(impl_->store.store(files, out), out);
 }
 
 bool Catalog::markIndexed(Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.markIndexed(out);
+    return impl_->checked(impl_->store.markIndexed(out), out);
 }
 
 bool Catalog::search(const SearchRequest& request, SearchPage* page, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->search.search(request, page, out);
+    if (impl_->blank) {
+        *page = SearchPage{};
+        Problem& said = out;
+        said.text = CheckRequest(request);
+        said.badRequest = !said.text.isEmpty();
+        return said.text.isEmpty();
+    }
+    if (impl_->search.search(request, page, out)) {
+        return true;
+    }
+    Problem& said = out;
+    if (!said.badRequest && BeyondDatabaseLimits(said.text)) {
+        said.text = QStringLiteral(
+                        "the query is too large for the catalog to answer (%1): use "
+                        "fewer words and conditions, or fewer nested groups")
+                        .arg(said.text.section(QStringLiteral(": "), -1));
+        said.badRequest = true;
+        return false;
+    }
+    return impl_->checked(false, out);
 }
 
 bool Catalog::stats(CatalogStats* stats, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->store.stats(stats, out);
+    if (impl_->blank) {
+        *stats = CatalogStats{};
+        stats->location = location();
+        return true;
+    }
+    return impl_->checked(impl_->store.stats(stats, out), out);
 }
 
 }  // namespace catalog

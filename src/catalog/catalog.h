@@ -176,17 +176,32 @@ struct CatalogStats {
     QString lastIndexed;     // ISO time, UTC; "" when never
 };
 
+// What a program opening the catalog will do with it.
+enum class OpenMode {
+    // Index: create the catalog when missing, set aside one of ORN's that
+    // is certainly unusable.
+    Write,
+    // Search and count: open what is there read-only; never create, rename
+    // or write anything.
+    Read,
+};
+
 class Catalog {
 public:
-    // Opens (creating it when missing) the catalog at `location`: a file path
-    // or a PostgreSQL location. A file that is not a catalog, is damaged or
-    // holds another version is set aside (renamed with a suffix such as
-    // .damaged-20261216T070000Z) and a new catalog started; a server's
-    // catalog of another version is renamed likewise. Each such step adds a
-    // line to `notices` saying what and where. Null, with `problem` set, when
-    // the catalog cannot be opened.
+    // Opens the catalog at `location`: a file path or a PostgreSQL location.
+    //
+    // Only ORN's own catalog that is certainly unusable is ever set aside
+    // (renamed with a suffix such as .damaged-20261216T070000Z, its data kept
+    // whole) and a new one started, and only when writing: a file marked as
+    // ORN's whose header is not SQLite's or that SQLite reports corrupt, or
+    // one of another version (a server's schema of another version is renamed
+    // likewise). Each such step adds a line to `notices` saying what and
+    // where. A file or schema without ORN's mark is refused and left as it
+    // is; an I/O error, a lock, a full disk or a read-only file is reported
+    // and the file left as it is. Null, with `problem` set, when the catalog
+    // cannot be opened.
     static std::unique_ptr<Catalog> Open(const QString& location, QStringList* notices,
-                                         Problem* problem);
+                                         Problem* problem, OpenMode mode = OpenMode::Write);
     ~Catalog();
     Catalog(const Catalog&) = delete;
     Catalog& operator=(const Catalog&) = delete;
@@ -215,6 +230,10 @@ private:
     explicit Catalog(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// What is wrong with a request's query or sort, in words (as a search would
+// say it); "" when nothing is.
+QString CheckRequest(const SearchRequest& request);
 
 // Words for a file state, as orn-index prints them.
 const char* FileStateName(FileState state);

@@ -36,8 +36,19 @@ QSqlDatabase Connection::db() const {
     return QSqlDatabase::database(m_name, false);
 }
 
+int SqliteCode(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    // Extended codes carry the primary one in their low byte.
+    return ok ? code & 0xff : 0;
+}
+
 bool Connection::fail(Problem& problem, const QString& what, const QSqlError& error) const {
     problem.badRequest = false;
+    if (m_backend == Backend::SQLite) {
+        const int code = SqliteCode(error);
+        m_sawCorruption = m_sawCorruption || code == kSqliteCorrupt || code == kSqliteNotADatabase;
+    }
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty()) {
         detail = error.driverText().trimmed();

@@ -85,6 +85,10 @@ public:
     void rollback();
     // Transactions this connection has ended by committing (or trying to).
     std::int64_t writes() const { return m_writes; }
+    // Whether a statement failed because SQLite found the file corrupt
+    // (cleared by clearCorrupt once that has been looked into).
+    bool sawCorruption() const { return m_sawCorruption; }
+    void clearCorrupt() { m_sawCorruption = false; }
 
 private:
     Backend m_backend;
@@ -92,6 +96,15 @@ private:
     QString m_shown;
     QString m_name;
     std::int64_t m_writes = 0;
+    mutable bool m_sawCorruption = false;
 };
+
+// SQLite's primary result code of a failed statement, 0 when it has none.
+int SqliteCode(const QSqlError& error);
+// SQLite's result codes for a file that is not sound.
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteCannotOpen = 14;
+constexpr int kSqliteNotADatabase = 26;
 
 }  // namespace catalog

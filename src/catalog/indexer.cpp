@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -51,11 +52,27 @@ std::int64_t ticks(fs::file_time_type time) {
     return std::int64_t(time.time_since_epoch().count());
 }
 
+// Folders whose files cannot be known: what the catalog holds under them is
+// kept. A folder that cannot be listed, and one that lists empty (a mount
+// point whose disc is out looks just so), are among them; the second only
+// matters where the catalog holds files under it.
+struct Unseen {
+    std::map<QString, QString> unreadable;  // folder -> why
+    std::set<QString> empty;
+};
+
 // The image files of one folder and, recursively, of its sub-folders; the
 // stamps of their detached labels from the same listing.
-void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
+void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries, Unseen* unseen) {
     std::error_code ec;
     const FolderListing listing = listFolder(folder);
+    if (listing.error) {
+        unseen->unreadable.emplace(toQ(folder), QString::fromLocal8Bit(listing.error.message()));
+        return;
+    }
+    if (listing.files.empty() && listing.folders.empty()) {
+        unseen->empty.insert(toQ(folder));
+    }
     const std::vector<std::string>& names = listing.files;
     for (const ListedImage& image : listImages(names)) {
         const fs::path path = folder / names[image.name];
@@ -77,8 +94,30 @@ void scanFolder(const fs::path& folder, std::vector<ScanEntry>* entries) {
     }
     std::sort(folders.begin(), folders.end());
     for (const fs::path& sub : folders) {
-        scanFolder(sub, entries);
+        scanFolder(sub, entries, unseen);
     }
+}
+
+// The folder that holds `path`, and each above it up to `root`, found among
+// `folders`; "" when none is.
+template <class Folders>
+QString unseenAbove(const QString& path, const QString& root, const Folders& folders) {
+    QString folder = path;
+    while (folder.size() > root.size()) {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            folder = QStringLiteral("/");
+        } else {
+            folder.truncate(slash);
+        }
+        if (folders.count(folder) > 0) {
+            return folder;
+        }
+        if (slash <= 0) {
+            break;
+        }
+    }
+    return QString();
 }
 
 IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, bool thumbnails) {
@@ -239,8 +278,9 @@ IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
         }
         const QString rootText = toQ(rootPath);
         std::vector<ScanEntry> found;
+        Unseen unseen;
         if (fs::is_directory(rootPath, ec)) {
-            scanFolder(rootPath, &found);
+            scanFolder(rootPath, &found, &unseen);
         } else if (fs::exists(rootPath, ec)) {
             ScanEntry entry;
             entry.path = rootText;
@@ -268,9 +308,30 @@ IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
                 entries.push_back(std::move(entry));
             }
         }
+        // A file is forgotten only when its folder was listed and it was not there.
+        std::set<QString> reported;
         for (StoredFile& file : held) {
             if (here.count(file.path) == 0) {
-                gone.push_back(file.id);
+                const QString unreadable = unseenAbove(file.path, rootText, unseen.unreadable);
+                const QString empty = unseenAbove(file.path, rootText, unseen.empty);
+                if (!unreadable.isEmpty()) {
+                    if (reported.insert(unreadable).second) {
+                        summary.unlistedFolders.push_back(
+                            QStringLiteral("%1: cannot be listed (%2): what the catalog holds "
+                                           "under it is kept")
+                                .arg(unreadable, unseen.unreadable.at(unreadable)));
+                    }
+                } else if (!empty.isEmpty()) {
+                    if (reported.insert(empty).second) {
+                        summary.unlistedFolders.push_back(
+                            QStringLiteral("%1: empty, as a volume that is not mounted is: what "
+                                           "the catalog holds under it is kept (remove the "
+                                           "folder to forget it)")
+                                .arg(empty));
+                    }
+                } else {
+                    gone.push_back(file.id);
+                }
             } else {
                 stored.emplace(file.path, std::move(file));
             }

@@ -8,8 +8,11 @@
 // A run is incremental: a file whose size and modification time (and those of
 // its detached label) are what the catalog holds is not read again; files the
 // catalog holds under the paths given that are no longer there are
-// forgotten. A path that does not exist is reported, and what the catalog
-// holds under it is kept (an unmounted volume is not a deleted one).
+// forgotten, and only those: a file is forgotten only when its folder was
+// listed without error and it was not in it. A path that does not exist, a
+// folder that cannot be listed and an empty folder the catalog holds files
+// under are reported, and what the catalog holds under them is kept (an
+// unmounted volume is not a deleted one).
 #pragma once
 
 #include <QByteArray>
@@ -47,12 +50,17 @@ struct IndexSummary {
     int unreadable = 0;  // stored as unreadable, with the reason
     int commits = 0;
     QStringList missingPaths;  // paths given that do not exist
+    // Folders whose files could not be known (unreadable, or empty as an
+    // unmounted volume is) while the catalog holds files under them, each
+    // with why; those files are kept.
+    QStringList unlistedFolders;
     bool interrupted = false;  // cancelled: what was read is stored, the rest left for next time
     QString failure;           // the catalog failed: why; the run stopped there
     double seconds = 0;
     // Whether every file could be read and stored.
     bool complete() const {
-        return failure.isEmpty() && !interrupted && unreadable == 0 && missingPaths.isEmpty();
+        return failure.isEmpty() && !interrupted && unreadable == 0 && missingPaths.isEmpty() &&
+               unlistedFolders.isEmpty();
     }
 };
 

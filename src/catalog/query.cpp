@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 #include "labeltime.h"
 
 namespace catalog {
@@ -79,9 +81,7 @@ bool readKeyword(const QString& written, int column, QString* object, QString* k
 }
 
 bool isNumber(const QString& value) {
-    bool ok = false;
-    QLocale::c().toDouble(value, &ok);
-    return ok;
+    return QueryNumber(value).has_value();
 }
 
 class Tokenizer {
@@ -329,9 +329,16 @@ private:
             }
             if (token_.kind == TokenKind::Open) {
                 const int open = token_.column;
+                // The reader recurses once a group: a bound keeps the stack
+                // (and the SQL made from the query) small.
+                if (depth_ == kMaxGroupDepth) {
+                    return fail(QStringLiteral("groups are nested more than %1 deep here")
+                                    .arg(kMaxGroupDepth));
+                }
                 if (!advance()) {
                     return false;
                 }
+                ++depth_;
                 if (token_.kind == TokenKind::Close) {
                     return fail(QStringLiteral("the parentheses hold no condition"));
                 }
@@ -339,6 +346,7 @@ private:
                 if (!readOr(&all.back())) {
                     return false;
                 }
+                --depth_;
                 if (token_.kind != TokenKind::Close) {
                     error_ = at(open, QStringLiteral("\"(\" is not closed"));
                     return false;
@@ -367,6 +375,7 @@ private:
     Tokenizer tokens_;
     Token token_;
     QString error_;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -382,6 +391,17 @@ FileFact FactNamed(const QString& keyword) {
 
 bool FactIsNumber(FileFact fact) {
     return fact == FileFact::Size || fact == FileFact::Lines || fact == FileFact::LineSamples;
+}
+
+std::optional<double> QueryNumber(const QString& value) {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double n = c.toDouble(value, &ok);
+    if (!ok || !std::isfinite(n)) {
+        return std::nullopt;
+    }
+    return n;
 }
 
 ParsedQuery ParseQuery(const QString& text) {

@@ -75,6 +75,15 @@ struct QueryNode {
     std::vector<QueryNode> children;  // And, Or: two or more
 };
 
+// A query's value read as a number: digits with an optional sign, point and
+// exponent, as labels write them; no group separators ("1,000"), and
+// nothing that is not finite ("nan", "inf"), which no stored value equals.
+std::optional<double> QueryNumber(const QString& value);
+
+// Groups nested deeper than this are refused: each level costs the reader a
+// call and the statement made from it a level of SQLite's parser stack.
+constexpr int kMaxGroupDepth = 16;
+
 struct ParsedQuery {
     std::optional<QueryNode> root;  // empty: every file
     QString error;                  // "column 14: \"<=\" needs a value"; empty when read

@@ -67,8 +67,9 @@ QString QuerySql::factColumn(FileFact fact) {
 // number or time, of the number and time columns beside it.
 void QuerySql::valueTest(const Condition& c, const QString& text, const QString& number,
                          const QString& time, Sql* sql) {
-    bool isNumber = false;
-    const double n = QLocale::c().toDouble(c.value, &isNumber);
+    const std::optional<double> value = QueryNumber(c.value);
+    const bool isNumber = value.has_value();
+    const double n = value.value_or(0);
     TimeSpan span;
     bool isTime = false;
     if (!isNumber) {
@@ -139,8 +140,7 @@ void QuerySql::fileTest(const Condition& c, Sql* sql) {
     }
     const QString column = factColumn(c.fact);
     if (FactIsNumber(c.fact)) {
-        bool ok = false;
-        const double n = QLocale::c().toDouble(c.value, &ok);
+        const double n = QueryNumber(c.value).value_or(0);
         *sql << column
              << (c.comparison == Comparison::Equals    ? " = "
                  : c.comparison == Comparison::AtLeast ? " >= "

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cstring>
 #include <set>
 
 namespace catalog {
@@ -34,6 +35,11 @@ constexpr qint64 kMapBytes = qint64(1) << 34;
 // pages an indexing run would spend much of its time waiting for that.
 constexpr int kCheckpointPages = 16384;
 constexpr int kDefaultServerPort = 5432;
+// How long connecting to a server may take.
+constexpr int kServerConnectSeconds = 10;
+// How long one statement on a server may run (a store of a transaction's
+// files, a page of a search).
+constexpr int kServerStatementMs = 300000;
 
 // Statements of the schema; %ID% and the other marks are replaced per back end.
 const char* const kSchema[] = {
@@ -128,70 +134,213 @@ QString freeName(const QString& path, const QString& suffix) {
     return candidate;
 }
 
+// The first bytes of every SQLite file.
+constexpr char kSqliteMagic[] = "SQLite format 3";  // and its NUL: 16 bytes
+constexpr int kSqliteMagicBytes = 16;
+// Where an SQLite file's header keeps the application id (big-endian).
+constexpr int kApplicationIdOffset = 68;
+
+// What the first bytes of a file say about it.
+enum class Header { Missing, Empty, Sqlite, OursSpoilt, Foreign, Unreadable };
+
+Header readHeader(const QString& path, QString* why) {
+    QFile file(path);
+    if (!file.exists()) {
+        return Header::Missing;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return Header::Unreadable;
+    }
+    const QByteArray head = file.read(kApplicationIdOffset + 4);
+    if (head.isEmpty()) {
+        return file.error() == QFileDevice::NoError ? Header::Empty : Header::Unreadable;
+    }
+    if (head.size() >= kSqliteMagicBytes &&
+        std::memcmp(head.constData(), kSqliteMagic, kSqliteMagicBytes) == 0) {
+        return Header::Sqlite;
+    }
+    // The mark is further in than what overwrites the start of a file.
+    if (head.size() == kApplicationIdOffset + 4) {
+        const auto byte = [&](int i) { return quint32(quint8(head[kApplicationIdOffset + i])); };
+        if ((byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)) == quint32(kApplicationId)) {
+            return Header::OursSpoilt;
+        }
+    }
+    return Header::Foreign;
+}
+
 // Opens a connection's catalog: on SQLite a file, set aside and started
-// afresh when it cannot be used; on a server a schema of its own.
+// afresh only when it is certainly ORN's and unusable; on a server a schema
+// of its own.
 class SchemaSetup {
 public:
-    explicit SchemaSetup(Connection& connection) : m_connection(connection) {}
+    SchemaSetup(Connection& connection, OpenMode mode) : m_connection(connection), m_mode(mode) {}
 
     bool openSqlite(QStringList* notices, Problem& problem);
     bool openServer(QStringList* notices, Problem& problem);
+    bool blank() const { return m_blank; }
 
 private:
-    enum class Verdict { Usable, Empty, Damaged, OtherVersion };
+    enum class Verdict { Usable, Empty, Damaged, NotOurs, OtherVersion, Failed };
 
+    bool connectSqlite(Problem& problem, bool immutable = false);
     Verdict inspectSqlite(QString* why);
-    bool prepareSqlite(bool create, Problem& problem);
-    bool ensureIndexes(Problem& problem);
+    Verdict inspectSqliteNow(QString* why);
+    bool prepareSqlite(bool create, QStringList* notices, Problem& problem);
+    bool ensureIndexes(QStringList* notices, Problem& problem);
     bool createTables(Problem& problem);
     bool prepareServer(QStringList* notices, Problem& problem);
+    bool refuse(Problem& problem, const QString& why);
 
     Connection& m_connection;
+    OpenMode m_mode;
     // The version of the catalog inspectSqlite found, when it was another.
     int m_otherVersion = 0;
+    // SQLite's code for why inspectSqlite could not read the file.
+    int m_lastCode = 0;
+    bool m_blank = false;
 };
 
+bool SchemaSetup::refuse(Problem& problem, const QString& why) {
+    problem.badRequest = false;
+    problem.text = QStringLiteral("catalog %1: %2").arg(m_connection.shown(), why);
+    return false;
+}
+
+bool SchemaSetup::connectSqlite(Problem& problem, bool immutable) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection.name());
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (m_mode == OpenMode::Read) {
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    }
+    if (immutable) {
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+        db.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(m_connection.location()).absoluteFilePath())
+                .toString(QUrl::FullyEncoded) +
+            QStringLiteral("?immutable=1"));
+    } else {
+        db.setDatabaseName(m_connection.location());
+    }
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        return m_connection.fail(problem, QStringLiteral("cannot open"), db.lastError());
+    }
+    return true;
+}
+
 bool SchemaSetup::openSqlite(QStringList* notices, Problem& problem) {
-    const QFileInfo info(m_connection.location());
-    if (!QDir().mkpath(info.absolutePath())) {
-        problem.text = QStringLiteral("catalog %1: cannot create the folder %2")
-                           .arg(m_connection.shown(), info.absolutePath());
-        return false;
+    const QString location = m_connection.location();
+    const QFileInfo info(location);
+    QString why;
+    const Header header = readHeader(location, &why);
+    switch (header) {
+        case Header::Missing:
+            if (m_mode == OpenMode::Read) {
+                return refuse(problem,
+                              QStringLiteral("there is no catalog there (index a volume "
+                                             "first, or name the catalog with --catalog)"));
+            }
+            if (!QDir().mkpath(info.absolutePath())) {
+                return refuse(
+                    problem,
+                    QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
+            }
+            break;
+        case Header::Empty:
+            if (m_mode == OpenMode::Read) {
+                m_blank = true;
+                return true;
+            }
+            break;
+        case Header::Unreadable:
+            return refuse(problem,
+                          QStringLiteral("cannot read it (%1); it is left as it is").arg(why));
+        case Header::Foreign:
+            return refuse(problem,
+                          QStringLiteral("it is not an SQLite file, so not an ORN catalog; "
+                                         "it is left as it is (name another file)"));
+        case Header::OursSpoilt:
+        case Header::Sqlite:
+            break;
+    }
+    if (header == Header::OursSpoilt) {
+        if (m_mode == OpenMode::Read) {
+            return refuse(problem, QStringLiteral("it is damaged or not a database (its header is "
+                                                  "not SQLite's); the next indexing run sets it "
+                                                  "aside and starts afresh"));
+        }
+        QString text;
+        if (!SetAsideDamagedSqlite(m_connection,
+                                   QStringLiteral("it is damaged or not a database (its header "
+                                                  "is not SQLite's)"),
+                                   &text)) {
+            return refuse(problem, text);
+        }
+        notices->push_back(text);
     }
     for (int attempt = 0;; ++attempt) {
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection.name());
-            db.setDatabaseName(m_connection.location());
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-            if (!db.open()) {
-                return m_connection.fail(problem, QStringLiteral("cannot open"), db.lastError());
-            }
+        if (!connectSqlite(problem)) {
+            return false;
         }
-        QString setAside;
-        QString why;
-        const Verdict verdict = inspectSqlite(&why);
-        if (verdict == Verdict::Usable || verdict == Verdict::Empty) {
-            return prepareSqlite(verdict == Verdict::Empty, problem);
+        Verdict verdict = inspectSqlite(&why);
+        // A catalog in a folder the reader cannot write: SQLite cannot share
+        // its log with writers there, so none can be writing; with no log
+        // left beside it, the file alone is the whole catalog.
+        if (verdict == Verdict::Failed && m_mode == OpenMode::Read &&
+            (m_lastCode == kSqliteReadOnly || m_lastCode == kSqliteCannotOpen) &&
+            !QFileInfo::exists(location + QStringLiteral("-wal"))) {
+            m_connection.close();
+            if (!connectSqlite(problem, true)) {
+                return false;
+            }
+            verdict = inspectSqlite(&why);
+        }
+        switch (verdict) {
+            case Verdict::Usable:
+            case Verdict::Empty:
+                if (verdict == Verdict::Empty && m_mode == OpenMode::Read) {
+                    m_blank = true;
+                    return true;
+                }
+                return prepareSqlite(verdict == Verdict::Empty, notices, problem);
+            case Verdict::Failed:
+                return refuse(problem, why);
+            case Verdict::NotOurs:
+                return refuse(
+                    problem,
+                    QStringLiteral("%1; it is left as it is (name another file)").arg(why));
+            case Verdict::Damaged:
+            case Verdict::OtherVersion:
+                break;
+        }
+        if (m_mode == OpenMode::Read) {
+            return refuse(problem,
+                          QStringLiteral("%1; the next indexing run sets it aside and starts "
+                                         "afresh")
+                              .arg(why));
         }
         if (attempt > 0) {
-            problem.text = QStringLiteral("catalog %1: %2").arg(m_connection.shown(), why);
-            return false;
+            return refuse(problem, why);
+        }
+        if (verdict == Verdict::Damaged) {
+            QString text;
+            if (!SetAsideDamagedSqlite(m_connection, why, &text)) {
+                return refuse(problem, text);
+            }
+            notices->push_back(text);
+            continue;
         }
         m_connection.close();
-        const QString suffix =
-            verdict == Verdict::OtherVersion
-                ? QStringLiteral(".version-%1-%2").arg(m_otherVersion).arg(timeSuffix())
-                : QStringLiteral(".damaged-%1").arg(timeSuffix());
-        const QString target = freeName(m_connection.location(), suffix);
-        if (!QFile::rename(m_connection.location(), target)) {
-            problem.text = QStringLiteral("catalog %1: %2, and it cannot be set aside as %3")
-                               .arg(m_connection.shown(), why, target);
-            return false;
+        const QString target = freeName(
+            location, QStringLiteral(".version-%1-%2").arg(m_otherVersion).arg(timeSuffix()));
+        if (!QFile::rename(location, target)) {
+            return refuse(problem,
+                          QStringLiteral("%1, and it cannot be set aside as %2").arg(why, target));
         }
-        // The journal files belong to the file set aside.
         for (const char* journal : {"-wal", "-shm"}) {
-            const QString side = m_connection.location() + QLatin1String(journal);
+            const QString side = location + QLatin1String(journal);
             if (QFileInfo::exists(side)) {
                 QFile::rename(side, target + QLatin1String(journal));
             }
@@ -202,8 +351,41 @@ bool SchemaSetup::openSqlite(QStringList* notices, Problem& problem) {
     }
 }
 
+// What the open file is, read in one transaction: a catalog being created by
+// another process is seen either not yet begun or whole, never half made.
 SchemaSetup::Verdict SchemaSetup::inspectSqlite(QString* why) {
+    QSqlQuery begin(m_connection.db());
+    if (!begin.exec(QStringLiteral("BEGIN"))) {
+        m_lastCode = SqliteCode(begin.lastError());
+        *why = QStringLiteral("cannot read it (%1); it is left as it is")
+                   .arg(begin.lastError().databaseText().trimmed());
+        return Verdict::Failed;
+    }
+    const Verdict verdict = inspectSqliteNow(why);
+    QSqlQuery end(m_connection.db());
+    end.exec(QStringLiteral("COMMIT"));
+    return verdict;
+}
+
+SchemaSetup::Verdict SchemaSetup::inspectSqliteNow(QString* why) {
     QSqlQuery query(m_connection.db());
+    // An error that is not the file's own damage (a lock, a full disk, an
+    // I/O error, no permission) says nothing about the catalog.
+    const auto failed = [&](const QSqlError& error) {
+        const int code = SqliteCode(error);
+        m_lastCode = code;
+        const QString detail = error.databaseText().trimmed();
+        if (code == kSqliteCorrupt || code == kSqliteNotADatabase) {
+            QString finding;
+            m_connection.clearCorrupt();
+            if (ConfirmSqliteDamage(m_connection, &finding)) {
+                *why = QStringLiteral("it is damaged (%1)").arg(finding);
+                return Verdict::Damaged;
+            }
+        }
+        *why = QStringLiteral("cannot read it (%1); it is left as it is").arg(detail);
+        return Verdict::Failed;
+    };
     const auto pragma = [&](const char* name, int* value) {
         if (!query.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name))) || !query.next()) {
             return false;
@@ -215,14 +397,11 @@ SchemaSetup::Verdict SchemaSetup::inspectSqlite(QString* why) {
     int applicationId = 0;
     int userVersion = 0;
     if (!pragma("application_id", &applicationId) || !pragma("user_version", &userVersion)) {
-        *why = QStringLiteral("it is damaged or not a database (%1)")
-                   .arg(query.lastError().databaseText().trimmed());
-        return Verdict::Damaged;
+        return failed(query.lastError());
     }
     std::set<QString> tables;
     if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-        *why = QStringLiteral("it is damaged (%1)").arg(query.lastError().databaseText().trimmed());
-        return Verdict::Damaged;
+        return failed(query.lastError());
     }
     while (query.next()) {
         tables.insert(query.value(0).toString());
@@ -232,8 +411,8 @@ SchemaSetup::Verdict SchemaSetup::inspectSqlite(QString* why) {
         return Verdict::Empty;
     }
     if (applicationId != kApplicationId) {
-        *why = QStringLiteral("it is not an ORN catalog");
-        return Verdict::Damaged;
+        *why = QStringLiteral("it is not an ORN catalog (an SQLite database without ORN's mark)");
+        return Verdict::NotOurs;
     }
     if (userVersion != kSchemaVersion) {
         m_otherVersion = userVersion;
@@ -252,7 +431,41 @@ SchemaSetup::Verdict SchemaSetup::inspectSqlite(QString* why) {
     return Verdict::Usable;
 }
 
-bool SchemaSetup::prepareSqlite(bool create, Problem& problem) {
+bool SchemaSetup::prepareSqlite(bool create, QStringList* notices, Problem& problem) {
+    if (m_mode == OpenMode::Read) {
+        for (const QString& pragma : {QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB),
+                                      QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes)}) {
+            if (!m_connection.exec(pragma, problem, QStringLiteral("cannot set up"))) {
+                return false;
+            }
+        }
+        return ensureIndexes(notices, problem);
+    }
+    if (create) {
+        // Created under the write lock, and looked at again there: another
+        // process may have created it since we looked.
+        if (!m_connection.begin(problem)) {
+            return false;
+        }
+        QString why;
+        const Verdict now = inspectSqliteNow(&why);
+        if (now == Verdict::Empty) {
+            if (!createTables(problem) ||
+                !m_connection.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
+                                   problem, QStringLiteral("cannot mark the catalog")) ||
+                !m_connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
+                                   problem, QStringLiteral("cannot mark the catalog"))) {
+                m_connection.rollback();
+                return false;
+            }
+        } else if (now != Verdict::Usable) {
+            m_connection.rollback();
+            return refuse(problem, why);
+        }
+        if (!m_connection.commit(problem)) {
+            return false;
+        }
+    }
     // WAL: readers never wait for the writer, and a killed writer loses
     // only its open transaction. NORMAL sync is safe with WAL.
     for (const QString& pragma :
@@ -265,34 +478,12 @@ bool SchemaSetup::prepareSqlite(bool create, Problem& problem) {
             return false;
         }
     }
-    if (!create) {
-        return ensureIndexes(problem);
-    }
-    if (!m_connection.begin(problem)) {
-        return false;
-    }
-    // Another process may have created it since we looked.
-    QSqlQuery query(m_connection.db());
-    if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next() &&
-        query.value(0).toInt() == kSchemaVersion) {
-        query.finish();
-        return m_connection.commit(problem);
-    }
-    query.finish();
-    if (!createTables(problem) ||
-        !m_connection.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
-                           problem, QStringLiteral("cannot mark the catalog")) ||
-        !m_connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion), problem,
-                           QStringLiteral("cannot mark the catalog"))) {
-        m_connection.rollback();
-        return false;
-    }
-    return m_connection.commit(problem);
+    return ensureIndexes(notices, problem);
 }
 
 // Adds the indexes that a catalog made by an earlier ORN of the same
-// version lacks.
-bool SchemaSetup::ensureIndexes(Problem& problem) {
+// version lacks; reading, only notes that they are missing.
+bool SchemaSetup::ensureIndexes(QStringList* notices, Problem& problem) {
     QSqlQuery query(m_connection.db());
     if (!query.exec(QStringLiteral(
             "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'files_kind'")) ||
@@ -303,6 +494,12 @@ bool SchemaSetup::ensureIndexes(Problem& problem) {
     const bool present = query.value(0).toInt() > 0;
     query.finish();
     if (present) {
+        return true;
+    }
+    if (m_mode == OpenMode::Read) {
+        notices->push_back(QStringLiteral("catalog %1: it lacks the index of kinds, which the next "
+                                          "indexing run adds (counting kinds is slower until then)")
+                               .arg(m_connection.shown()));
         return true;
     }
     if (!m_connection.begin(problem)) {
@@ -349,14 +546,28 @@ bool SchemaSetup::openServer(QStringList* notices, Problem& problem) {
         db.setUserName(url.userName(QUrl::FullyDecoded));
         db.setPassword(url.password(QUrl::FullyDecoded));
         db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
+        // A server that does not answer is told of, not waited for forever.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kServerConnectSeconds));
         if (!db.open()) {
             return m_connection.fail(problem, QStringLiteral("cannot connect"), db.lastError());
         }
     }
-    // Quiet the server's notices ("relation exists") on standard error.
-    if (!m_connection.exec(QStringLiteral("SET client_min_messages TO WARNING"), problem,
-                           QStringLiteral("cannot set up")) ||
-        !m_connection.begin(problem)) {
+    // Quiet the server's notices ("relation exists") on standard error. The
+    // server's JIT compiler spends far longer compiling a search of many
+    // words than running it; a statement that still runs away is stopped.
+    for (const QString& setting :
+         {QStringLiteral("SET client_min_messages TO WARNING"), QStringLiteral("SET jit = off"),
+          QStringLiteral("SET statement_timeout = %1").arg(kServerStatementMs)}) {
+        if (!m_connection.exec(setting, problem, QStringLiteral("cannot set up"))) {
+            return false;
+        }
+    }
+    // Reading takes no turn among the writers.
+    const bool begun = m_mode == OpenMode::Read
+                           ? m_connection.exec(QStringLiteral("BEGIN"), problem,
+                                               QStringLiteral("cannot start a transaction"))
+                           : m_connection.begin(problem);
+    if (!begun) {
         return false;
     }
     const bool ok = prepareServer(notices, problem);
@@ -387,6 +598,9 @@ bool SchemaSetup::prepareServer(QStringList* notices, Problem& problem) {
     }
     const bool schemaExists = query.value(0).toLongLong() > 0;
     query.finish();
+    if (!schemaExists && m_mode == OpenMode::Read) {
+        return refuse(problem, QStringLiteral("there is no catalog there (index a volume first)"));
+    }
     if (schemaExists) {
         int version = 0;
         Sql versionTable;
@@ -399,20 +613,31 @@ bool SchemaSetup::prepareServer(QStringList* notices, Problem& problem) {
         }
         const bool hasVersion = query.value(0).toBool();
         query.finish();
-        if (hasVersion) {
-            if (!query.exec(QStringLiteral("SELECT max(version) FROM %1.catalog_version")
-                                .arg(kServerSchema)) ||
-                !query.next()) {
-                return m_connection.fail(problem, QStringLiteral("cannot read the catalog"),
-                                         query.lastError());
-            }
-            version = query.value(0).toInt();
-            query.finish();
+        // ORN's schema holds its version table from the first transaction.
+        if (!hasVersion) {
+            return refuse(problem, QStringLiteral("the schema %1 there is not ORN's (it has no "
+                                                  "catalog_version table); it is left as it is")
+                                       .arg(kServerSchema));
         }
+        if (!query.exec(
+                QStringLiteral("SELECT max(version) FROM %1.catalog_version").arg(kServerSchema)) ||
+            !query.next()) {
+            return m_connection.fail(problem, QStringLiteral("cannot read the catalog"),
+                                     query.lastError());
+        }
+        version = query.value(0).toInt();
+        query.finish();
         if (version == kSchemaVersion) {
             return m_connection.exec(
                 QStringLiteral("SET LOCAL search_path TO %1").arg(kServerSchema), problem,
                 QStringLiteral("cannot set up"));
+        }
+        if (m_mode == OpenMode::Read) {
+            return refuse(problem, QStringLiteral("it holds a catalog of version %1, and this ORN "
+                                                  "keeps version %2; the next indexing run sets "
+                                                  "it aside and starts afresh")
+                                       .arg(version)
+                                       .arg(kSchemaVersion));
         }
         // The name is ours: a version number and a time, nothing from outside.
         const QString setAside = QStringLiteral("%1_version_%2_%3")
@@ -442,12 +667,53 @@ bool SchemaSetup::prepareServer(QStringList* notices, Problem& problem) {
 
 }  // namespace
 
-bool OpenSqliteCatalog(Connection& connection, QStringList* notices, Problem& problem) {
-    return SchemaSetup(connection).openSqlite(notices, problem);
+bool OpenSqliteCatalog(Connection& connection, OpenMode mode, QStringList* notices,
+                       Problem& problem, bool* blank) {
+    SchemaSetup setup(connection, mode);
+    const bool ok = setup.openSqlite(notices, problem);
+    *blank = setup.blank();
+    return ok;
 }
 
-bool OpenServerCatalog(Connection& connection, QStringList* notices, Problem& problem) {
-    return SchemaSetup(connection).openServer(notices, problem);
+bool OpenServerCatalog(Connection& connection, OpenMode mode, QStringList* notices,
+                       Problem& problem) {
+    return SchemaSetup(connection, mode).openServer(notices, problem);
+}
+
+bool ConfirmSqliteDamage(Connection& connection, QString* finding) {
+    QSqlQuery query(connection.db());
+    // One finding is enough to know; the check still reads the whole file.
+    if (!query.exec(QStringLiteral("PRAGMA integrity_check(1)"))) {
+        const int code = SqliteCode(query.lastError());
+        *finding = query.lastError().databaseText().trimmed();
+        return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+    }
+    if (!query.next()) {
+        return false;
+    }
+    *finding = query.value(0).toString();
+    query.finish();
+    return *finding != QLatin1String("ok");
+}
+
+bool SetAsideDamagedSqlite(Connection& connection, const QString& why, QString* text) {
+    const QString location = connection.location();
+    connection.close();
+    const QString target = freeName(location, QStringLiteral(".damaged-%1").arg(timeSuffix()));
+    if (!QFile::rename(location, target)) {
+        *text = QStringLiteral("%1, and it cannot be set aside as %2").arg(why, target);
+        return false;
+    }
+    // The journal files belong to the file set aside.
+    for (const char* journal : {"-wal", "-shm"}) {
+        const QString side = location + QLatin1String(journal);
+        if (QFileInfo::exists(side)) {
+            QFile::rename(side, target + QLatin1String(journal));
+        }
+    }
+    *text = QStringLiteral("catalog %1: %2; it was set aside as %3 and a new catalog started")
+                .arg(connection.shown(), why, target);
+    return true;
 }
 
 }  // namespace catalog

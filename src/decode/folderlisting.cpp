@@ -97,8 +97,8 @@ std::vector<std::string> splitVolumePath(const std::string& name) {
 FolderListing listFolder(const fs::path& folder) {
     FolderListing listing;
     fs::directory_iterator it(folder, listing.error);
-    for (std::error_code ec; !listing.error && !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
+    // An entry that cannot be read ends the listing as an error, never as its end.
+    for (; !listing.error && it != fs::directory_iterator(); it.increment(listing.error)) {
         std::error_code typeError;
         // Most file systems tell the kind in the entry itself: only links and
         // entries of unknown kind cost a look at the file.

@@ -200,6 +200,9 @@ int runIndex(Catalog& catalog, const IndexOptions& options, Console& console) {
                                      "is kept)")
                           .arg(path));
     }
+    for (const QString& folder : summary.unlistedFolders) {
+        console.error(folder);
+    }
     if (!summary.failure.isEmpty()) {
         console.error(summary.failure);
     }
@@ -332,12 +335,24 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (query) {
+        SearchRequest request;
+        request.query = parser.value(queryOption);
+        request.sort = parser.value(sortOption);
+        const QString wrong = CheckRequest(request);
+        if (!wrong.isEmpty()) {
+            return usageError(wrong);
+        }
+    }
+
     Console console(kProgram, stdout, stderr, parser.isSet(quietOption), !query && !stats);
     const QString location =
         parser.isSet(catalogOption) ? parser.value(catalogOption) : DefaultCatalogLocation();
     QStringList notices;
     Problem problem;
-    const std::unique_ptr<Catalog> catalog = Catalog::Open(location, &notices, &problem);
+    // Searching and counting never create, rename or write anything.
+    const std::unique_ptr<Catalog> catalog = Catalog::Open(
+        location, &notices, &problem, query || stats ? OpenMode::Read : OpenMode::Write);
     for (const QString& notice : notices) {
         console.warning(notice);
     }

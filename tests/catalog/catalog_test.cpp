@@ -1208,42 +1208,22 @@ TEST_P(DamagedFile, IsSetAsideNeverOverwritten) {
     EXPECT_EQ(catalog::RunIndex(*catalog, options, {}).indexed, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spoilt, DamagedFile,
-    ::testing::Values(DamagedCase{"Text",
-                                  [](const fs::path& p) {
-                                      std::ofstream(p)
-                                          << "not a database at all, but long enough to have a "
-                                             "header where a database would have one............"
-                                             "...............................................";
-                                  },
-                                  "damaged or not a database"},
-                      DamagedCase{"HeaderOverwritten",
-                                  [](const fs::path& p) {
-                                      {
-                                          Problem problem;
-                                          auto c = Catalog::Open(qs(p), nullptr, &problem);
-                                      }
-                                      std::fstream f(
-                                          p, std::ios::in | std::ios::out | std::ios::binary);
-                                      f.seekp(0);
-                                      f << "GARBAGE GARBAGE GARBAGE!";
-                                  },
-                                  "damaged or not a database"},
-                      DamagedCase{"AnotherProgramsDatabase",
-                                  [](const fs::path& p) {
-                                      {
-                                          QSqlDatabase db = QSqlDatabase::addDatabase(
-                                              QStringLiteral("QSQLITE"), "other");
-                                          db.setDatabaseName(qs(p));
-                                          ASSERT_TRUE(db.open());
-                                          QSqlQuery(db).exec(
-                                              QStringLiteral("CREATE TABLE accounts (x)"));
-                                      }
-                                      QSqlDatabase::removeDatabase("other");
-                                  },
-                                  "not an ORN catalog"}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Spoilt, DamagedFile,
+                         ::testing::Values(DamagedCase{
+                             "HeaderOverwritten",
+                             [](const fs::path& p) {
+                                 {
+                                     Problem problem;
+                                     auto c = Catalog::Open(qs(p), nullptr, &problem);
+                                 }
+                                 std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+                                 f.seekp(0);
+                                 f << "GARBAGE GARBAGE GARBAGE!";
+                             },
+                             "damaged or not a database"}),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(DefaultLocation, IsNamedByTheEnvironmentOrLivesInOrnsDataFolder) {
     testutils::TempDir dir;

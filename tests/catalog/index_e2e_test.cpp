@@ -218,6 +218,9 @@ TEST_P(IndexProgramTest, CtrlCStoresWhatWasReadAndSaysSo) {
 
 TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
     FixtureVolume second(dir_.path() / "SECOND", kVolumeFiles / 2);
+    // The catalog exists (queries never create one): an empty folder indexed.
+    fs::create_directories(dir_.path() / "EMPTY");
+    ASSERT_EQ(RunIndexProgram(args({qs(dir_.path() / "EMPTY")})).exitCode, kExitOk);
     // Two processes index the same volume and a third the second volume, all
     // at once, while queries run.
     QProcess a, b, c;
@@ -315,9 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     testutils::TempDir dir;
     const fs::path catalogFile = dir.path() / "catalog.sqlite";
-    std::ofstream(catalogFile) << std::string(4096, 'x');
-    const RunResult r =
-        RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile), QStringLiteral("--stats")});
+    // ORN's mark where SQLite keeps it, the rest noise: a catalog of ORN's
+    // whose header was overwritten.
+    std::string spoilt(4096, 'x');
+    spoilt.replace(68, 4, "ORNC");
+    std::ofstream(catalogFile) << spoilt;
+    FixtureVolume volume(dir.path() / "V", 4);
+    const RunResult r = RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile),
+                                         QStringLiteral("--no-thumbnails"), qs(volume.root())});
     EXPECT_EQ(r.exitCode, kExitOk) << r.err.toStdString();
     const QString err = QString::fromLocal8Bit(r.err);
     const QRegularExpression said(
@@ -326,8 +334,69 @@ TEST(IndexProgram, ADamagedCatalogIsSetAsideWithAMessageSayingWhere) {
     const QRegularExpressionMatch m = said.match(err);
     ASSERT_TRUE(m.hasMatch()) << err.toStdString();
     EXPECT_EQ(testutils::readFile(m.captured(1).toStdString()),
-              std::vector<std::uint8_t>(4096, 'x'));
-    EXPECT_TRUE(Lines(r.out).contains(QStringLiteral("files: 0")));
+              std::vector<std::uint8_t>(spoilt.begin(), spoilt.end()));
+    const RunResult stats =
+        RunIndexProgram({QStringLiteral("--catalog"), qs(catalogFile), QStringLiteral("--stats")});
+    EXPECT_NE(stats.out.indexOf("files: 4 "), -1) << stats.out.toStdString();
+}
+
+// Queries beyond what a statement can hold are refused as requests (exit 2)
+// in words, never answered with a database's error and exit 1.
+TEST(IndexProgram, QueriesTooLargeForTheDatabaseAreRefusedInWords) {
+    testutils::TempDir dir;
+    FixtureVolume volume(dir.path() / "V", 4);
+    const QString catalogFile = qs(dir.path() / "c.sqlite");
+    ASSERT_EQ(RunIndexProgram({QStringLiteral("--catalog"), catalogFile,
+                               QStringLiteral("--no-thumbnails"), qs(volume.root())})
+                  .exitCode,
+              kExitOk);
+    const auto repeated = [](const QString& term, int count, const QString& joint) {
+        QStringList terms;
+        for (int i = 0; i < count; ++i) {
+            terms.push_back(term.arg(i));
+        }
+        return terms.join(joint);
+    };
+    const struct {
+        const char* name;
+        QString query;
+        const char* said;
+    } cases[] = {
+        {"ManyAlternatives",
+         repeated(QStringLiteral("TARGET_NAME=T%1"), 600, QStringLiteral(" OR ")),
+         "the query is too large"},
+        {"ManyFreeWords", repeated(QStringLiteral("w%1"), 1200, QStringLiteral(" ")),
+         "the query is too large"},
+        {"ManyFileFacts", repeated(QStringLiteral("SIZE>=%1"), 1200, QStringLiteral(" ")),
+         "the query is too large"},
+        {"DeepGroups",
+         QString(13382, QLatin1Char('(')) + QStringLiteral("A=1") +
+             QString(13382, QLatin1Char(')')),
+         "groups are nested more than"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunIndexProgram(
+            {QStringLiteral("--catalog"), catalogFile, QStringLiteral("--query"), c.query});
+        EXPECT_EQ(r.exitCode, kExitUsage) << c.name << ": " << r.err.left(300).toStdString();
+        EXPECT_NE(r.err.indexOf(c.said), -1) << c.name << ": " << r.err.left(300).toStdString();
+    }
+}
+
+TEST(IndexProgram, AFileThatIsNotACatalogIsRefusedAndLeftAsItIs) {
+    testutils::TempDir dir;
+    const fs::path notes = dir.path() / "notes.txt";
+    std::ofstream(notes) << std::string(4096, 'x');
+    for (const QStringList& command :
+         {QStringList{QStringLiteral("--stats")},
+          QStringList{QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")},
+          QStringList{qs(dir.path())}}) {
+        const RunResult r =
+            RunIndexProgram(QStringList{QStringLiteral("--catalog"), qs(notes)} + command);
+        EXPECT_EQ(r.exitCode, kExitFailed) << r.err.toStdString();
+        EXPECT_NE(r.err.indexOf("not an SQLite file"), -1) << r.err.toStdString();
+        EXPECT_EQ(testutils::readFile(notes.string()), std::vector<std::uint8_t>(4096, 'x'));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(IndexProgram, ACatalogThatCannotBeOpenedExitsWithOne) {

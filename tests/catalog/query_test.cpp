@@ -134,8 +134,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"x' OR '1'='1", "column 7: \"'1'\" is not a keyword: \"'\" cannot stand in one"},
         BadCase{"LINES=many", "column 1: LINES is a number, and \"many\" is not"},
         BadCase{"SIZE~12", "column 5: SIZE is a number: use =, >= or <= with it"},
-        BadCase{"KIND>=3", "column 5: KIND is text: use = or ~ with it"}),
+        BadCase{"KIND>=3", "column 5: KIND is text: use = or ~ with it"},
+        BadCase{"SIZE=nan", "column 1: SIZE is a number, and \"nan\" is not"},
+        BadCase{"SIZE=inf", "column 1: SIZE is a number, and \"inf\" is not"},
+        BadCase{"SIZE=1,000", "column 1: SIZE is a number, and \"1,000\" is not"},
+        BadCase{"EXPOSURE_DURATION>=nan",
+                "column 18: \">=\" compares numbers and times, and \"nan\" is neither"},
+        BadCase{"LINES<=-Infinity",
+                "column 6: \"<=\" compares numbers and times, and \"-Infinity\" is neither"},
+        BadCase{"((((((((((((((((A=1))))))))))))))))) B=2",
+                "column 36: \")\" has no \"(\" before it"}),
     catalogtest::RowName());
+
+// Groups nested up to the bound are read; one more is refused where it opens,
+// however deep the text goes (the reader never recurses past the bound).
+TEST(Queries, NestedGroupsAreBounded) {
+    const auto nested = [](int depth) {
+        return QString(depth, QLatin1Char('(')) + QStringLiteral("A=1") +
+               QString(depth, QLatin1Char(')'));
+    };
+    for (const int depth : {1, catalog::kMaxGroupDepth}) {
+        const ParsedQuery parsed = ParseQuery(nested(depth));
+        EXPECT_TRUE(parsed.ok()) << depth << ": " << parsed.error.toStdString();
+    }
+    const QString refused = QStringLiteral("column %1: groups are nested more than %2 deep here")
+                                .arg(catalog::kMaxGroupDepth + 1)
+                                .arg(catalog::kMaxGroupDepth);
+    for (const int depth : {catalog::kMaxGroupDepth + 1, 13382, 40000}) {
+        const ParsedQuery parsed = ParseQuery(nested(depth));
+        EXPECT_EQ(parsed.error, refused) << depth;
+    }
+}
 
 struct SortCase {
     const char* text;
