@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,7 +88,10 @@ ConvertDialog::ConvertDialog(QWidget* owner, const QStringList& selected, int ma
     browseButton = new QPushButton(tr("&Browse..."), this);
     folderRow->addWidget(folderEdit, 1);
     folderRow->addWidget(browseButton);
-    form->addRow(tr("&Output folder:"), folderRow);
+    // A row of several controls takes the edit as the buddy of its mnemonic.
+    auto* folderLabel = new QLabel(tr("&Output folder:"), this);
+    folderLabel->setBuddy(folderEdit);
+    form->addRow(folderLabel, folderRow);
 
     keepLayoutBox = new QCheckBox(tr("&Keep the folder layout"), this);
     labelsBox = new QCheckBox(tr("Write each &label beside its image (NAME.txt)"), this);

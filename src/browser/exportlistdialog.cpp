@@ -50,7 +50,9 @@ ExportListDialog::ExportListDialog(QWidget* owner, catalog::Catalog& catalog, co
     browseButton = new QPushButton(tr("&Browse..."), this);
     fileRow->addWidget(fileEdit, 1);
     fileRow->addWidget(browseButton);
-    form->addRow(tr("&File:"), fileRow);
+    auto* fileLabel = new QLabel(tr("&File:"), this);
+    fileLabel->setBuddy(fileEdit);
+    form->addRow(fileLabel, fileRow);
     message = new QLabel(this);
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);

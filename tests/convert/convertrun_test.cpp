@@ -44,11 +44,11 @@ TEST(PlanFileJobs, PutsEachOutputFlatOrInItsPlaceBelowTheRoot) {
         std::vector<QString> outputs;
         std::vector<QString> labelOutputs;
     } cases[] = {
-        {"flat", "", false, {"/out/x.tiff", "/out/y.tiff", "/out/z.tiff"}, {"", "", ""}},
+        {"flat", "", false, {"/out/x.tif", "/out/y.tif", "/out/z.tif"}, {"", "", ""}},
         {"layout",
          "/v",
          true,
-         {"/out/a/x.tiff", "/out/b/c/y.tiff", "/out/z.tiff"},
+         {"/out/a/x.tif", "/out/b/c/y.tif", "/out/z.tif"},
          {"/out/a/x.txt", "/out/b/c/y.txt", "/out/z.txt"}},
     };
     for (const auto& c : cases) {
@@ -57,7 +57,9 @@ TEST(PlanFileJobs, PutsEachOutputFlatOrInItsPlaceBelowTheRoot) {
         ASSERT_EQ(jobs.size(), c.outputs.size()) << c.what;
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             EXPECT_EQ(jobs[i].input, files[qsizetype(i)]) << c.what;
-            EXPECT_EQ(QDir::cleanPath(jobs[i].output), QDir::cleanPath(c.outputs[i])) << c.what;
+            EXPECT_EQ(QDir::cleanPath(jobs[i].output).toStdString(),
+                      QDir::cleanPath(c.outputs[i]).toStdString())
+                << c.what;
             EXPECT_EQ(
                 jobs[i].labelOutput.isEmpty() ? QString() : QDir::cleanPath(jobs[i].labelOutput),
                 c.labelOutputs[i].isEmpty() ? QString() : QDir::cleanPath(c.labelOutputs[i]))
