@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,15 +59,15 @@ std::map<QString, QByteArray> filesBelow(const QString& dir) {
     return files;
 }
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     QByteArray out;
 };
 
-Run runProgram(const QString& program, const QStringList& args) {
+ProgramRun runProgram(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(QString::fromStdString(testutils::binDir()) + u'/' + program, args);
-    Run run;
+    ProgramRun run;
     if (process.waitForFinished(kWaitMs) && process.exitStatus() == QProcess::NormalExit) {
         run.exitCode = process.exitCode();
     }
@@ -312,7 +313,7 @@ TEST_P(ExportListTest, WritesWhatTheIndexerPrints) {
     if (*c.cliColumns != '\0') {
         args << "--columns" << c.cliColumns;
     }
-    const Run cli = runProgram("orn-index", args);
+    const ProgramRun cli = runProgram("orn-index", args);
     ASSERT_EQ(cli.exitCode, 0);
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
