@@ -107,6 +107,7 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running) {
 TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& startPath) : QMainWindow(owner) {
     buildBrowserLayout(this, &m_ui);
     connectControls();
+    createBatchActions();
     AppDir = IncludeTrailingSeparator(QCoreApplication::applicationDirPath());
     OpenSettings(QLatin1String(kSettingsKey));
     FThumbWidth = kThumbSide;
@@ -225,9 +226,12 @@ bool TOrvanelPreview::eventFilter(QObject* watched, QEvent* event) {
 
 // The grid's own keys; the others (Tab, shortcuts, keys with modifiers) go on.
 bool TOrvanelPreview::gridKeyPress(const QKeyEvent* event) {
-    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    // Shift with a moving key extends the selection from its anchor.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) {
         return false;
     }
+    const Pick how = modifiers == Qt::ShiftModifier ? Pick::Range : Pick::Only;
     GridStep step = GridStep::First;
     switch (event->key()) {
         case Qt::Key_Return:
@@ -272,8 +276,8 @@ bool TOrvanelPreview::gridKeyPress(const QKeyEvent* event) {
     if (next < 0) {
         return true;
     }
-    if (next != current) {
-        selectEntry(next);
+    if (next != current || how == Pick::Range) {
+        selectIndex(next, true, how);
     } else if (revealEntry(next)) {
         // Going nowhere from a selection scrolled out of sight brings it back.
         DrawThumbs();
@@ -435,6 +439,7 @@ void TOrvanelPreview::DrawThumbs() {
     FColumns = m_ui.ThumbScroll->x() / pitchX;
     m_ui.ThumbHighlight->resize(pitchX, pitchY);
     m_ui.ThumbHighlight->hide();
+    hideSelectionMarks();
     int rowTop = 0;
     const WaitCursor wait;
     const int count = m_list.count();
@@ -464,9 +469,11 @@ void TOrvanelPreview::DrawThumbs() {
                 makeThumb(index, DecodeOnBlack(entry->File, &FDecodeBitmap).state);
             }
             if (TThumbImage* thumb = entry->Thumb) {
-                if (entry->File == m_list.selectedFile()) {
+                if (entry->File == m_list.selectedFile() && m_list.isSelected(index)) {
                     m_ui.ThumbHighlight->move(column * pitchX, rowTop);
                     m_ui.ThumbHighlight->show();
+                } else if (m_list.isSelected(index)) {
+                    showSelectionMark(column * pitchX, rowTop, pitchX, pitchY);
                 }
                 thumb->move(column * pitchX + kThumbGap / 2, rowTop + kThumbGap / 2);
                 thumb->show();
@@ -579,8 +586,13 @@ bool TOrvanelPreview::selectThumb(QObject* sender) {
     if (thumb == nullptr || thumb->Tag() < 0) {
         return false;
     }
-    // A clicked cell is in sight: the page stays.
-    return selectIndex(thumb->Tag(), false);
+    // A clicked cell is in sight: the page stays. Ctrl adds or takes out,
+    // Shift extends from the anchor.
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    const Pick how = modifiers & Qt::ControlModifier ? Pick::Toggle
+                     : modifiers & Qt::ShiftModifier ? Pick::Range
+                                                     : Pick::Only;
+    return selectIndex(thumb->Tag(), false, how);
 }
 
 bool TOrvanelPreview::selectEntry(int index) {
@@ -589,10 +601,10 @@ bool TOrvanelPreview::selectEntry(int index) {
 
 // Selects the entry at index, decodes it for its label and redraws the grid;
 // with reveal, the page first moves so that the entry's cell shows whole.
-bool TOrvanelPreview::selectIndex(int index, bool reveal) {
+bool TOrvanelPreview::selectIndex(int index, bool reveal, Pick how) {
     const ThumbEntry* entry = m_list.at(index);
     // Selected whether or not it decodes.
-    m_list.select(index);
+    m_list.pick(index, how);
     if (reveal) {
         revealEntry(index);
     }

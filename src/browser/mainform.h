@@ -27,13 +27,17 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QAction;
 class QKeyEvent;
+class QMenu;
 class TRegIniFile;
 
 // The directory of the program file, ending in a separator. Set while the
@@ -42,7 +46,7 @@ extern QString AppDir;
 
 // Every size in the grid follows from these and the thumbnail side
 // (kThumbSide, FThumbWidth and FThumbHeight).
-constexpr int kThumbGap = 16;    // between cells; half of it around each thumbnail
+constexpr int kThumbGap = 16;  // between cells; half of it around each thumbnail
 
 namespace catalog {
 class Catalog;
@@ -109,6 +113,11 @@ public slots:
     // Catalog > Index... and Search.
     void indexFolders();
     void findInCatalog();
+    // Batch > Select All, Convert... and Export List...; the grid's menu.
+    void selectAllFiles();
+    void convertFiles();
+    void exportList();
+    void showGridMenu(const QPoint& position);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -125,7 +134,13 @@ private:
     void updateActions();
     void makeThumb(int index, const FileState& state);
     bool selectThumb(QObject* sender);
-    bool selectIndex(int index, bool reveal);
+    bool selectIndex(int index, bool reveal, Pick how = Pick::Only);
+    // The Batch menu and the grid's menu (gridselection.cpp).
+    void createBatchActions();
+    // Hides the marks of the selected cells, then shows one at a cell's place.
+    void hideSelectionMarks();
+    void showSelectionMark(int x, int y, int width, int height);
+    QStringList selectedPaths();
     bool gridKeyPress(const QKeyEvent* event);
     void resetSelection();
     void showSearchMessage(const QString& text);
@@ -156,4 +171,12 @@ private:
     bool m_viewable = false;
     bool m_labelShown = false;
     std::unique_ptr<catalog::Catalog> m_catalog;  // opened at the first search
+    // The marks behind the selected cells other than the current one's
+    // (which is ThumbHighlight); made as needed, hidden when not used.
+    std::vector<QWidget*> m_selectionMarks;
+    int m_selectionMarksShown = 0;
+    QMenu* m_batchMenu = nullptr;
+    QAction* m_selectAllAction = nullptr;
+    QAction* m_convertAction = nullptr;
+    QAction* m_exportListAction = nullptr;
 };

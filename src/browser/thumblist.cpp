@@ -175,11 +175,62 @@ int ThumbList::selectedIndex() const {
 void ThumbList::select(int index) {
     m_selectedFile = at(index)->File;
     m_selectedIndex = index;
+    m_selected = {index};
+    m_anchor = index;
+}
+
+void ThumbList::toggle(int index) {
+    m_selectedFile = at(index)->File;
+    m_selectedIndex = index;
+    if (m_selected.erase(index) == 0) {
+        m_selected.insert(index);
+    }
+    m_anchor = index;
+}
+
+void ThumbList::extendTo(int index) {
+    if (m_anchor < 0 || m_anchor >= count()) {
+        select(index);
+        return;
+    }
+    m_selectedFile = at(index)->File;
+    m_selectedIndex = index;
+    m_selected.clear();
+    for (int i = std::min(m_anchor, index); i <= std::max(m_anchor, index); ++i) {
+        m_selected.insert(i);
+    }
+}
+
+void ThumbList::selectAll() {
+    m_selected.clear();
+    for (int i = 0; i < count(); ++i) {
+        m_selected.insert(m_selected.end(), i);
+    }
+}
+
+void ThumbList::pick(int index, Pick how) {
+    switch (how) {
+        case Pick::Only:
+            select(index);
+            break;
+        case Pick::Toggle:
+            toggle(index);
+            break;
+        case Pick::Range:
+            extendTo(index);
+            break;
+    }
+}
+
+std::vector<int> ThumbList::selectedIndices() const {
+    return {m_selected.begin(), m_selected.end()};
 }
 
 void ThumbList::clearSelection() {
     m_selectedFile = ImagePath();
     m_selectedIndex = -1;
+    m_selected.clear();
+    m_anchor = -1;
 }
 
 void ThumbList::countState(const FileState& state, int sign) {

@@ -11,9 +11,14 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class TThumbImage;
+
+// How a click or a key picks a file: alone, added or taken out (Ctrl), or
+// as the end of a range from the anchor (Shift).
+enum class Pick { Only, Toggle, Range };
 
 namespace catalog {
 class Catalog;
@@ -90,12 +95,30 @@ public:
     int firstShown() const { return m_firstShown; }
     void setFirstShown(int first) { m_firstShown = first; }
 
-    // The selected file (empty: none) and where it is in the list (-1: not
-    // listed, or nothing selected).
+    // The current file (empty: none) and where it is in the list (-1: not
+    // listed, or nothing current): the one whose label shows and that View
+    // opens. It is the selection's last click or key.
     const ImagePath& selectedFile() const { return m_selectedFile; }
     int selectedIndex() const;
+    // Makes index current and the only file selected; the anchor of a range.
     void select(int index);
+    // Makes index current and adds it to the selection, or takes it out if
+    // it was in; the anchor moves to it.
+    void toggle(int index);
+    // Makes index current and selects the range from the anchor to it (the
+    // files selected before are dropped); with no anchor, index alone.
+    void extendTo(int index);
+    // Selects every entry; the current file and the anchor stay.
+    void selectAll();
+    // select, toggle or extendTo, as how says.
+    void pick(int index, Pick how);
     void clearSelection();
+    // Whether the entry at index is selected; the selected entries in list
+    // order, and how many there are.
+    bool isSelected(int index) const { return m_selected.count(index) > 0; }
+    std::vector<int> selectedIndices() const;
+    int selectedCount() const { return static_cast<int>(m_selected.size()); }
+    int anchor() const { return m_anchor; }
 
     // Cells made so far, and of them the damaged, the unreadable and the
     // gone ones (matches moved or deleted since indexed).
@@ -119,6 +142,10 @@ private:
     int m_firstShown = 0;
     ImagePath m_selectedFile;
     int m_selectedIndex = -1;  // where m_selectedFile was last found in the list
+    // Entries are not reordered while listed (a new list clears these), so
+    // the selection is held by index.
+    std::set<int> m_selected;
+    int m_anchor = -1;  // where a Shift range starts; -1: none
     int m_drawnCount = 0;
     int m_damagedCount = 0;
     int m_unreadableCount = 0;

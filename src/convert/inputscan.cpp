@@ -49,6 +49,25 @@ public:
         return std::move(jobs_);
     }
 
+    // Adds one file, its outputs going to outDir.
+    void addFile(const QString& input, const QString& outDir) {
+        if (seenInputs_.contains(pathKey(input))) {
+            return;
+        }
+        seenInputs_.insert(pathKey(input));
+        ConvertJob job;
+        job.input = input;
+        if (options_.writesFiles()) {
+            const QString name = QFileInfo(input).fileName();
+            const QDir out(outDir);
+            job.output = out.filePath(ReplaceExtension(name, FormatExtension(options_.format)));
+            if (options_.writeLabel) {
+                job.labelOutput = out.filePath(ReplaceExtension(name, kLabelExtension));
+            }
+        }
+        jobs_.push_back(job);
+    }
+
 private:
     // Adds the image files of `dir`, and with recursion those below it, their
     // outputs going to `outDir` and the matching sub-directories of it.
@@ -83,24 +102,6 @@ private:
         for (const QString& name : subdirs) {
             scanDirectory(QDir::cleanPath(in.filePath(name)), out.filePath(name));
         }
-    }
-
-    void addFile(const QString& input, const QString& outDir) {
-        if (seenInputs_.contains(pathKey(input))) {
-            return;
-        }
-        seenInputs_.insert(pathKey(input));
-        ConvertJob job;
-        job.input = input;
-        if (options_.writesFiles()) {
-            const QString name = QFileInfo(input).fileName();
-            const QDir out(outDir);
-            job.output = out.filePath(ReplaceExtension(name, FormatExtension(options_.format)));
-            if (options_.writeLabel) {
-                job.labelOutput = out.filePath(ReplaceExtension(name, kLabelExtension));
-            }
-        }
-        jobs_.push_back(job);
     }
 
     // Two jobs writing one file would leave whichever finished last, and a job
@@ -153,6 +154,15 @@ std::vector<ConvertJob> PlanJobs(const QStringList& paths, const ConvertOptions&
     Planner planner(options);
     for (const QString& path : paths) {
         planner.addPath(path);
+    }
+    return planner.finish();
+}
+
+std::vector<ConvertJob> PlanJobsInto(const QStringList& files, const std::vector<QString>& outDirs,
+                                     const ConvertOptions& options) {
+    Planner planner(options);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        planner.addFile(files[i], outDirs[static_cast<std::size_t>(i)]);
     }
     return planner.finish();
 }

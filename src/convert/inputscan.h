@@ -30,3 +30,8 @@ QString ReplaceExtension(const QString& name, const QString& extension);
 // output would replace an input, or the output of an earlier job, gets a
 // problem instead.
 std::vector<ConvertJob> PlanJobs(const QStringList& paths, const ConvertOptions& options);
+
+// The jobs for files (each taken as a file), the outputs of files[i] going
+// into outDirs[i]; checked as PlanJobs checks its jobs.
+std::vector<ConvertJob> PlanJobsInto(const QStringList& files, const std::vector<QString>& outDirs,
+                                     const ConvertOptions& options);

@@ -11,6 +11,7 @@
 #include "batch.h"
 #include "console.h"
 #include "convertoptions.h"
+#include "convertrun.h"
 #include "inputscan.h"
 #include "pdsimage.h"
 
@@ -121,11 +122,8 @@ int main(int argc, char** argv) {
                               .arg(parser.value(decoderOption)));
     }
     options.treeDecoder = decoder == QLatin1String("tree");
-    options.software = QStringLiteral("ORN %1").arg(QStringLiteral(ORN_VERSION));
-    // SOURCE_DATE_EPOCH, where set, makes the outputs of two runs identical.
-    bool epochOk = false;
-    const qlonglong epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&epochOk);
-    options.written = epochOk ? static_cast<std::time_t>(epoch) : std::time(nullptr);
+    options.software = ConverterSoftware();
+    options.written = ConverterTimestamp();
     options.keepExisting = parser.isSet(keepOption);
     options.strict = parser.isSet(strictOption);
     options.quiet = parser.isSet(quietOption);

@@ -12,13 +12,12 @@
 #include "catalog.h"
 #include "console.h"
 #include "indexer.h"
+#include "matchlist.h"
 
 namespace {
 
 using namespace catalog;
 
-// Matches fetched from the catalog at a time while printing.
-constexpr int kPrintPage = 1000;
 constexpr double kBytesPerMiB = 1024.0 * 1024.0;
 
 const char kUsage[] =
@@ -45,80 +44,25 @@ int usageError(const QString& problem) {
     return UsageError(QStringLiteral("orn-index"), kUsage, problem);
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line break, its
-// quotes doubled.
-QString csvField(const QString& value) {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r'))) {
-        return value;
-    }
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// A field of the tab-separated output: on one line, without tabs.
-QString plainField(const QString& value) {
-    QString flat = value;
-    for (QChar& c : flat) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            c = QLatin1Char(' ');
-        }
-    }
-    return flat;
-}
-
-QString outputLine(const QStringList& fields, bool csv) {
-    QStringList out;
-    for (const QString& field : fields) {
-        out.push_back(csv ? csvField(field) : plainField(field));
-    }
-    return out.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) + QLatin1Char('\n');
-}
-
 int runQuery(Catalog& catalog, const QString& query, const QStringList& columns,
              const QString& sort, bool csv, Console& console) {
-    SearchRequest request;
-    request.query = query;
-    request.sort = sort;
-    request.columns = columns;
-    request.thumbnails = false;
-    request.count = kPrintPage;
-    if (csv) {
-        QStringList header{QStringLiteral("PATH")};
-        for (const QString& c : columns) {
-            header.push_back(c.toUpper());
+    MatchListCounts counts;
+    Problem problem;
+    const auto print = [&](const QString& line) {
+        console.output(line.toLocal8Bit().toStdString());
+    };
+    if (!WriteMatchList(catalog, query, sort, columns, csv, print, &counts, &problem)) {
+        if (problem.badRequest) {
+            return usageError(problem.text);
         }
-        console.output(outputLine(header, true).toLocal8Bit().toStdString());
+        console.error(problem.text);
+        return kExitFailed;
     }
-    std::int64_t total = 0;
-    std::int64_t notAsIndexed = 0;
-    for (;;) {
-        SearchPage page;
-        Problem problem;
-        if (!catalog.search(request, &page, &problem)) {
-            if (problem.badRequest) {
-                return usageError(problem.text);
-            }
-            console.error(problem.text);
-            return kExitFailed;
-        }
-        total = page.total;
-        for (const Match& m : page.matches) {
-            QStringList fields{m.path};
-            fields += m.columns;
-            console.output(outputLine(fields, csv).toLocal8Bit().toStdString());
-            notAsIndexed += m.state != FileState::Unchanged;
-        }
-        request.offset += std::int64_t(page.matches.size());
-        if (page.matches.empty() || request.offset >= page.total) {
-            break;
-        }
-    }
+    const std::int64_t total = counts.total;
     QString note = QStringLiteral("%1 %2").arg(total).arg(total == 1 ? "match" : "matches");
-    if (notAsIndexed > 0) {
+    if (counts.notAsIndexed > 0) {
         note += QStringLiteral(" (%1 changed or gone since indexed: index again to update)")
-                    .arg(notAsIndexed);
+                    .arg(counts.notAsIndexed);
     }
     console.note(note);
     return kExitOk;

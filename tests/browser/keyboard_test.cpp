@@ -209,7 +209,7 @@ TEST_F(KeyboardTest, KeysWithModifiersAreNotTheGrids) {
     open();
     key(Qt::Key_Home);
     key(Qt::Key_Right, Qt::ControlModifier);
-    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(FForm->list().selectedIndex(), 0);
     key(Qt::Key_Right, Qt::KeypadModifier);  // the keypad's arrows are arrows
     EXPECT_EQ(FForm->list().selectedIndex(), 1);
