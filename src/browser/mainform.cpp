@@ -798,8 +798,12 @@ bool TOrvanelPreview::openCatalog(QString* problem) {
     }
     QStringList notices;
     catalog::Problem failure;
-    m_catalog = catalog::Catalog::Open(catalog::DefaultCatalogLocation(), &notices, &failure,
-                                       catalog::OpenMode::Read);
+    // The browser only searches its catalog; the first search before anything
+    // was indexed starts an empty one, as an indexing run would.
+    const QString location = catalog::DefaultCatalogLocation();
+    const bool missing = !location.contains(QLatin1String("://")) && !QFileInfo::exists(location);
+    m_catalog = catalog::Catalog::Open(
+        location, &notices, &failure, missing ? catalog::OpenMode::Write : catalog::OpenMode::Read);
     // A damaged catalog set aside and a new one started: told once.
     if (!notices.isEmpty()) {
         ShowInfo(notices.join(u'\n').toUtf8().constData(), kCatalogCaption);
