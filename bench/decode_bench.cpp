@@ -37,7 +37,8 @@ double lineDataBits(const Bytes& file) {
     std::uint8_t buffer[kRecordBufferSize];
     for (;;) {
         const auto length = walker.read_record(source, buffer);
-        if ((length == 3 && std::string(reinterpret_cast<char*>(buffer), 3) == "END") || length <= 0) {
+        if ((length == 3 && std::string(reinterpret_cast<char*>(buffer), 3) == "END") ||
+            length <= 0) {
             break;
         }
     }
@@ -68,8 +69,8 @@ void decodeFromMemory(benchmark::State& state, const Bytes& file, LineDecoderKin
         benchmark::ClobberMemory();
     }
     const double bits = lineDataBits(file);
-    state.counters["per_bit"] =
-        benchmark::Counter(bits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_bit"] = benchmark::Counter(
+        bits, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["bits_per_pixel"] = bits / (double(kImageWidth) * kImageHeight);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
@@ -83,17 +84,15 @@ void readIntoMemory(benchmark::State& state, const std::string& path) {
 
 void registerFile(const std::string& name, const std::string& path) {
     const Bytes file = readWhole(path);
-    benchmark::RegisterBenchmark(
-        ("decode/" + name).c_str(),
-        [file](benchmark::State& s) { decodeFromMemory(s, file, LineDecoderKind::Tree); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        ("batch/" + name).c_str(),
-        [file](benchmark::State& s) { decodeFromMemory(s, file, LineDecoderKind::Table); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("read/" + name).c_str(),
-                                 [path](benchmark::State& s) { readIntoMemory(s, path); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("decode/" + name).c_str(), [file](benchmark::State& s) {
+        decodeFromMemory(s, file, LineDecoderKind::Tree);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("batch/" + name).c_str(), [file](benchmark::State& s) {
+        decodeFromMemory(s, file, LineDecoderKind::Table);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("read/" + name).c_str(), [path](benchmark::State& s) {
+        readIntoMemory(s, path);
+    })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -118,7 +117,8 @@ int main(int argc, char** argv) {
         const auto path = (dir / (std::string(b.name) + ".imq")).string();
         const Bytes bytes = pdsenc::EncodeFile(b.image, pdsenc::SampleLabel(b.name, 40));
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         registerFile(b.name, path);
     }
     for (int i = 1; i < argc; ++i) {

@@ -58,7 +58,8 @@ public:
 private:
     void write(const std::string& name, const pdsenc::Bytes& bytes) {
         std::ofstream(dir_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     fs::path dir_;
 };
@@ -92,12 +93,24 @@ void describe(benchmark::State& state, const std::string& name) {
     }
 }
 
-BENCHMARK_CAPTURE(load, compressed-800, std::string("compressed-800.IMQ"))->Name("frame/load/compressed-800")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(load, uncompressed-800, std::string("uncompressed-800.IMG"))->Name("frame/load/uncompressed-800")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(load, uncompressed16-800, std::string("uncompressed16-800.IMG"))->Name("frame/load/uncompressed16-800")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(load, mars, std::string("mars-1204x1056.IMQ"))->Name("frame/load/mars-1204x1056")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(describe, compressed-800, std::string("compressed-800.IMQ"))->Name("frame/label-only/compressed-800")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(describe, uncompressed-800, std::string("uncompressed-800.IMG"))->Name("frame/label-only/uncompressed-800")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(load, compressed - 800, std::string("compressed-800.IMQ"))
+    ->Name("frame/load/compressed-800")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, uncompressed - 800, std::string("uncompressed-800.IMG"))
+    ->Name("frame/load/uncompressed-800")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, uncompressed16 - 800, std::string("uncompressed16-800.IMG"))
+    ->Name("frame/load/uncompressed16-800")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(load, mars, std::string("mars-1204x1056.IMQ"))
+    ->Name("frame/load/mars-1204x1056")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(describe, compressed - 800, std::string("compressed-800.IMQ"))
+    ->Name("frame/label-only/compressed-800")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(describe, uncompressed - 800, std::string("uncompressed-800.IMG"))
+    ->Name("frame/label-only/uncompressed-800")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -24,8 +24,8 @@ constexpr char kSplit[] = "\n@@DATA@@\n";
 std::filesystem::path folder() {
     static const std::filesystem::path dir = [] {
         const char* shm = "/dev/shm";
-        std::filesystem::path base = std::filesystem::exists(shm) ? shm
-                                                                   : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            std::filesystem::exists(shm) ? shm : std::filesystem::temp_directory_path();
         base /= "orn-fuzz-frame-" + std::to_string(::getpid());
         std::filesystem::create_directories(base);
         return base;
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode == 2) {
         const auto at = rest.find(kSplit);
         const std::string label = rest.substr(0, at);
-        const std::string samples = at == std::string::npos ? std::string() : rest.substr(at + sizeof kSplit - 1);
+        const std::string samples =
+            at == std::string::npos ? std::string() : rest.substr(at + sizeof kSplit - 1);
         write(dir / "X.LBL", reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
         write(dir / "X.IMG", reinterpret_cast<const std::uint8_t*>(samples.data()), samples.size());
         open = dir / (data[0] % 2 == 0 ? "X.LBL" : "X.IMG");

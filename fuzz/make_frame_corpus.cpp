@@ -15,7 +15,8 @@ constexpr char kSplit[] = "\n@@DATA@@\n";
 void write(const std::filesystem::path& path, char mode, const pdsenc::Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.put(mode);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 pdsenc::RawFramePlan smallFrame(int bits, bool isSigned, bool bigEndian, int prefix) {
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
     }
     write(next(), 0, pdsenc::OtherCompressionFile("PREDICTIVE-7"));
     // A compressed frame placed by its pointers, cut to a few lines.
-    pdsenc::FileParts parts =
-        pdsenc::EncodeLabelledFrame(pdsenc::StandardFramePlan(pdsenc::PlanetImage(4), pdsenc::Sfdu::Later));
+    pdsenc::FileParts parts = pdsenc::EncodeLabelledFrame(
+        pdsenc::StandardFramePlan(pdsenc::PlanetImage(4), pdsenc::Sfdu::Later));
     parts.lines.resize(3);
     write(next(), 1, pdsenc::Serialize(parts));
     return 0;

@@ -15,7 +15,7 @@ constexpr int kPixelLevels = 256;
 struct Node {
     int zero = -1;  // child indices into the node list; -1 in a leaf
     int one = -1;
-    int leaf = 0;   // leaf number, 0 in an interior node
+    int leaf = 0;  // leaf number, 0 in an interior node
 };
 
 struct Entry {
@@ -103,8 +103,8 @@ CodeBook::CodeBook(const Frequencies& frequencies) {
     std::vector<Entry> entries;
     for (int k = 1; k <= kLeaves; ++k) {
         nodes.push_back(Node{-1, -1, k});
-        entries.push_back(Entry{k == kLeaves ? 0 : frequencies[static_cast<std::size_t>(k - 1)],
-                                k - 1});
+        entries.push_back(
+            Entry{k == kLeaves ? 0 : frequencies[static_cast<std::size_t>(k - 1)], k - 1});
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.frequency < b.frequency; });
@@ -125,9 +125,9 @@ CodeBook::CodeBook(const Frequencies& frequencies) {
         const auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(a.frequency) +
                                                    static_cast<std::uint32_t>(b.frequency));
         // The merged entry goes in front of every entry of its own frequency.
-        const auto at = std::lower_bound(
-            entries.begin(), entries.end(), sum,
-            [](const Entry& e, std::int32_t f) { return e.frequency < f; });
+        const auto at =
+            std::lower_bound(entries.begin(), entries.end(), sum,
+                             [](const Entry& e, std::int32_t f) { return e.frequency < f; });
         entries.insert(at, Entry{sum, static_cast<int>(nodes.size()) - 1});
     }
     std::string prefix;
@@ -166,7 +166,8 @@ Bytes CodeBook::encodeLine(const std::uint8_t* pixels, int count, bool padBit) c
 }
 
 std::vector<Bytes> HistogramRecords(const Frequencies& frequencies) {
-    return HistogramRecords(frequencies, {kHistogramRecordSizes.begin(), kHistogramRecordSizes.end()});
+    return HistogramRecords(frequencies,
+                            {kHistogramRecordSizes.begin(), kHistogramRecordSizes.end()});
 }
 
 std::vector<Bytes> HistogramRecords(const Frequencies& frequencies, const std::vector<int>& sizes) {
@@ -220,8 +221,9 @@ FileParts EncodeImage(const Image& image, const std::vector<std::string>& label)
         appendLe32(levels, v);
     }
     const std::size_t half = levels.size() / kImageHistogramRecords;
-    parts.imageHistogram = {Bytes(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(half)),
-                            Bytes(levels.begin() + static_cast<std::ptrdiff_t>(half), levels.end())};
+    parts.imageHistogram = {
+        Bytes(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(half)),
+        Bytes(levels.begin() + static_cast<std::ptrdiff_t>(half), levels.end())};
 
     const Frequencies frequencies = DifferenceFrequencies(image);
     parts.encodingHistogram = HistogramRecords(frequencies);

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kWidth = 800;
 constexpr int kHeight = 800;
 constexpr int kLeaves = 512;
-constexpr int kMaxRecord = 2047;  // the largest record the decoder keeps whole
+constexpr int kMaxRecord = 2047;       // the largest record the decoder keeps whole
 constexpr int kMaxLongRecord = 32767;  // the same for frames wider than 800
 // Sizes of the three encoding histogram records: 511 values of 4 bytes.
 constexpr std::array<int, 3> kHistogramRecordSizes = {836, 836, 372};
@@ -36,15 +36,17 @@ struct Image {
 
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width; }
+    const std::uint8_t* row(int y) const {
+        return pixels.data() + static_cast<std::size_t>(y) * width;
+    }
 };
 
 // The parts of a file before they are laid out as records. Tests change parts
 // of it to make damaged files.
 struct FileParts {
-    std::vector<std::string> label;  // label records, without the closing "END"
-    bool endRecord = true;           // whether the "END" record closes the label
-    std::vector<Bytes> labelPadding; // records after "END" that still belong to the label
+    std::vector<std::string> label;   // label records, without the closing "END"
+    bool endRecord = true;            // whether the "END" record closes the label
+    std::vector<Bytes> labelPadding;  // records after "END" that still belong to the label
     std::vector<Bytes> imageHistogram;
     std::vector<Bytes> encodingHistogram;
     Bytes engineering;

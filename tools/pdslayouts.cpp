@@ -92,10 +92,8 @@ LabelledFramePlan StandardFramePlan(const Image& image, Sfdu sfdu) {
     plan.image = image;
     plan.sfdu = sfdu;
     plan.keywords = {
-        "SPACECRAFT_NAME = \"WANDERLIGHT 7\"",
-        "TARGET_NAME = \"BANDED GIANT\"",
-        "IMAGE_TIME = 2291-03-17T04:12:09.330",
-        "FILTER_NAME = \"CLEAR\"",
+        "SPACECRAFT_NAME = \"WANDERLIGHT 7\"",  "TARGET_NAME = \"BANDED GIANT\"",
+        "IMAGE_TIME = 2291-03-17T04:12:09.330", "FILTER_NAME = \"CLEAR\"",
         "EXPOSURE_DURATION = 0.4800 <SECOND>",
     };
     return plan;
@@ -115,10 +113,8 @@ LabelledFramePlan MarsFramePlan(const Image& image) {
     plan.engineeringBytes = kMarsEngineeringBytes;
     plan.lineHeaderBytes = kMarsLineHeaderBytes;
     plan.keywords = {
-        "SPACECRAFT_NAME = \"RUSTWING 2\"",
-        "TARGET_NAME = \"RED PLANET\"",
-        "IMAGE_TIME = 2288-07-02T11:40:00.000",
-        "FILTER_NAME = \"MINUS BLUE\"",
+        "SPACECRAFT_NAME = \"RUSTWING 2\"",     "TARGET_NAME = \"RED PLANET\"",
+        "IMAGE_TIME = 2288-07-02T11:40:00.000", "FILTER_NAME = \"MINUS BLUE\"",
         "EXPOSURE_DURATION = 1.440 <SECONDS>",
     };
     return plan;
@@ -135,8 +131,9 @@ FileParts EncodeLabelledFrame(const LabelledFramePlan& plan, std::vector<std::st
     parts.encodingHistogram = HistogramRecords(frequencies, plan.encodingRecordSizes);
     parts.engineering = Bytes(static_cast<std::size_t>(plan.engineeringBytes), kEngineeringFill);
     if (plan.lineHeaderBytes > 0) {
-        parts.lineHeaders.assign(static_cast<std::size_t>(plan.image.height),
-                                 Bytes(static_cast<std::size_t>(plan.lineHeaderBytes), kLineHeaderFill));
+        parts.lineHeaders.assign(
+            static_cast<std::size_t>(plan.image.height),
+            Bytes(static_cast<std::size_t>(plan.lineHeaderBytes), kLineHeaderFill));
     }
 
     // The label's own length fixes every record number after it: build it
@@ -163,11 +160,11 @@ FileParts EncodeLabelledFrame(const LabelledFramePlan& plan, std::vector<std::st
         label.push_back(assign("^IMAGE", n.image));
         label.insert(label.end(), plan.keywords.begin(), plan.keywords.end());
         const std::vector<std::string> objects = {
-            "OBJECT = IMAGE_HISTOGRAM", "  ITEMS = 256", "  ITEM_TYPE = VAX_INTEGER",
-            "END_OBJECT = IMAGE_HISTOGRAM",
-            "OBJECT = ENCODING_HISTOGRAM", "  ITEMS = 511", "  ITEM_TYPE = VAX_INTEGER",
-            "END_OBJECT = ENCODING_HISTOGRAM",
-            "OBJECT = ENGINEERING_TABLE", "  " + assign("ROW_BYTES", plan.engineeringBytes),
+            "OBJECT = IMAGE_HISTOGRAM",      "  ITEMS = 256",
+            "  ITEM_TYPE = VAX_INTEGER",     "END_OBJECT = IMAGE_HISTOGRAM",
+            "OBJECT = ENCODING_HISTOGRAM",   "  ITEMS = 511",
+            "  ITEM_TYPE = VAX_INTEGER",     "END_OBJECT = ENCODING_HISTOGRAM",
+            "OBJECT = ENGINEERING_TABLE",    "  " + assign("ROW_BYTES", plan.engineeringBytes),
             "  ^STRUCTURE = \"ENGTAB.FMT\"", "END_OBJECT = ENGINEERING_TABLE",
         };
         label.insert(label.end(), objects.begin(), objects.end());
@@ -217,7 +214,8 @@ std::vector<std::int32_t> PlanetValues(std::uint64_t variant, int width, int hei
     for (std::size_t i = 0; i < values.size(); ++i) {
         // Fine steps between the scene's levels, so that 16-bit values use their range.
         const double v = lo + (scene.pixels[i] + rng.uniform()) / 256.0 * span;
-        values[i] = static_cast<std::int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+        values[i] = static_cast<std::int32_t>(
+            std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
     }
     values.front() = lo;
     values.back() = hi;
@@ -233,7 +231,8 @@ Bytes RawSamples(const RawFramePlan& plan) {
     for (int y = 0; y < plan.height; ++y) {
         out.insert(out.end(), static_cast<std::size_t>(plan.prefixBytes), kPrefixFill);
         for (int x = 0; x < plan.width; ++x) {
-            const auto v = static_cast<std::uint32_t>(plan.values[static_cast<std::size_t>(y) * plan.width + x]);
+            const auto v = static_cast<std::uint32_t>(
+                plan.values[static_cast<std::size_t>(y) * plan.width + x]);
             if (plan.bits == 8) {
                 out.push_back(static_cast<std::uint8_t>(v));
             } else if (plan.bigEndian) {
@@ -323,9 +322,9 @@ Bytes BrowseImageFile(const Image& image) {
     text.resize(static_cast<std::size_t>(kBrowseLabelRecords) * kBrowseRecordBytes, ' ');
     Bytes out(text.begin(), text.end());
     // Records 8 to 11: the image histogram, 256 values of 4 bytes, padded.
-    Bytes histogram(static_cast<std::size_t>(kBrowseImageRecord - 1 - kBrowseLabelRecords) *
-                        kBrowseRecordBytes,
-                    0);
+    Bytes histogram(
+        static_cast<std::size_t>(kBrowseImageRecord - 1 - kBrowseLabelRecords) * kBrowseRecordBytes,
+        0);
     for (std::uint8_t p : image.pixels) {
         const std::size_t at = static_cast<std::size_t>(p) * 4;
         std::uint32_t v = histogram[at] | histogram[at + 1] << 8 | histogram[at + 2] << 16 |

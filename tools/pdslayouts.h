@@ -33,7 +33,7 @@ struct LabelledFramePlan {
     int imageHistogramRecords = 2;      // 1 or 2
     std::vector<int> encodingRecordSizes = {836, 836, 372};  // must add up to 2044
     int engineeringBytes = 364;
-    int lineHeaderBytes = 0;            // > 0: a line header table, one record of this size a line
+    int lineHeaderBytes = 0;  // > 0: a line header table, one record of this size a line
 };
 
 // The standard outer-planet frame: 800 x 800, the records in the fixed
@@ -45,13 +45,14 @@ LabelledFramePlan StandardFramePlan(const Image& image, Sfdu sfdu = Sfdu::None);
 LabelledFramePlan MarsFramePlan(const Image& image);
 
 // The file's parts, and its label lines (without "END") as written.
-FileParts EncodeLabelledFrame(const LabelledFramePlan& plan, std::vector<std::string>* label = nullptr);
+FileParts EncodeLabelledFrame(const LabelledFramePlan& plan,
+                              std::vector<std::string>* label = nullptr);
 
 // An uncompressed frame.
 struct RawFramePlan {
     int width = 0;
     int height = 0;
-    int bits = 8;                        // 8 or 16
+    int bits = 8;  // 8 or 16
     bool isSigned = false;
     bool bigEndian = true;
     int prefixBytes = 0;                 // filled with 0xEE: must never show

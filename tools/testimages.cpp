@@ -22,7 +22,9 @@ std::uint64_t Random::next() {
     return z ^ (z >> 31);
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Random::uniform() {
+    return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+}
 
 double Random::gaussian() {
     const double u1 = std::max(uniform(), 1e-300);
@@ -40,7 +42,8 @@ Image GradientImage() {
     Image image;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            image.at(x, y) = static_cast<std::uint8_t>((x + y) * 255 / (image.width + image.height - 2));
+            image.at(x, y) =
+                static_cast<std::uint8_t>((x + y) * 255 / (image.width + image.height - 2));
         }
     }
     return image;
@@ -107,7 +110,8 @@ Image PlanetImageSized(std::uint64_t variant, int width, int height) {
 
 std::vector<std::uint16_t> PlanetImage16(std::uint64_t variant, int width, int height) {
     Random rng(variant);
-    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) *
+                                       static_cast<std::size_t>(height));
     const double cx = width / 2.0 + rng.uniform() * 40.0 - 20.0;
     const double cy = height / 2.0 + rng.uniform() * 40.0 - 20.0;
     const double radius = 0.375 * std::min(width, height);
@@ -153,8 +157,8 @@ std::vector<std::string> SampleLabel(const std::string& productId, int records) 
         "END_OBJECT = IMAGE",
     };
     for (int i = static_cast<int>(label.size()); i < records; ++i) {
-        label.push_back("NOTE_" + std::to_string(i) + " = \"calibration record " + std::to_string(i) +
-                        "\"");
+        label.push_back("NOTE_" + std::to_string(i) + " = \"calibration record " +
+                        std::to_string(i) + "\"");
     }
     label.resize(static_cast<std::size_t>(std::max(records, 0)));
     return label;

@@ -14,8 +14,8 @@ class Random {
 public:
     explicit Random(std::uint64_t start) : state_(start) {}
     std::uint64_t next();
-    double uniform();                  // [0, 1)
-    double gaussian();                 // mean 0, deviation 1
+    double uniform();   // [0, 1)
+    double gaussian();  // mean 0, deviation 1
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
 
 private:
@@ -23,9 +23,9 @@ private:
 };
 
 Image FlatImage(std::uint8_t level);
-Image GradientImage();                  // smooth: small differences only
-Image NoiseImage(std::uint64_t variant);   // uniform noise: every difference, long codes
-Image ExtremeImage();                   // every one of the 511 differences, each many times
+Image GradientImage();                    // smooth: small differences only
+Image NoiseImage(std::uint64_t variant);  // uniform noise: every difference, long codes
+Image ExtremeImage();                     // every one of the 511 differences, each many times
 // A lit planetary disk with bands, limb darkening and sensor noise on a dark,
 // slightly noisy sky: about as compressible as real frames (3 to 4 bits a pixel).
 Image PlanetImage(std::uint64_t variant);

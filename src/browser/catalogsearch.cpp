@@ -48,7 +48,8 @@ QImage IndexedThumbnail(const QImage& stored) {
     QImage indexed(grey.width(), grey.height(), QImage::Format_Indexed8);
     indexed.setColorTable(MakeGreyPalette());
     for (int y = 0; y < grey.height(); ++y) {
-        std::memcpy(indexed.scanLine(y), grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
+        std::memcpy(indexed.scanLine(y), grey.constScanLine(y),
+                    static_cast<std::size_t>(grey.width()));
     }
     return indexed;
 }
@@ -89,7 +90,8 @@ bool CatalogSearch::Read(std::int64_t offset, int count, bool thumbnails,
     matches->clear();
     const auto start = std::chrono::steady_clock::now();
     const bool found = FCatalog.search(request, &page, &failure);
-    FReadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    FReadMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!found) {
         QString text = failure.text;
         if (text.startsWith(QLatin1String(kCommandLineSort))) {

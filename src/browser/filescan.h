@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 
-
 // dir with exactly one separator at its end ("/" stays "/").
 QString IncludeTrailingSeparator(const QString& dir);
 

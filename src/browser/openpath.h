@@ -8,11 +8,11 @@
 #include <QString>
 
 enum class OpenKind {
-    Nothing,     // no path was given
-    Directory,   // browse `directory`
-    File,        // browse `directory`, select and view `file`
-    Missing,     // no such file or directory
-    NotOpenable, // there, but neither a directory nor an ordinary file (a FIFO, a device, ...)
+    Nothing,      // no path was given
+    Directory,    // browse `directory`
+    File,         // browse `directory`, select and view `file`
+    Missing,      // no such file or directory
+    NotOpenable,  // there, but neither a directory nor an ordinary file (a FIFO, a device, ...)
 };
 
 struct OpenTarget {

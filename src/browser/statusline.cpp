@@ -22,9 +22,9 @@ QString countsText(const ThumbList& list) {
                              : countOf(list.count(), "image", "images");
     if (list.count() > 0) {
         text += kStatusSeparator + groupedThousands(list.drawnCount()) + QStringLiteral(" drawn") +
-                kStatusSeparator + groupedThousands(list.damagedCount()) + QStringLiteral(" damaged") +
-                kStatusSeparator + groupedThousands(list.unreadableCount()) +
-                QStringLiteral(" unreadable");
+                kStatusSeparator + groupedThousands(list.damagedCount()) +
+                QStringLiteral(" damaged") + kStatusSeparator +
+                groupedThousands(list.unreadableCount()) + QStringLiteral(" unreadable");
         if (searching) {
             text += kStatusSeparator + groupedThousands(list.goneCount()) + QStringLiteral(" gone");
         }

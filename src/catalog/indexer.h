@@ -67,7 +67,8 @@ struct IndexSummary {
 // What a run tells its caller, on the calling thread.
 struct IndexCallbacks {
     // Now and then while files are read (at most ten times a second).
-    std::function<void(const Progress&)> progress;  // done: files read (each stored by the next commit)
+    std::function<void(const Progress&)>
+        progress;  // done: files read (each stored by the next commit)
     // A file stored as refused, damaged or unreadable, with its kind and reason.
     std::function<void(const QString& path, const QString& kind, const QString& reason,
                        bool damaged)>

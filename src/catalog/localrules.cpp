@@ -41,7 +41,8 @@ void FolderLabels::list(const fs::path& folder) {
     for (const std::string& file : listing.files) {
         std::string name = asciiUpperCopy(file);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".LBL") == 0) {
-            m_labels.emplace(std::move(name), folder / file);  // the first in the folder's order wins
+            m_labels.emplace(std::move(name),
+                             folder / file);  // the first in the folder's order wins
         }
     }
 }

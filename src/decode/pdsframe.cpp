@@ -39,7 +39,8 @@ void findRange(Frame& frame, int rows) {
         return;
     }
     if (frame.samples.empty()) {
-        rangeOf<std::uint8_t, std::uint8_t>(frame.levels.data(), n, &frame.minValue, &frame.maxValue);
+        rangeOf<std::uint8_t, std::uint8_t>(frame.levels.data(), n, &frame.minValue,
+                                            &frame.maxValue);
     } else if (frame.isSigned) {
         rangeOf<std::uint16_t, std::int16_t>(frame.samples.data(), n, &frame.minValue,
                                              &frame.maxValue);
@@ -129,14 +130,14 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
     if (file != nullptr) {
         facts.opened = true;
         const std::size_t lineBytes = static_cast<std::size_t>(d.samples) * bytes;
-        const std::size_t stride =
-            static_cast<std::size_t>(d.prefixBytes) + lineBytes + static_cast<std::size_t>(d.suffixBytes);
+        const std::size_t stride = static_cast<std::size_t>(d.prefixBytes) + lineBytes +
+                                   static_cast<std::size_t>(d.suffixBytes);
         // The lines are read in chunks of whole strides, with one seek, so a
         // frame costs a few reads whatever its shape.
-        const int chunkLines =
-            static_cast<int>(std::max<std::size_t>(1, kReadChunkBytes / std::max<std::size_t>(stride, 1)));
-        std::vector<std::uint8_t> chunk(std::min<std::size_t>(stride * chunkLines,
-                                                              stride * static_cast<std::size_t>(d.lines)));
+        const int chunkLines = static_cast<int>(
+            std::max<std::size_t>(1, kReadChunkBytes / std::max<std::size_t>(stride, 1)));
+        std::vector<std::uint8_t> chunk(
+            std::min<std::size_t>(stride * chunkLines, stride * static_cast<std::size_t>(d.lines)));
         bool ended = fseeko(file, static_cast<off_t>(d.imageOffset), SEEK_SET) != 0;
         for (int first = 0; first < d.lines && !ended; first += chunkLines) {
             const int count = std::min(chunkLines, d.lines - first);
@@ -144,7 +145,8 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
             for (int i = 0; i < count; ++i) {
                 const int y = first + i;
                 const std::size_t lineStart = stride * i + d.prefixBytes;
-                const std::size_t available = got > lineStart ? std::min(got - lineStart, lineBytes) : 0;
+                const std::size_t available =
+                    got > lineStart ? std::min(got - lineStart, lineBytes) : 0;
                 const std::size_t whole = available / static_cast<std::size_t>(bytes);
                 if (whole == 0) {
                     facts.truncated = available > 0;
@@ -163,8 +165,8 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
                 } else {
                     const int hi = d.sample.bigEndian ? 0 : 1;
                     for (std::size_t x = 0; x < whole; ++x) {
-                        frame.samples[row + x] = static_cast<std::uint16_t>(
-                            line[2 * x + hi] << 8 | line[2 * x + (1 - hi)]);
+                        frame.samples[row + x] = static_cast<std::uint16_t>(line[2 * x + hi] << 8 |
+                                                                            line[2 * x + (1 - hi)]);
                     }
                 }
                 ++facts.lines;

@@ -50,11 +50,11 @@ enum class ValueKind {
 
 struct LabelValue {
     ValueKind kind = ValueKind::Invalid;
-    std::string raw;            // the value exactly as written, comments removed, on one line
-    std::string text;           // see ValueKind
-    double number = 0;          // Integer and Real
-    std::int64_t integer = 0;   // Integer
-    std::string unit;           // the unit in angle brackets after a number, upper case; "" if none
+    std::string raw;           // the value exactly as written, comments removed, on one line
+    std::string text;          // see ValueKind
+    double number = 0;         // Integer and Real
+    std::int64_t integer = 0;  // Integer
+    std::string unit;          // the unit in angle brackets after a number, upper case; "" if none
     std::vector<LabelValue> items;  // Sequence and Set, in order
 
     bool isNumber() const { return kind == ValueKind::Integer || kind == ValueKind::Real; }
@@ -65,15 +65,15 @@ struct LabelStatement {
     std::string object;   // the enclosing OBJECT and GROUP names, outermost first, joined
                           // by "."; upper case; "" at the top level
     LabelValue value;
-    int line = 0;         // 1-based line of the keyword in the text
+    int line = 0;  // 1-based line of the keyword in the text
 };
 
 // An OBJECT or GROUP block.
 struct LabelObject {
-    std::string name;     // upper case, the value of OBJECT = or GROUP =
-    std::string path;     // as LabelStatement::object for statements inside it
-    bool group = false;   // GROUP rather than OBJECT
-    int line = 0;         // line of its OBJECT = or GROUP =
+    std::string name;    // upper case, the value of OBJECT = or GROUP =
+    std::string path;    // as LabelStatement::object for statements inside it
+    bool group = false;  // GROUP rather than OBJECT
+    int line = 0;        // line of its OBJECT = or GROUP =
     // The statements inside the block, nested ones included, are
     // statements[firstStatement, endStatement).
     std::size_t firstStatement = 0;
@@ -88,15 +88,16 @@ struct LabelProblem {
 // Where a pointer says an object lies.
 struct PointerTarget {
     bool valid = false;
-    std::string file;          // the named file as written (may hold "[DIR.SUB]"); "" for this file
-    std::int64_t location = 1; // 1-based: a record number, or a byte number when inBytes
+    std::string file;  // the named file as written (may hold "[DIR.SUB]"); "" for this file
+    std::int64_t location = 1;  // 1-based: a record number, or a byte number when inBytes
     bool inBytes = false;
 };
 
 struct PdsLabel {
-    std::vector<LabelStatement> statements;  // in label order; OBJECT, GROUP, their ends and END excluded
-    std::vector<LabelObject> objects;        // in label order
-    std::vector<LabelProblem> problems;      // in label order
+    std::vector<LabelStatement>
+        statements;                    // in label order; OBJECT, GROUP, their ends and END excluded
+    std::vector<LabelObject> objects;  // in label order
+    std::vector<LabelProblem> problems;  // in label order
     bool endFound = false;
     std::size_t endOffset = 0;  // byte just past the END line (its line break included); the
                                 // text's size when there is no END

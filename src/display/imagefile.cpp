@@ -82,7 +82,7 @@ DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
         bitmap->format() != QImage::Format_Indexed8) {
         QImage sized(loaded.width, loaded.height, QImage::Format_Indexed8);
         sized.setColorTable(bitmap->colorTable().size() == kGreyLevels ? bitmap->colorTable()
-                                                                        : MakeGreyPalette());
+                                                                       : MakeGreyPalette());
         *bitmap = sized;
     }
     const auto rowBytes = static_cast<std::size_t>(loaded.width);

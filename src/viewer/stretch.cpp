@@ -38,7 +38,8 @@ ValueHistogram HistogramOf(const Frame& frame, int maxBins) {
     }
     const std::int64_t span = static_cast<std::int64_t>(frame.maxValue) - frame.minValue + 1;
     h.first = frame.minValue;
-    h.binWidth = static_cast<std::int32_t>(std::max<std::int64_t>(1, (span + maxBins - 1) / maxBins));
+    h.binWidth =
+        static_cast<std::int32_t>(std::max<std::int64_t>(1, (span + maxBins - 1) / maxBins));
     h.counts.assign(static_cast<std::size_t>((span + h.binWidth - 1) / h.binWidth), 0);
     if (frame.isSigned) {
         countValues<std::int16_t>(h, frame.samples, &h.counts);
@@ -77,8 +78,8 @@ double ValueOfLevel(const Frame& frame, int level) {
     if (!frame.hasSamples()) {
         return level;
     }
-    return frame.minValue +
-           static_cast<double>(level) * (static_cast<double>(frame.maxValue) - frame.minValue) / kTopLevel;
+    return frame.minValue + static_cast<double>(level) *
+                                (static_cast<double>(frame.maxValue) - frame.minValue) / kTopLevel;
 }
 
 int LevelOfValue(const Frame& frame, std::int32_t value) {

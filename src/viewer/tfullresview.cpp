@@ -58,7 +58,6 @@ QString text(const char* latin1) {
     return QString::fromLatin1(latin1);
 }
 
-
 // A window title marks where "modified" goes with "[*]", and shows "[*]"
 // itself only when it is written twice: a caption made from a path shows the
 // path literally.

@@ -256,10 +256,10 @@ TEST_F(BrowserTest, TheScrollBarTakesTheFocusAndAnswersTheKeys) {
         int position;
         int firstThumb;
     };
-    for (const Step& step : {Step{Qt::Key_Down, 1, 0}, Step{Qt::Key_PageDown, 2, 0},
-                             Step{Qt::Key_Down, 3, 0}, Step{Qt::Key_PageDown, 4, 4},
-                             Step{Qt::Key_End, 29, 28}, Step{Qt::Key_Up, 28, 28},
-                             Step{Qt::Key_PageUp, 27, 24}, Step{Qt::Key_Home, 0, 0}}) {
+    for (const Step& step :
+         {Step{Qt::Key_Down, 1, 0}, Step{Qt::Key_PageDown, 2, 0}, Step{Qt::Key_Down, 3, 0},
+          Step{Qt::Key_PageDown, 4, 4}, Step{Qt::Key_End, 29, 28}, Step{Qt::Key_Up, 28, 28},
+          Step{Qt::Key_PageUp, 27, 24}, Step{Qt::Key_Home, 0, 0}}) {
         QTest::keyClick(form.controls().ThumbScroll, step.key);
         EXPECT_EQ(form.controls().ThumbScroll->value(), step.position) << step.key;
         EXPECT_EQ(form.list().firstShown(), step.firstThumb) << step.key;

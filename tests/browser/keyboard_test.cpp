@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StepCase{"right", 5, 0, 30, 4, 4, GridStep::Right, 6},
         StepCase{"right from a row's end goes to the next row", 3, 0, 30, 4, 4, GridStep::Right, 4},
-        StepCase{"left from a row's start goes to the row above", 4, 0, 30, 4, 4, GridStep::Left, 3},
+        StepCase{"left from a row's start goes to the row above", 4, 0, 30, 4, 4, GridStep::Left,
+                 3},
         StepCase{"left at the first entry stays", 0, 0, 30, 4, 4, GridStep::Left, 0},
         StepCase{"right at the last entry stays", 29, 16, 30, 4, 4, GridStep::Right, 29},
         StepCase{"up", 9, 0, 30, 4, 4, GridStep::Up, 5},
@@ -70,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"nothing selected: an arrow selects the page's first", -1, 8, 30, 4, 4,
                  GridStep::Left, 8},
         StepCase{"nothing selected: end selects the last", -1, 8, 30, 4, 4, GridStep::Last, 29},
-        StepCase{"nothing selected: home selects the first shown", -1, 8, 30, 4, 4,
-                 GridStep::First, 8},
+        StepCase{"nothing selected: home selects the first shown", -1, 8, 30, 4, 4, GridStep::First,
+                 8},
         StepCase{"a selection no longer in the list counts as none", 40, 4, 30, 4, 4,
                  GridStep::Right, 4},
         StepCase{"an empty list selects nothing", -1, 0, 0, 4, 4, GridStep::Last, -1}));
@@ -141,21 +142,20 @@ TEST_F(KeyboardTest, KeysMoveTheSelectionThroughTheGridAndThePageFollows) {
         {Qt::Key_Up, 0, 0},       // in the first row
         {Qt::Key_End, 29, 16},    // the last, in the last row shown
         {Qt::Key_Right, 29, 16},  // at the last entry
-        {Qt::Key_Up, 25, 16},
-        {Qt::Key_Left, 24, 16},
-        {Qt::Key_Left, 23, 16},      // across rows, to the row above's end
-        {Qt::Key_PageUp, 7, 4},      // four rows up: its row first on the page
-        {Qt::Key_Up, 3, 0},          // scrolls up one row
-        {Qt::Key_Down, 7, 0},        //
-        {Qt::Key_Down, 11, 0},       //
-        {Qt::Key_Down, 15, 0},       // the fourth row: shown whole
-        {Qt::Key_Down, 19, 4},       // the fifth shows only in part: one row down
-        {Qt::Key_Down, 23, 8},       //
-        {Qt::Key_Down, 27, 12},      //
-        {Qt::Key_Down, 29, 16},      // below is past the end: the last entry
-        {Qt::Key_Home, 0, 0},        //
-        {Qt::Key_PageDown, 16, 4},   //
-        {Qt::Key_Down, 20, 8},       //
+        {Qt::Key_Up, 25, 16},      {Qt::Key_Left, 24, 16},
+        {Qt::Key_Left, 23, 16},     // across rows, to the row above's end
+        {Qt::Key_PageUp, 7, 4},     // four rows up: its row first on the page
+        {Qt::Key_Up, 3, 0},         // scrolls up one row
+        {Qt::Key_Down, 7, 0},       //
+        {Qt::Key_Down, 11, 0},      //
+        {Qt::Key_Down, 15, 0},      // the fourth row: shown whole
+        {Qt::Key_Down, 19, 4},      // the fifth shows only in part: one row down
+        {Qt::Key_Down, 23, 8},      //
+        {Qt::Key_Down, 27, 12},     //
+        {Qt::Key_Down, 29, 16},     // below is past the end: the last entry
+        {Qt::Key_Home, 0, 0},       //
+        {Qt::Key_PageDown, 16, 4},  //
+        {Qt::Key_Down, 20, 8},      //
     };
     for (const Step& step : steps) {
         key(step.key);

@@ -44,9 +44,9 @@ bool listedAlone(const char* name) {
 
 TEST(ImageNames, TheExtensionRuleInAnyLetterCase) {
     const NameCase cases[] = {
-        {"ABC.IMQ", true},      {"abc.Ibg", true},   {".imq", true},    {"x.y.imq", true},
-        {"abc.imq.bak", false}, {"abc", false},      {"abcimq", false}, {"abc.imq ", false},
-        {"abc.im", false},      {"abc.imqq", false}, {"abc.", false},   {"ibg", false},
+        {"ABC.IMQ", true},      {"abc.Ibg", true},   {".imq", true},      {"x.y.imq", true},
+        {"abc.imq.bak", false}, {"abc", false},      {"abcimq", false},   {"abc.imq ", false},
+        {"abc.im", false},      {"abc.imqq", false}, {"abc.", false},     {"ibg", false},
         {"abc.Img", true},      {"abc.lbl", true},   {"abc.imgg", false},
     };
     for (const NameCase& c : cases) {

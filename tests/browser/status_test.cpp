@@ -65,8 +65,9 @@ protected:
     void select(const QString& name) { FForm->selectEntry(indexOf(name)); }
     // "N images · D drawn · X damaged · Y unreadable"
     static QString line(int images, int drawn, int damaged, int unreadable) {
-        return QStringLiteral("%1 images").arg(images) + kDot + QStringLiteral("%1 drawn").arg(drawn) +
-               kDot + QStringLiteral("%1 damaged").arg(damaged) + kDot +
+        return QStringLiteral("%1 images").arg(images) + kDot +
+               QStringLiteral("%1 drawn").arg(drawn) + kDot +
+               QStringLiteral("%1 damaged").arg(damaged) + kDot +
                QStringLiteral("%1 unreadable").arg(unreadable);
     }
 };

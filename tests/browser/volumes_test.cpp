@@ -15,7 +15,9 @@ namespace {
 
 using browser_testing::BrowserTest;
 
-pdsenc::Bytes textBytes(const std::string& s) { return pdsenc::Bytes(s.begin(), s.end()); }
+pdsenc::Bytes textBytes(const std::string& s) {
+    return pdsenc::Bytes(s.begin(), s.end());
+}
 
 class VolumesTest : public BrowserTest {
 protected:
@@ -91,8 +93,8 @@ TEST_F(VolumesTest, ALookalikeIsARedCellWithItsReasonBesideItsLabel) {
     ASSERT_NE(cell, nullptr);
     EXPECT_TRUE(cell->Picture().isNull());
     EXPECT_EQ(cell->State().condition, FileCondition::Unreadable);
-    const QString why = QStringLiteral(
-        "cannot be read: encoded as \"PREDICTIVE-7\", which ORN does not read");
+    const QString why =
+        QStringLiteral("cannot be read: encoded as \"PREDICTIVE-7\", which ORN does not read");
     EXPECT_EQ(cell->ShownHint(), folder.file("OTHER.IMQ") + u'\n' + why);
 
     FForm->PreviewClick(cell);

@@ -18,11 +18,23 @@ TEST(Names, TheScanTakesImagesAndLabelsWithoutTheirDataWhateverTheirCase) {
         const char* name;
         bool taken;
     } cases[] = {
-        {"ABC.IMQ", true},      {"abc.Ibg", true}, {".imq", true},    {"a.b.ibg", true},
-        {"abc.imq.bak", false}, {"abc", false},    {"abcimq", false}, {"x.im", false},
-        {"x.imqq", false},      {"x.img", true},   {"imq.", false},   {"x.ibg ", false},
+        {"ABC.IMQ", true},
+        {"abc.Ibg", true},
+        {".imq", true},
+        {"a.b.ibg", true},
+        {"abc.imq.bak", false},
+        {"abc", false},
+        {"abcimq", false},
+        {"x.im", false},
+        {"x.imqq", false},
+        {"x.img", true},
+        {"imq.", false},
+        {"x.ibg ", false},
         // A label is listed by its data file, unless that is not beside it.
-        {"X.LBL", false},       {"lonely.Lbl", true}, {"z.lbl", false}, {"Z.IMQ", true},
+        {"X.LBL", false},
+        {"lonely.Lbl", true},
+        {"z.lbl", false},
+        {"Z.IMQ", true},
         {"x.lbl.txt", false},
     };
     std::vector<std::string> names;

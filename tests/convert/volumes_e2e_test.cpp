@@ -10,9 +10,13 @@ namespace {
 
 using namespace converttest;
 
-std::string text(const QByteArray& bytes) { return bytes.toStdString(); }
+std::string text(const QByteArray& bytes) {
+    return bytes.toStdString();
+}
 
-pdsenc::Bytes textBytes(const std::string& s) { return pdsenc::Bytes(s.begin(), s.end()); }
+pdsenc::Bytes textBytes(const std::string& s) {
+    return pdsenc::Bytes(s.begin(), s.end());
+}
 
 // A PGM file's header fields and its sample bytes.
 struct Pgm {
@@ -156,7 +160,8 @@ TEST(Volumes, SignedFramesAreShiftedAndSaySo) {
 
 TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
     testutils::TempDir dir;
-    WriteBytes(dir.path() / "B.IBG", pdsenc::BrowseImageFile(pdsenc::PlanetImageSized(3, 300, 264)));
+    WriteBytes(dir.path() / "B.IBG",
+               pdsenc::BrowseImageFile(pdsenc::PlanetImageSized(3, 300, 264)));
     WriteBytes(dir.path() / "O.IMQ", pdsenc::OtherCompressionFile("PREDICTIVE-7"));
     WriteBytes(dir.path() / "M.IMQ",
                pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
@@ -175,7 +180,8 @@ TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
     EXPECT_NE(out.find("refused: encoded as \"PREDICTIVE-7\", which ORN does not read"),
               std::string::npos)
         << out;
-    EXPECT_NE(text(run.err).find("2 described, 1 not readable"), std::string::npos) << text(run.err);
+    EXPECT_NE(text(run.err).find("2 described, 1 not readable"), std::string::npos)
+        << text(run.err);
     EXPECT_TRUE(fs::exists(dir.path() / "B.IBG"));
     EXPECT_EQ(FilesBelow(dir.path()).size(), 3u) << "--info writes nothing";
 
@@ -198,7 +204,8 @@ namespace {
 using namespace converttest;
 
 // The text chunks of a PNG file: keyword and the rest of the chunk's data.
-std::vector<std::pair<std::string, std::string>> pngTextChunks(const std::vector<std::uint8_t>& png) {
+std::vector<std::pair<std::string, std::string>> pngTextChunks(
+    const std::vector<std::uint8_t>& png) {
     std::vector<std::pair<std::string, std::string>> chunks;
     std::size_t at = 8;  // the signature
     while (at + 12 <= png.size()) {
@@ -305,7 +312,8 @@ TEST(Decoders, TablesAndTheTreeWalkWriteTheSameFiles) {
     ASSERT_EQ(files.size(), 3u);
     ASSERT_EQ(FilesBelow(byTree), files);
     for (const std::string& f : files) {
-        EXPECT_EQ(testutils::readFile((byTable / f).string()), testutils::readFile((byTree / f).string()))
+        EXPECT_EQ(testutils::readFile((byTable / f).string()),
+                  testutils::readFile((byTree / f).string()))
             << f;
     }
 }
@@ -317,7 +325,8 @@ TEST(Formats, PgmCarriesTheLabelOnlyWhenAsked) {
     std::vector<std::uint8_t> plain = testutils::readFile((dir.path() / "Q.pgm").string());
     EXPECT_EQ(std::string(plain.begin(), plain.begin() + 15), "P5\n800 800\n255\n");
     ASSERT_EQ(runConvert({"-f", "pgm", "--label-in-pgm", "Q.IMQ"}, dir.path()).exitCode, kExitOk);
-    const std::vector<std::uint8_t> commented = testutils::readFile((dir.path() / "Q.pgm").string());
+    const std::vector<std::uint8_t> commented =
+        testutils::readFile((dir.path() / "Q.pgm").string());
     const std::string head(commented.begin(), commented.begin() + 40);
     EXPECT_EQ(head.rfind("P5\n# PDS_VERSION_ID = PDS3\n", 0), 0u) << head;
     // The same samples behind the comments.

@@ -23,10 +23,10 @@ constexpr int kLeafMinusOne = 257;
 struct Frame {
     explicit Frame(std::uint8_t fill = 0xAA, int rows = kImageHeight)
         : rows(rows), pixels(static_cast<std::size_t>(rows) * kImageWidth, fill) {}
-    RowTarget target() {
-        return RowTarget{pixels.data(), kImageWidth, rows, kImageWidth};
+    RowTarget target() { return RowTarget{pixels.data(), kImageWidth, rows, kImageWidth}; }
+    std::uint8_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * kImageWidth + x];
     }
-    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kImageWidth + x]; }
     std::vector<std::uint8_t> row(int y) const {
         auto first = pixels.begin() + static_cast<std::ptrdiff_t>(y) * kImageWidth;
         return std::vector<std::uint8_t>(first, first + kImageWidth);

@@ -25,8 +25,8 @@ TEST(File, WorkedLayoutBytesAndDecode) {
     const Bytes bytes = pdsenc::Serialize(ThreeLeafFile({"ELEVENCHARS"}, 800));
     // 0B 00, eleven characters, a pad byte, then 03 00 E N D and its pad byte.
     const Bytes head(bytes.begin(), bytes.begin() + 20);
-    EXPECT_EQ(head, (Bytes{0x0B, 0x00, 'E', 'L', 'E', 'V', 'E', 'N', 'C', 'H', 'A', 'R', 'S', 0x00,
-                           0x03, 0x00, 'E', 'N', 'D', 0x00}));
+    EXPECT_EQ(head, (Bytes{0x0B, 0x00, 'E', 'L',  'E',  'V',  'E', 'N', 'C', 'H',
+                           'A',  'R',  'S', 0x00, 0x03, 0x00, 'E', 'N', 'D', 0x00}));
 
     Frame frame;
     PdsDecoder decoder;
@@ -48,7 +48,9 @@ struct LabelCase {
     std::string label;  // what the label reads; the image behind it must still decode
 };
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes records(const std::vector<Bytes>& list) {
     Bytes out;
@@ -82,17 +84,21 @@ TEST_P(Label, RecordsUpToEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Label,
-    testing::Values(
-        LabelCase{"OddLengthHasPadByte", records({text("ABC"), text("DE"), text("END")}), "ABC\r\nDE\r\n"},
-        LabelCase{"EndWithBlankIsText", records({text("END "), text("END")}), "END \r\n"},
-        LabelCase{"LowerCaseEndIsText", records({text("end"), text("END")}), "end\r\n"},
-        LabelCase{"EndPrefixIsText", records({text("ENDX"), text("EN"), text("END")}), "ENDX\r\nEN\r\n"},
-        LabelCase{"ZeroByteEndsText", records({Bytes{'A', 'B', 0, 'C', 'D'}, text("END")}), "AB\r\n"},
-        LabelCase{"EmptyFirstRecordEndsLabel", records({Bytes{}}), "\r\n"},
-        LabelCase{"ZeroLengthRecordEndsLabelAfterEmptyLine", records({text("A"), Bytes{}}), "A\r\n\r\n"},
-        // a negative length ends the label too, and nothing more of it is read
-        LabelCase{"NegativeLengthEndsLabelReadingNothingMore", withLength(records({text("A")}), -5),
-                  "A\r\n\r\n"}),
+    testing::Values(LabelCase{"OddLengthHasPadByte",
+                              records({text("ABC"), text("DE"), text("END")}), "ABC\r\nDE\r\n"},
+                    LabelCase{"EndWithBlankIsText", records({text("END "), text("END")}),
+                              "END \r\n"},
+                    LabelCase{"LowerCaseEndIsText", records({text("end"), text("END")}), "end\r\n"},
+                    LabelCase{"EndPrefixIsText", records({text("ENDX"), text("EN"), text("END")}),
+                              "ENDX\r\nEN\r\n"},
+                    LabelCase{"ZeroByteEndsText",
+                              records({Bytes{'A', 'B', 0, 'C', 'D'}, text("END")}), "AB\r\n"},
+                    LabelCase{"EmptyFirstRecordEndsLabel", records({Bytes{}}), "\r\n"},
+                    LabelCase{"ZeroLengthRecordEndsLabelAfterEmptyLine",
+                              records({text("A"), Bytes{}}), "A\r\n\r\n"},
+                    // a negative length ends the label too, and nothing more of it is read
+                    LabelCase{"NegativeLengthEndsLabelReadingNothingMore",
+                              withLength(records({text("A")}), -5), "A\r\n\r\n"}),
     [](const testing::TestParamInfo<LabelCase>& info) { return info.param.name; });
 
 TEST(File, NoEndRecordTakesEverythingAsLabelAndChangesNoPixel) {
@@ -149,7 +155,8 @@ TEST(File, ShorterFileAfterFullImageKeepsLowerRows) {
         }
     }
     for (int y = 10; y < kImageHeight; ++y) {
-        ASSERT_EQ(frame.row(y), std::vector<std::uint8_t>(planet.row(y), planet.row(y) + kImageWidth));
+        ASSERT_EQ(frame.row(y),
+                  std::vector<std::uint8_t>(planet.row(y), planet.row(y) + kImageWidth));
     }
 }
 
@@ -235,7 +242,8 @@ TEST(File, UnopenablePathsLeaveLabelAndPixelsUntouched) {
     PdsDecoder decoder;
     ASSERT_EQ(decoder.LoadPdsImage(good, frame.target()), "");
     const auto before = frame.pixels;
-    for (const std::string& path : {dir.file("missing.imq"), dir.file("folder.imq"), std::string()}) {
+    for (const std::string& path :
+         {dir.file("missing.imq"), dir.file("folder.imq"), std::string()}) {
         Frame other(0x11);
         DecodeReport report;
         report.opened = true;
@@ -273,7 +281,8 @@ TEST(File, NarrowAndShortTargetsAreNeverWrittenOutside) {
         for (int x = 0; x < kImageWidth; ++x) {
             const bool inside = y < 500 && x < 300;
             if (!inside) {
-                ASSERT_EQ(buffer[static_cast<std::size_t>(y) * kImageWidth + x], kFill) << x << "," << y;
+                ASSERT_EQ(buffer[static_cast<std::size_t>(y) * kImageWidth + x], kFill)
+                    << x << "," << y;
             }
         }
     }

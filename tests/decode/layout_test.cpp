@@ -19,7 +19,9 @@ using fixtures::DecodeBytes;
 using pdsenc::Bytes;
 using pdsenc::Sfdu;
 
-Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes textBytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 std::string write(const testutils::TempDir& dir, const std::string& name, const Bytes& bytes) {
     const std::string path = dir.file(name);
@@ -74,9 +76,12 @@ INSTANTIATE_TEST_SUITE_P(FirstLines, StandardLayout,
                          testing::Values(Sfdu::None, Sfdu::Older, Sfdu::Later),
                          [](const testing::TestParamInfo<Sfdu>& info) {
                              switch (info.param) {
-                                 case Sfdu::Older: return std::string("OlderSfdu");
-                                 case Sfdu::Later: return std::string("LaterSfdu");
-                                 case Sfdu::None: break;
+                                 case Sfdu::Older:
+                                     return std::string("OlderSfdu");
+                                 case Sfdu::Later:
+                                     return std::string("LaterSfdu");
+                                 case Sfdu::None:
+                                     break;
                              }
                              return std::string("VersionId");
                          });
@@ -116,12 +121,12 @@ TEST_F(MarsFrame, DecodesAtItsOwnSizeThroughItsPointers) {
     for (const ObjectPlace& o : d.objects) {
         objects.emplace_back(o.name, o.location);
     }
-    EXPECT_EQ(objects, (std::vector<std::pair<std::string, std::int64_t>>{
-                           {"IMAGE_HISTOGRAM", 61},
-                           {"ENCODING_HISTOGRAM", 62},
-                           {"ENGINEERING_TABLE", 64},
-                           {"LINE_HEADER_TABLE", 65},
-                           {"IMAGE", 1121}}));
+    EXPECT_EQ(objects,
+              (std::vector<std::pair<std::string, std::int64_t>>{{"IMAGE_HISTOGRAM", 61},
+                                                                 {"ENCODING_HISTOGRAM", 62},
+                                                                 {"ENGINEERING_TABLE", 64},
+                                                                 {"LINE_HEADER_TABLE", 65},
+                                                                 {"IMAGE", 1121}}));
     EXPECT_EQ(d.label.findIn("IMAGE", "SAMPLE_BIT_MASK")->value.integer, 254);
     // The END record closed the label records: it reads as a whole label.
     EXPECT_TRUE(d.label.endFound);
@@ -225,7 +230,8 @@ TEST_P(RawFrames, DetachedLabelBesideTheData) {
         FrameLoader loader;
         Frame frame;
         const LoadResult result = loader.Load(path, frame);
-        ASSERT_EQ(result.description.kind, FileKind::Uncompressed) << path << ": " << result.reason();
+        ASSERT_EQ(result.description.kind, FileKind::Uncompressed)
+            << path << ": " << result.reason();
         EXPECT_EQ(result.description.labelPlace, LabelPlace::Detached);
         EXPECT_EQ(result.description.dataFile, std::filesystem::path(dir.file("FRAME.IMG")));
         EXPECT_EQ(result.damage, "");
@@ -272,8 +278,7 @@ TEST(Uncompressed, DetachedDataFoundWithoutRegardToCaseAndThroughTheVolumeTree) 
     Frame frame;
     const LoadResult result = loader.Load(label, frame);
     ASSERT_EQ(result.description.kind, FileKind::Uncompressed) << result.reason();
-    EXPECT_EQ(result.description.dataFile,
-              std::filesystem::path(dir.file("data/c12xx/f12.img")));
+    EXPECT_EQ(result.description.dataFile, std::filesystem::path(dir.file("data/c12xx/f12.img")));
     EXPECT_EQ(frame.value(4, 3), s.values.back());
 }
 
@@ -309,11 +314,11 @@ TEST(Uncompressed, ShortDataFileIsDamagedAndTheRestBlack) {
 
 struct RefusalCase {
     const char* name;
-    std::string file;            // written under this name
+    std::string file;  // written under this name
     std::function<Bytes()> bytes;
-    std::string besideName;      // a second file, e.g. a detached label; "" for none
+    std::string besideName;  // a second file, e.g. a detached label; "" for none
     std::string besideText;
-    std::string reason;          // the whole reason
+    std::string reason;  // the whole reason
 };
 
 class Refused : public testing::TestWithParam<RefusalCase> {};
@@ -336,7 +341,8 @@ TEST_P(Refused, WithAReasonThatQuotesTheLabel) {
     EXPECT_TRUE(frame.levels.empty());
 }
 
-std::string rawLabel(const std::vector<std::string>& image, const std::string& pointer = "^IMAGE = 2") {
+std::string rawLabel(const std::vector<std::string>& image,
+                     const std::string& pointer = "^IMAGE = 2") {
     std::vector<std::string> lines = {"PDS_VERSION_ID = PDS3", "RECORD_TYPE = FIXED_LENGTH",
                                       "RECORD_BYTES = 512", "LABEL_RECORDS = 1", pointer};
     lines.insert(lines.end(), image.begin(), image.end());
@@ -371,30 +377,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "encoded as \"PREVIOUS PIXEL\", which ORN does not read"},
         RefusalCase{"RealSamples", "REAL.IMG",
                     [] {
-                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 2", "LINE_SAMPLES = 4",
-                                                   "SAMPLE_TYPE = IEEE_REAL", "SAMPLE_BITS = 32",
-                                                   "END_OBJECT = IMAGE"}));
+                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 2",
+                                                   "LINE_SAMPLES = 4", "SAMPLE_TYPE = IEEE_REAL",
+                                                   "SAMPLE_BITS = 32", "END_OBJECT = IMAGE"}));
                     },
                     "", "", "samples are \"IEEE_REAL\" of 32 bits, which ORN does not read"},
         RefusalCase{"ThirtyTwoBitIntegers", "WIDE.IMG",
                     [] {
-                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 2", "LINE_SAMPLES = 4",
-                                                   "SAMPLE_TYPE = MSB_INTEGER", "SAMPLE_BITS = 32",
-                                                   "END_OBJECT = IMAGE"}));
+                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 2",
+                                                   "LINE_SAMPLES = 4", "SAMPLE_TYPE = MSB_INTEGER",
+                                                   "SAMPLE_BITS = 32", "END_OBJECT = IMAGE"}));
                     },
                     "", "", "samples are \"MSB_INTEGER\" of 32 bits, which ORN does not read"},
-        RefusalCase{"FrameTooLarge", "HUGE.IMG",
-                    [] {
-                        return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 10000",
-                                                   "LINE_SAMPLES = 300", "SAMPLE_BITS = 8",
-                                                   "END_OBJECT = IMAGE"}));
-                    },
-                    "", "",
-                    "the frame is 300 x 10000 samples, larger than ORN reads (8192 x 8192)"},
+        RefusalCase{
+            "FrameTooLarge", "HUGE.IMG",
+            [] {
+                return textBytes(rawLabel({"OBJECT = IMAGE", "LINES = 10000", "LINE_SAMPLES = 300",
+                                           "SAMPLE_BITS = 8", "END_OBJECT = IMAGE"}));
+            },
+            "", "", "the frame is 300 x 10000 samples, larger than ORN reads (8192 x 8192)"},
         RefusalCase{"NoImageInTheLabel", "TABLE.IMG",
                     [] {
-                        return textBytes(rawLabel({"OBJECT = TABLE", "ROWS = 3", "END_OBJECT = TABLE"},
-                                                  "^TABLE = 2"));
+                        return textBytes(rawLabel(
+                            {"OBJECT = TABLE", "ROWS = 3", "END_OBJECT = TABLE"}, "^TABLE = 2"));
                     },
                     "", "", "the label describes no image"},
         RefusalCase{"ImgWithoutAnyLabel", "BARE.IMG", [] { return randomBytes(9, 4096); }, "", "",
@@ -567,8 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Thumbnails,
                                          ThumbCase{1204, 1056, 13, 93, 82},
                                          ThumbCase{300, 264, 3, 100, 88},
                                          ThumbCase{100, 100, 1, 100, 100},
-                                         ThumbCase{101, 3, 2, 51, 2},
-                                         ThumbCase{1, 1, 1, 1, 1},
+                                         ThumbCase{101, 3, 2, 51, 2}, ThumbCase{1, 1, 1, 1, 1},
                                          ThumbCase{8192, 1, 82, 100, 1}));
 
 }  // namespace
@@ -597,9 +601,9 @@ TEST(BatchDecoder, GivesTheTreeWalksFramesAtEveryWidthTheLabelAllows) {
         pdsenc::PlanetImageSized(13, 1204, 1056), noiseSized(1, 5000, 12), noiseSized(2, 8192, 3),
         noiseSized(3, 1, 5), pdsenc::PlanetImageSized(14, 2049, 9)};
     for (std::size_t i = 0; i < images.size(); ++i) {
-        const std::string path = write(dir, "W" + std::to_string(i) + ".IMQ",
-                                       pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
-                                           pdsenc::StandardFramePlan(images[i]))));
+        const std::string path = write(
+            dir, "W" + std::to_string(i) + ".IMQ",
+            pdsenc::Serialize(pdsenc::EncodeLabelledFrame(pdsenc::StandardFramePlan(images[i]))));
         FrameLoader tree;
         FrameLoader table;
         table.decoder().setLineDecoder(LineDecoderKind::Table);

@@ -56,7 +56,8 @@ TEST_F(ThreeLeafTree, WorkedLines) {
         std::vector<std::uint8_t> row(rowSize, kUntouched);
         const auto count = static_cast<std::int32_t>(c.input.size());
         decoder_.decode_line(c.input.data(), row.data(), count, c.capacity);
-        EXPECT_EQ(row, padded(c.output)) << "first byte " << int(c.input[0]) << " capacity " << c.capacity;
+        EXPECT_EQ(row, padded(c.output))
+            << "first byte " << int(c.input[0]) << " capacity " << c.capacity;
     }
 }
 
@@ -67,9 +68,9 @@ TEST_F(ThreeLeafTree, NeverWritesPastCapacityEvenWithinOneByte) {
     const std::int32_t count = 3;
     const std::int32_t capacity = 4;
     decoder_.decode_line(input, row.data(), count, capacity);
-    EXPECT_EQ(row, (std::vector<std::uint8_t>{9, 9, 9, 9, kUntouched, kUntouched, kUntouched,
-                                              kUntouched, kUntouched, kUntouched, kUntouched,
-                                              kUntouched}));
+    EXPECT_EQ(row,
+              (std::vector<std::uint8_t>{9, 9, 9, 9, kUntouched, kUntouched, kUntouched, kUntouched,
+                                         kUntouched, kUntouched, kUntouched, kUntouched}));
 }
 
 TEST(LineDecoder, TreeWithFewerThanTwoLeavesWritesOnlyTheFirstPixel) {

@@ -78,7 +78,8 @@ TEST(Decoders, InstancesOnTwoThreadsGiveIdenticalResults) {
             const std::size_t i = static_cast<std::size_t>(round + offset) % files.size();
             fixtures::Frame frame(0);
             fixtures::DecodeBytes(files[i], frame, decoder);
-            ok = ok && frame.pixels == expected[i] && decoder.LabelText() == std::string(1, char('A' + i)) + "\r\n";
+            ok = ok && frame.pixels == expected[i] &&
+                 decoder.LabelText() == std::string(1, char('A' + i)) + "\r\n";
         }
     };
     bool ok1 = false, ok2 = false;

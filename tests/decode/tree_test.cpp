@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         // a top bit set makes a negative frequency: nothing is skipped and all
         // 512 leaves take part, leaf 512 too
         TreeShapeCase{"NegativeFrequencyBringsAllLeaves",
-                      {{300, static_cast<std::int32_t>(0x80000000u)}}, 1023, kInteriorValue}),
+                      {{300, static_cast<std::int32_t>(0x80000000u)}},
+                      1023,
+                      kInteriorValue}),
     [](const testing::TestParamInfo<TreeShapeCase>& info) { return info.param.name; });
 
 TEST(HuffTree, NegativeFrequencyLeafSortsFirstAndLeaf512IsUsed) {
@@ -138,7 +140,8 @@ TEST(SortNodes, StableAscendingSignedAndNothingForNonPositiveCount) {
 
     sort_nodes(freqs, refs, 6);
     const std::int32_t wantFreqs[] = {static_cast<std::int32_t>(0x80000000u), -1, 0, 3, 5, 5};
-    huff_node* const wantNodes[] = {&nodes[4], &nodes[1], &nodes[3], &nodes[5], &nodes[0], &nodes[2]};
+    huff_node* const wantNodes[] = {&nodes[4], &nodes[1], &nodes[3],
+                                    &nodes[5], &nodes[0], &nodes[2]};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(freqs[i], wantFreqs[i]) << i;
         EXPECT_EQ(refs[i], wantNodes[i]) << i;
@@ -158,10 +161,18 @@ TEST(HuffTree, AgreesWithIndependentEncoderOnRandomTables) {
         for (int i = 0; i < used; ++i) {
             const auto leaf = rng() % 512;
             switch (style) {
-                case 0: f[leaf] = static_cast<std::int32_t>(rng() % 4 + 1); break;  // many ties
-                case 1: f[leaf] = static_cast<std::int32_t>(rng() % 100000); break;
-                case 2: f[leaf] = static_cast<std::int32_t>(rng() | 0x40000000u); break;  // wrapping sums
-                default: f[leaf] = static_cast<std::int32_t>(rng()); break;  // negatives too
+                case 0:
+                    f[leaf] = static_cast<std::int32_t>(rng() % 4 + 1);
+                    break;  // many ties
+                case 1:
+                    f[leaf] = static_cast<std::int32_t>(rng() % 100000);
+                    break;
+                case 2:
+                    f[leaf] = static_cast<std::int32_t>(rng() | 0x40000000u);
+                    break;  // wrapping sums
+                default:
+                    f[leaf] = static_cast<std::int32_t>(rng());
+                    break;  // negatives too
             }
         }
         decoder.build_decoder(TableBytes(f).data());

@@ -326,7 +326,8 @@ TEST_F(PlacementTest, AWindowRestoredElsewhereKeepsThoseBoundsOnceSettled) {
     const QSize normalClient = form.size();
     form.showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() != normalClient; }, kSettleTimeoutMs));
-    OnStateChange restoring(form, [&] { form.setGeometry(QRect(QPoint(50, 60), QSize(500, 300))); });
+    OnStateChange restoring(form,
+                            [&] { form.setGeometry(QRect(QPoint(50, 60), QSize(500, 300))); });
     form.setWindowState(Qt::WindowNoState);
     const QRect elsewhere = form.frameGeometry();
     ASSERT_EQ(form.geometry(), QRect(QPoint(50, 60), QSize(500, 300)));
@@ -337,8 +338,8 @@ TEST_F(PlacementTest, AWindowRestoredElsewhereKeepsThoseBoundsOnceSettled) {
         },
         kSettleTimeoutMs))
         << stored();
-    EXPECT_EQ(stored(),
-              (Placement{elsewhere.left(), elsewhere.top(), elsewhere.width(), elsewhere.height(), 0}));
+    EXPECT_EQ(stored(), (Placement{elsewhere.left(), elsewhere.top(), elsewhere.width(),
+                                   elsewhere.height(), 0}));
 }
 
 TEST_F(PlacementTest, ASizeSetAfterRestoringIsKeptWhenTheWindowIsShown) {

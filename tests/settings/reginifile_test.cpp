@@ -280,7 +280,8 @@ TEST_P(UnwritableStore, SavesNothingAndSaysSoOnce) {
     const MessageBoxRequest& told = boxes.requests()[0];
     EXPECT_EQ(told.icon, MessageIcon::Error);
     EXPECT_EQ(told.caption, "Settings");
-    EXPECT_TRUE(told.text.contains(QString::fromStdString(home.file().string()))) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QString::fromStdString(home.file().string())))
+        << told.text.toStdString();
     EXPECT_TRUE(told.text.startsWith("The settings cannot be saved")) << told.text.toStdString();
     // Nothing reached the disk: the file is as it was, or still absent.
     if (c.directoryInPlace) {
@@ -294,8 +295,8 @@ TEST_P(UnwritableStore, SavesNothingAndSaysSoOnce) {
 
 constexpr fs::perms kReadOnly =
     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-constexpr fs::perms kReadOnlyFolder = kReadOnly | fs::perms::owner_exec |
-                                      fs::perms::group_exec | fs::perms::others_exec;
+constexpr fs::perms kReadOnlyFolder =
+    kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableStore,

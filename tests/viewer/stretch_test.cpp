@@ -96,8 +96,9 @@ TEST(StretchTable, WideFramesMapEntriesThroughTheirRange) {
     EXPECT_DOUBLE_EQ(ValueOfLevel(frame, 0), -1000);
     EXPECT_DOUBLE_EQ(ValueOfLevel(frame, 255), 3000);
     for (int level = 0; level < 256; ++level) {
-        EXPECT_EQ(LevelOfValue(frame, static_cast<std::int32_t>(std::lround(ValueOfLevel(frame, level)))),
-                  level);
+        EXPECT_EQ(
+            LevelOfValue(frame, static_cast<std::int32_t>(std::lround(ValueOfLevel(frame, level)))),
+            level);
     }
     // The stretch from 0 to 1000 shows -1000 black, 3000 white; an entry
     // stands for about 16 values, so 0 and 1000 come within a level of the ends.
