@@ -60,5 +60,34 @@ int main(int argc, char** argv) {
         pdsenc::StandardFramePlan(pdsenc::PlanetImage(4), pdsenc::Sfdu::Later));
     parts.lines.resize(3);
     write(next(), 1, pdsenc::Serialize(parts));
+    // VICAR labels: bytes in band-sequential order, and halves of three
+    // bands interleaved by line with binary prefixes and a header record.
+    for (const std::string& items :
+         {std::string("FORMAT='BYTE'  ORG='BSQ'  NL=4  NS=6  NB=1  NBB=0  NLB=0"),
+          std::string("FORMAT='HALF'  RECSIZE=16  ORG='BIL'  NL=3  NS=4  NB=3  NBB=8  NLB=1  "
+                      "INTFMT='LOW'"),
+          std::string("FORMAT='HALF'  ORG='BIP'  NL=3  NS=4  NB=2  INTFMT='HIGH'")}) {
+        std::string text = "LBLSIZE=120  " + items;
+        text.resize(120, ' ');
+        pdsenc::Bytes vicar(text.begin(), text.end());
+        for (int i = 0; i < 160; ++i) {
+            vicar.push_back(static_cast<std::uint8_t>(i * 37));
+        }
+        write(next(), 0, vicar);
+    }
+    // Band storage and pointer spellings of a detached label.
+    {
+        const std::string label =
+            "/* comment first */\r\nPDS_VERSION_ID = PDS3\r\n^RDN_IMAGE = (x.img, 1 <BYTES>)\r\n"
+            "OBJECT = RDN_IMAGE\r\nLINES = 3\r\nLINE_SAMPLES = 4\r\nSAMPLE_BITS = 16\r\n"
+            "SAMPLE_TYPE = LSB_INTEGER\r\nBANDS = 2\r\nBAND_STORAGE_TYPE = \"SAMPLE "
+            "INTERLEAVED\"\r\nEND_OBJECT = RDN_IMAGE\r\nEND\r\n";
+        pdsenc::Bytes pair(label.begin(), label.end());
+        pair.insert(pair.end(), kSplit, kSplit + sizeof kSplit - 1);
+        for (int i = 0; i < 48; ++i) {
+            pair.push_back(static_cast<std::uint8_t>(i * 11));
+        }
+        write(next(), 2, pair);
+    }
     return 0;
 }

@@ -52,7 +52,9 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
     if (options_.info) {
         const FileDescription description = loader_.Describe(NativePath(job.input));
         result.label = DescriptionText(description);
-        if (description.kind == FileKind::Unreadable || description.kind == FileKind::Refused) {
+        // A refusal with its reason is a description; only a file that
+        // cannot be opened is not described.
+        if (description.kind == FileKind::Unreadable) {
             result.error = QString::fromStdString(description.reason);
             return converted;
         }
@@ -66,8 +68,15 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
             result.error = QStringLiteral("cannot read: ") + ReasonText(loaded);
             return converted;
         case FileKind::Refused:
-            result.error = QStringLiteral("not read: ") + ReasonText(loaded);
             result.label = loaded.label();
+            if (options_.printLabel && !result.label.empty()) {
+                // The label was asked for and is printed: it says why the
+                // frame is not read.
+                result.note = QStringLiteral("not read: ") + ReasonText(loaded);
+                result.outcome = Outcome::Converted;
+                return converted;
+            }
+            result.error = QStringLiteral("not read: ") + ReasonText(loaded);
             return converted;
         case FileKind::Compressed:
         case FileKind::Uncompressed:

@@ -38,11 +38,46 @@ std::string valueWords(const LabelValue& value) {
     }
 }
 
-const LabelStatement* imageKeyword(const PdsLabel& label, const char* keyword) {
-    if (const LabelStatement* s = label.findIn("IMAGE", keyword)) {
-        return s;
+std::string imageObjectName(const PdsLabel& label) {
+    if (label.findObject("IMAGE") != nullptr) {
+        return "IMAGE";
     }
-    return nullptr;
+    // RDN_IMAGE, L0_IMAGE, ...: an object named as an image that has lines.
+    for (const LabelObject& o : label.objects) {
+        const std::string& n = o.name;
+        if (!o.group && n.size() > 6 && n.compare(n.size() - 6, 6, "_IMAGE") == 0 &&
+            label.findIn(n, "LINES") != nullptr) {
+            return n;
+        }
+    }
+    return "IMAGE";
+}
+
+const LabelStatement* imageKeyword(const PdsLabel& label, const char* keyword) {
+    return label.findIn(imageObjectName(label), keyword);
+}
+
+std::string otherObjectReason(const PdsLabel& label) {
+    for (const LabelObject& o : label.objects) {
+        if (o.group || o.name == "FILE") {
+            continue;
+        }
+        const std::string& n = o.name;
+        const auto endsWith = [&n](const char* tail) {
+            const std::size_t k = std::char_traits<char>::length(tail);
+            return n.size() >= k && n.compare(n.size() - k, k, tail) == 0;
+        };
+        if (endsWith("QUBE")) {
+            return "a spectral cube (" + n + "), which ORN does not read";
+        }
+        if (endsWith("TABLE")) {
+            return "a table (" + n + "), which ORN does not read";
+        }
+        if (n == "SPECTRUM" || endsWith("_SPECTRUM")) {
+            return "a spectrum (" + n + "), which ORN does not read";
+        }
+    }
+    return "the label describes no image";
 }
 
 bool integerOf(const LabelStatement* s, std::int64_t* out) {
@@ -94,7 +129,7 @@ FrameSize frameSizeOf(const PdsLabel& label, std::string* refusal,
 }
 
 const LabelStatement* encodingOf(const PdsLabel& label) {
-    if (const LabelStatement* s = label.findIn("IMAGE", "ENCODING_TYPE")) {
+    if (const LabelStatement* s = imageKeyword(label, "ENCODING_TYPE")) {
         return s;
     }
     for (const LabelStatement& s : label.statements) {
@@ -122,11 +157,22 @@ bool isNoEncoding(const LabelStatement& encoding) {
 std::vector<LabelPointer> pointersOf(const PdsLabel& label) {
     std::vector<LabelPointer> out;
     for (const LabelStatement& s : label.statements) {
-        if (s.object.empty() && s.keyword.size() > 1 && s.keyword[0] == '^') {
+        // At the top level, or in an OBJECT = FILE that describes one file of several.
+        if ((s.object.empty() || s.object == "FILE") && s.keyword.size() > 1 &&
+            s.keyword[0] == '^') {
             out.push_back({s.keyword.substr(1), pds::ReadPointer(s.value)});
         }
     }
     return out;
+}
+
+const LabelPointer* imagePointerOf(const PdsLabel& label,
+                                   const std::vector<LabelPointer>& pointers) {
+    if (const LabelPointer* image = pointerNamed(pointers, "IMAGE")) {
+        return image;
+    }
+    const std::string name = imageObjectName(label);
+    return name == "IMAGE" ? nullptr : pointerNamed(pointers, name);
 }
 
 const LabelPointer* pointerNamed(const std::vector<LabelPointer>& pointers,

@@ -19,8 +19,17 @@ std::string valueWords(const LabelValue& value);
 // "KEYWORD = value" as the label writes it, for messages.
 std::string statedText(const LabelStatement& statement);
 
+// The image object's name: IMAGE, or else the first object named as an image
+// (RDN_IMAGE, L0_IMAGE, ...) that gives its LINES; "IMAGE" when there is none.
+std::string imageObjectName(const PdsLabel& label);
+
 // A keyword of the image object; null when the label has none.
 const LabelStatement* imageKeyword(const PdsLabel& label, const char* keyword);
+
+// Why a label without an image is not read, naming what it describes: "a
+// spectral cube (SPECTRAL_QUBE), which ORN does not read", a table, or
+// "the label describes no image".
+std::string otherObjectReason(const PdsLabel& label);
 
 // The statement's value when it is an integer; false (and `out` untouched)
 // when there is no statement or its value is not an integer.
@@ -52,8 +61,13 @@ struct LabelPointer {
     std::string name;  // without the "^"
     PointerTarget target;
 };
-// Every pointer of the label's top level, in label order.
+// Every pointer of the label's top level and of its FILE objects, in label
+// order.
 std::vector<LabelPointer> pointersOf(const PdsLabel& label);
+// The pointer to the image: ^IMAGE, or else the one named after the image
+// object (^RDN_IMAGE); null when there is none.
+const LabelPointer* imagePointerOf(const PdsLabel& label,
+                                   const std::vector<LabelPointer>& pointers);
 // The first of `pointers` named `name` (without "^"); null when none is.
 const LabelPointer* pointerNamed(const std::vector<LabelPointer>& pointers,
                                  const std::string& name);

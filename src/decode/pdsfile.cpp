@@ -11,23 +11,19 @@
 
 #include "asciitext.h"
 #include "labelfacts.h"
+#include "uncompressedlayout.h"
+#include "vicarlabel.h"
 
 namespace {
 
 using pds::encodingOf;
-using pds::FrameSize;
-using pds::frameSizeOf;
-using pds::imageKeyword;
+using pds::imagePointerOf;
 using pds::integerOf;
 using pds::isHuffman;
-using pds::isNoEncoding;
 using pds::LabelPointer;
 using pds::LabelStatement;
-using pds::otherEncodingReason;
 using pds::PdsLabel;
-using pds::pointerNamed;
 using pds::pointersOf;
-using pds::statedText;
 using pds::valueWords;
 
 // How much of a file is looked at to tell its kind (most labels fit in it),
@@ -141,19 +137,60 @@ bool startsWithLabelRecord(const std::string& head) {
     return startsLikeStatement(p + 2, available);
 }
 
-// An attached label starts at byte 0 with a statement on a line of text.
+// Where the first statement of label text starts: past blank lines and
+// /* comments */ at the top; npos when the text does not open that way
+// within the first few KiB.
+std::size_t firstStatementAt(const std::string& head) {
+    constexpr std::size_t kLookAt = 4096;
+    const std::size_t limit = std::min<std::size_t>(head.size(), kLookAt);
+    std::size_t i = 0;
+    while (i < limit) {
+        const char c = head[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (c == '/' && i + 1 < limit && head[i + 1] == '*') {
+            const std::size_t close = head.find("*/", i + 2);
+            if (close == std::string::npos || close >= limit) {
+                return std::string::npos;
+            }
+            i = close + 2;
+        } else {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// An attached label starts at byte 0 with a statement on a line of text, or
+// with blank lines and comments before it.
 bool startsWithLabelText(const std::string& head) {
-    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
-    const std::size_t lineEnd = std::min(head.find('\n'), std::min<std::size_t>(head.size(), 1024));
-    if (lineEnd < 2) {
+    const std::size_t start = firstStatementAt(head);
+    if (start == std::string::npos) {
         return false;
     }
-    for (std::size_t i = 0; i < lineEnd; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    for (std::size_t i = 0; i < start; ++i) {
         if (!isTextByte(p[i])) {
             return false;
         }
     }
-    return startsLikeStatement(p, lineEnd);
+    const std::size_t lineEnd =
+        std::min(head.find('\n', start), std::min<std::size_t>(head.size(), start + 1024));
+    if (lineEnd < start + 2) {
+        return false;
+    }
+    for (std::size_t i = start; i < lineEnd; ++i) {
+        if (!isTextByte(p[i])) {
+            return false;
+        }
+    }
+    return startsLikeStatement(p + start, lineEnd - start);
+}
+
+// A FITS header, which data files described by a detached PDS label may
+// start with.
+bool startsWithFitsHeader(const std::string& head) {
+    return head.size() >= 80 && head.compare(0, 9, "SIMPLE  =") == 0;
 }
 
 // The label text of a file that starts with one (`head`, its first
@@ -174,178 +211,53 @@ std::string attachedLabelText(const std::filesystem::path& path, std::string hea
     return head;
 }
 
-// ---- the uncompressed layout ---------------------------------------------
-
-struct SampleTypeRule {
-    const char* contains;
-    bool isSigned;
-    bool bigEndian;
-};
-
-// Checked in order: the first name part found decides.
-constexpr SampleTypeRule kSampleTypes[] = {
-    {"LSB_UNSIGNED", false, false},    {"VAX_UNSIGNED", false, false},
-    {"PC_UNSIGNED", false, false},     {"MSB_UNSIGNED", false, true},
-    {"SUN_UNSIGNED", false, true},     {"MAC_UNSIGNED", false, true},
-    {"UNSIGNED_INTEGER", false, true}, {"LSB_INTEGER", true, false},
-    {"VAX_INTEGER", true, false},      {"PC_INTEGER", true, false},
-    {"MSB_INTEGER", true, true},       {"SUN_INTEGER", true, true},
-    {"MAC_INTEGER", true, true},       {"INTEGER", true, true},
-};
-
-bool sampleFormatOf(const std::string& type, int bits, SampleFormat* format) {
-    for (const SampleTypeRule& rule : kSampleTypes) {
-        if (type.find(rule.contains) != std::string::npos) {
-            format->bits = bits;
-            format->isSigned = rule.isSigned;
-            format->bigEndian = rule.bigEndian;
-            return true;
+// The OBJECT = FILE that holds the image's pointer, in a label that describes
+// its files one by one; null otherwise.
+const pds::LabelObject* imageFileObject(const PdsLabel& label) {
+    const std::string pointer = "^" + pds::imageObjectName(label);
+    for (const pds::LabelObject& o : label.objects) {
+        if (o.group || o.path != "FILE") {
+            continue;
+        }
+        const std::size_t end = std::min(o.endStatement, label.statements.size());
+        for (std::size_t i = o.firstStatement; i < end; ++i) {
+            const LabelStatement& s = label.statements[i];
+            if (s.object == o.path && (s.keyword == "^IMAGE" || s.keyword == pointer)) {
+                return &o;
+            }
         }
     }
-    return false;
+    return nullptr;
 }
 
-// Fills the uncompressed frame's layout from the label; sets the refusal
-// reason when the label describes something ORN does not read.
-void describeUncompressed(FileDescription& d, const std::vector<LabelPointer>& pointers) {
-    const PdsLabel& label = d.label;
-    if (const LabelStatement* encoding = encodingOf(label)) {
-        d.encoding = valueWords(encoding->value);
-        if (!isNoEncoding(*encoding)) {
-            d.kind = FileKind::Refused;
-            d.reason = otherEncodingReason(*encoding);
-            return;
+// A record keyword: at the top level, or else in the image's FILE object.
+const LabelStatement* fileKeyword(const PdsLabel& label, const pds::LabelObject* file,
+                                  const char* keyword) {
+    if (const LabelStatement* s = label.find(keyword)) {
+        return s;
+    }
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const std::size_t end = std::min(file->endStatement, label.statements.size());
+    for (std::size_t i = file->firstStatement; i < end; ++i) {
+        const LabelStatement& s = label.statements[i];
+        if (s.object == file->path && s.keyword == keyword) {
+            return &s;
         }
     }
-    if (label.findIn("IMAGE", "LINES") == nullptr && pointerNamed(pointers, "IMAGE") == nullptr) {
-        d.kind = FileKind::Refused;
-        d.reason = "the label describes no image";
-        return;
-    }
-    std::string refusal;
-    const FrameSize size = frameSizeOf(label, &refusal, &d.notes);
-    if (!refusal.empty() || !size.stated) {
-        d.kind = FileKind::Refused;
-        d.reason = refusal.empty() ? "the label does not give the image's LINES and LINE_SAMPLES"
-                                   : refusal;
-        return;
-    }
-    d.lines = size.lines;
-    d.samples = size.samples;
-
-    std::int64_t bits = 8;
-    if (const LabelStatement* s = imageKeyword(label, "SAMPLE_BITS")) {
-        if (!integerOf(s, &bits)) {
-            d.kind = FileKind::Refused;
-            d.reason = statedText(*s) + " is not a number of bits";
-            return;
-        }
-    }
-    const LabelStatement* typeAt = imageKeyword(label, "SAMPLE_TYPE");
-    d.sampleType = typeAt != nullptr ? asciiUpperCopy(valueWords(typeAt->value)) : std::string();
-    const bool real = d.sampleType.find("REAL") != std::string::npos ||
-                      d.sampleType.find("FLOAT") != std::string::npos ||
-                      d.sampleType.find("COMPLEX") != std::string::npos;
-    if (real || (bits != 8 && bits != 16)) {
-        d.kind = FileKind::Refused;
-        d.reason = "samples are " +
-                   (d.sampleType.empty() ? std::string("integers") : "\"" + d.sampleType + "\"") +
-                   " of " + std::to_string(bits) + " bits, which ORN does not read";
-        return;
-    }
-    if (d.sampleType.empty()) {
-        if (bits != 8) {
-            d.kind = FileKind::Refused;
-            d.reason = "the label gives 16-bit samples without their SAMPLE_TYPE";
-            return;
-        }
-        d.sampleType = "UNSIGNED_INTEGER";
-    }
-    if (!sampleFormatOf(d.sampleType, static_cast<int>(bits), &d.sample)) {
-        d.kind = FileKind::Refused;
-        d.reason = "samples are \"" + d.sampleType + "\", which ORN does not read";
-        return;
-    }
-
-    std::int64_t value = 0;
-    for (auto [keyword, field] : {std::pair{"LINE_PREFIX_BYTES", &d.prefixBytes},
-                                  std::pair{"LINE_SUFFIX_BYTES", &d.suffixBytes}}) {
-        if (const LabelStatement* s = imageKeyword(label, keyword)) {
-            if (integerOf(s, &value) && value >= 0 && value <= kLongRecordRoom * 32) {
-                *field = static_cast<int>(value);
-            } else {
-                d.kind = FileKind::Refused;
-                d.reason = statedText(*s) + " cannot be used";
-                return;
-            }
-        }
-    }
-    if (const LabelStatement* s = imageKeyword(label, "BANDS")) {
-        if (integerOf(s, &value) && value > 1) {
-            const LabelStatement* storage = imageKeyword(label, "BAND_STORAGE_TYPE");
-            const std::string how =
-                storage != nullptr ? asciiUpperCopy(valueWords(storage->value)) : "";
-            if (how != "BAND_SEQUENTIAL") {
-                d.kind = FileKind::Refused;
-                d.reason = std::to_string(value) + " bands stored " +
-                           (how.empty() ? std::string("without BAND_STORAGE_TYPE") : "as " + how) +
-                           ", which ORN does not read";
-                return;
-            }
-            d.bands = static_cast<int>(value);
-            d.notes.push_back("shows band 1 of " + std::to_string(value));
-        }
-    }
-
-    // Where line 1 starts.
-    const LabelPointer* image = pointerNamed(pointers, "IMAGE");
-    const bool variable = d.recordType == "VARIABLE_LENGTH";
-    if (image != nullptr && image->target.valid) {
-        if (image->target.inBytes) {
-            d.imageOffset = image->target.location - 1;
-        } else if (!image->target.file.empty() && image->target.location == 1) {
-            d.imageOffset = 0;
-        } else if (variable) {
-            d.kind = FileKind::Refused;
-            d.reason = "the label counts variable-length records, which cannot place the image";
-            return;
-        } else if (d.recordBytes > 0) {
-            d.imageOffset = (image->target.location - 1) * d.recordBytes;
-        } else {
-            d.kind = FileKind::Refused;
-            d.reason = "^IMAGE counts records, but the label gives no RECORD_BYTES";
-            return;
-        }
-    } else if (image != nullptr) {
-        d.kind = FileKind::Refused;
-        d.reason = "^IMAGE = " + label.find("^IMAGE")->value.raw + " cannot be read as a place";
-        return;
-    } else if (d.labelPlace == LabelPlace::Attached && d.labelRecords > 0 && d.recordBytes > 0 &&
-               !variable) {
-        d.imageOffset = d.labelRecords * d.recordBytes;
-    } else if (d.labelPlace == LabelPlace::Detached) {
-        d.imageOffset = 0;
-    } else {
-        d.kind = FileKind::Refused;
-        d.reason = "the label does not say where the image starts";
-        return;
-    }
-    if (d.imageOffset < 0) {
-        d.kind = FileKind::Refused;
-        d.reason = "^IMAGE = " + label.find("^IMAGE")->value.raw + " lies before the file";
-        return;
-    }
-    d.kind = FileKind::Uncompressed;
+    return nullptr;
 }
 
 void fillFileKeywords(FileDescription& d) {
     const PdsLabel& label = d.label;
-    if (const LabelStatement* s = label.find("RECORD_TYPE")) {
+    const pds::LabelObject* file = imageFileObject(label);
+    if (const LabelStatement* s = fileKeyword(label, file, "RECORD_TYPE")) {
         d.recordType = asciiUpperCopy(valueWords(s->value));
     }
-    integerOf(label.find("RECORD_BYTES"), &d.recordBytes);
-    integerOf(label.find("FILE_RECORDS"), &d.fileRecords);
-    integerOf(label.find("LABEL_RECORDS"), &d.labelRecords);
+    integerOf(fileKeyword(label, file, "RECORD_BYTES"), &d.recordBytes);
+    integerOf(fileKeyword(label, file, "FILE_RECORDS"), &d.fileRecords);
+    integerOf(fileKeyword(label, file, "LABEL_RECORDS"), &d.labelRecords);
 }
 
 // Every pointer as an object place, in the file that holds it.
@@ -394,7 +306,7 @@ void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
             return;
         }
     }
-    describeUncompressed(d, pointers);
+    DescribeUncompressed(d, pointers);
     fillObjects(d, pointers);
 }
 
@@ -455,7 +367,7 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         d.labelFile = path;
         d.labelText = attachedLabelText(path, head, &d.label);
         const std::vector<LabelPointer> pointers = pointersOf(d.label);
-        const LabelPointer* image = pointerNamed(pointers, "IMAGE");
+        const LabelPointer* image = imagePointerOf(d.label, pointers);
         if (image == nullptr || !image->target.valid || image->target.file.empty()) {
             d.kind = FileKind::Refused;
             d.reason = "the label names no data file for its image";
@@ -470,21 +382,8 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         describeCompressed(d, decoder);
         return d;
     }
-    if (startsWithLabelText(head)) {
-        d.labelPlace = LabelPlace::Attached;
-        d.labelFile = path;
-        d.dataFile = path;
-        d.labelText = attachedLabelText(path, head, &d.label);
-        // A label whose image lies in another file is that file's detached label.
-        const std::vector<LabelPointer> pointers = pointersOf(d.label);
-        const LabelPointer* image = pointerNamed(pointers, "IMAGE");
-        if (image != nullptr && image->target.valid && !image->target.file.empty() &&
-            !findDataFile(d, *image)) {
-            return d;
-        }
-        describeFromTextLabel(d, decoder);
-        return d;
-    }
+    // A detached PDS label beside the file wins over any header inside it (a
+    // VICAR or FITS header, or text that is not the label meant).
     if (const std::filesystem::path beside = SiblingLabel(path); !beside.empty()) {
         const std::string text = readHead(beside, kHeadBytes);
         if (startsWithLabelText(text)) {
@@ -495,6 +394,33 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
             describeFromTextLabel(d, decoder);
             return d;
         }
+    }
+    if (startsWithVicarLabel(head)) {
+        const std::int64_t size = VicarLabelSize(head);
+        const bool longer = size > static_cast<std::int64_t>(head.size()) &&
+                            size <= static_cast<std::int64_t>(kMaxLabelBytes);
+        DescribeVicar(d, longer ? readHead(path, static_cast<std::size_t>(size)) : head);
+        return d;
+    }
+    if (startsWithFitsHeader(head)) {
+        d.kind = FileKind::Refused;
+        d.reason = "a FITS file without a PDS label beside it, which ORN does not read";
+        return d;
+    }
+    if (startsWithLabelText(head)) {
+        d.labelPlace = LabelPlace::Attached;
+        d.labelFile = path;
+        d.dataFile = path;
+        d.labelText = attachedLabelText(path, head, &d.label);
+        // A label whose image lies in another file is that file's detached label.
+        const std::vector<LabelPointer> pointers = pointersOf(d.label);
+        const LabelPointer* image = imagePointerOf(d.label, pointers);
+        if (image != nullptr && image->target.valid && !image->target.file.empty() &&
+            !findDataFile(d, *image)) {
+            return d;
+        }
+        describeFromTextLabel(d, decoder);
+        return d;
     }
     if (extension == ".IMQ" || extension == ".IBG") {
         // No label to go by: the fixed sequence of a compressed frame.
@@ -535,6 +461,9 @@ std::string DescriptionText(const FileDescription& d) {
         case LabelPlace::Detached:
             out += "label: " + d.labelFile.string() + "\n";
             break;
+        case LabelPlace::Vicar:
+            out += "label: a VICAR label at the start of the file\n";
+            break;
         case LabelPlace::None:
             out += "label: none\n";
             break;
@@ -542,14 +471,20 @@ std::string DescriptionText(const FileDescription& d) {
     if (!d.dataFile.empty() && d.dataFile != d.path) {
         out += "data: " + d.dataFile.string() + "\n";
     }
-    if (d.lines > 0 && d.samples > 0) {
+    if (d.lines > 0 && d.samples > 0 && d.kind == FileKind::Refused) {
+        // Samples ORN does not read are named as the label gives them.
+        out += "frame: " + std::to_string(d.samples) + " samples x " + std::to_string(d.lines) +
+               " lines" + (d.sampleType.empty() ? "" : ", " + d.sampleType) +
+               (d.sampleBits > 0 ? " of " + std::to_string(d.sampleBits) + " bits" : "") + "\n";
+    } else if (d.lines > 0 && d.samples > 0) {
         out += "frame: " + std::to_string(d.samples) + " samples x " + std::to_string(d.lines) +
                " lines, " + std::to_string(d.sample.bits) + "-bit " +
                (d.sample.isSigned ? "signed" : "unsigned") +
                (d.sample.bits > 8 ? (d.sample.bigEndian ? ", most significant byte first"
                                                         : ", least significant byte first")
                                   : "") +
-               (d.sampleType.empty() ? "" : " (" + d.sampleType + ")") + "\n";
+               (d.sampleType.empty() ? "" : " (" + d.sampleType + ")") +
+               (d.bands > 1 ? ", band 1 of " + std::to_string(d.bands) : "") + "\n";
     }
     if (!d.recordType.empty() || d.recordBytes > 0) {
         out += "records: " + (d.recordType.empty() ? std::string("type not stated") : d.recordType);

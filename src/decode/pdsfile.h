@@ -14,7 +14,10 @@
 //                 samples, signed or not, either byte order, each line possibly
 //                 framed by prefix and suffix bytes. Fixed-length, stream and
 //                 undefined record files; the label's ^IMAGE says where line 1
-//                 starts (a record number counts RECORD_BYTES).
+//                 starts (a record number counts RECORD_BYTES). Of several
+//                 bands, in any of the three orders, band 1 is read. A VICAR
+//                 label at the start of a file with no PDS label beside it
+//                 describes it the same way.
 //
 // Everything else is refused with a reason in plain words that quotes the
 // label where the label is the reason: another compression, floating-point
@@ -43,6 +46,7 @@ enum class LabelPlace {
     None,      // no label found
     Records,   // the label records of a compressed file
     Attached,  // text at the start of the file
+    Vicar,     // a VICAR label at the start of the file
     Detached,  // a label file of its own
 };
 
@@ -87,6 +91,9 @@ struct FileDescription {
     int prefixBytes = 0;               // bytes before each line's samples
     int suffixBytes = 0;               // bytes after them
     int bands = 1;                     // bands stored; the first is read
+    int sampleStep = 1;                // samples apart of one band: the bands, when each
+                                       // sample holds every band's value in turn
+    int sampleBits = 0;                // SAMPLE_BITS of samples ORN does not read
     std::string encoding;              // ENCODING_TYPE as stated, "" when not stated
     bool byPointers = false;           // compressed: records placed by the label's pointers
     std::int64_t imageOffset = 0;      // uncompressed: 0-based byte of line 1 in dataFile

@@ -129,7 +129,11 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
     std::FILE* file = std::fopen(d.dataFile.c_str(), "rb");
     if (file != nullptr) {
         facts.opened = true;
-        const std::size_t lineBytes = static_cast<std::size_t>(d.samples) * bytes;
+        // A line as stored (every band's value of each sample, when they are
+        // interleaved so), and the bytes that hold its last band-1 sample.
+        const std::size_t step = static_cast<std::size_t>(std::max(d.sampleStep, 1));
+        const std::size_t lineBytes = static_cast<std::size_t>(d.samples) * bytes * step;
+        const std::size_t neededBytes = ((d.samples - 1) * step + 1) * bytes;
         const std::size_t stride = static_cast<std::size_t>(d.prefixBytes) + lineBytes +
                                    static_cast<std::size_t>(d.suffixBytes);
         // The lines are read in chunks of whole strides, with one seek, so a
@@ -147,7 +151,11 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
                 const std::size_t lineStart = stride * i + d.prefixBytes;
                 const std::size_t available =
                     got > lineStart ? std::min(got - lineStart, lineBytes) : 0;
-                const std::size_t whole = available / static_cast<std::size_t>(bytes);
+                const std::size_t whole =
+                    available < static_cast<std::size_t>(bytes)
+                        ? 0
+                        : std::min<std::size_t>(d.samples,
+                                                (available - bytes) / (bytes * step) + 1);
                 if (whole == 0) {
                     facts.truncated = available > 0;
                     ended = true;
@@ -155,22 +163,27 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
                 }
                 const std::uint8_t* line = chunk.data() + lineStart;
                 const std::size_t row = static_cast<std::size_t>(y) * d.samples;
-                if (!apart) {
+                if (!apart && step == 1) {
                     std::copy_n(line, whole, frame.levels.data() + row);
+                } else if (!apart) {
+                    for (std::size_t x = 0; x < whole; ++x) {
+                        frame.levels[row + x] = line[x * step];
+                    }
                 } else if (bytes == 1) {
                     for (std::size_t x = 0; x < whole; ++x) {
                         frame.samples[row + x] = static_cast<std::uint16_t>(
-                            static_cast<std::int16_t>(static_cast<std::int8_t>(line[x])));
+                            static_cast<std::int16_t>(static_cast<std::int8_t>(line[x * step])));
                     }
                 } else {
                     const int hi = d.sample.bigEndian ? 0 : 1;
                     for (std::size_t x = 0; x < whole; ++x) {
-                        frame.samples[row + x] = static_cast<std::uint16_t>(line[2 * x + hi] << 8 |
-                                                                            line[2 * x + (1 - hi)]);
+                        const std::uint8_t* at = line + 2 * x * step;
+                        frame.samples[row + x] =
+                            static_cast<std::uint16_t>(at[hi] << 8 | at[1 - hi]);
                     }
                 }
                 ++facts.lines;
-                if (available < lineBytes) {
+                if (available < neededBytes) {
                     facts.truncated = true;
                     facts.shortLines = 1;
                     facts.firstShortLine = y;

@@ -8,6 +8,7 @@
 #include "pdslabel.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "asciitext.h"
 #include "labelreader.h"
@@ -438,6 +439,27 @@ PdsLabel ParseLabel(std::string_view text) {
     return detail::Reader(text).read();
 }
 
+namespace {
+
+// A bare word that names a file: letters, digits, "_", "-", "." and the
+// volume's "[DIR.SUB]" folders, with a dot that starts an extension.
+bool isBareFileName(const std::string& word) {
+    if (word.empty()) {
+        return false;
+    }
+    for (const char c : word) {
+        const auto u = static_cast<unsigned char>(c);
+        if (!(std::isalnum(u) || c == '_' || c == '-' || c == '.' || c == '[' || c == ']')) {
+            return false;
+        }
+    }
+    const std::size_t dot = word.rfind('.');
+    return dot != std::string::npos && dot > 0 && dot + 1 < word.size() &&
+           word.find(']', dot) == std::string::npos;
+}
+
+}  // namespace
+
 PointerTarget ReadPointer(const LabelValue& value) {
     PointerTarget target;
     const auto location = [&target](const LabelValue& v) {
@@ -452,11 +474,25 @@ PointerTarget ReadPointer(const LabelValue& value) {
         target.location = v.integer;
         return true;
     };
+    // A file's name: quoted in either quotes, or a bare word that reads as a
+    // file name (a stem and an extension), as some producers write it.
     const auto file = [&target](const LabelValue& v) {
-        if (v.kind != ValueKind::Text || v.text.empty() || !v.unit.empty()) {
+        if (!v.unit.empty()) {
             return false;
         }
-        target.file = v.text;
+        std::string name;
+        if (v.kind == ValueKind::Text || v.kind == ValueKind::Literal) {
+            name = v.text;
+        } else if (v.kind == ValueKind::Symbol || v.kind == ValueKind::Invalid) {
+            if (!isBareFileName(v.raw)) {
+                return false;
+            }
+            name = v.raw;
+        }
+        if (name.empty()) {
+            return false;
+        }
+        target.file = name;
         return true;
     };
     switch (value.kind) {
@@ -464,11 +500,16 @@ PointerTarget ReadPointer(const LabelValue& value) {
             target.valid = location(value);
             break;
         case ValueKind::Text:
+        case ValueKind::Literal:
+        case ValueKind::Symbol:
+        case ValueKind::Invalid:
             target.valid = file(value);
             break;
         case ValueKind::Sequence:
+            // ("NAME", location), or ("NAME") alone: the data start at its first byte.
             target.valid =
-                value.items.size() == 2 && file(value.items[0]) && location(value.items[1]);
+                (value.items.size() == 2 && file(value.items[0]) && location(value.items[1])) ||
+                (value.items.size() == 1 && file(value.items[0]));
             break;
         default:
             break;

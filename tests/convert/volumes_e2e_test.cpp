@@ -167,8 +167,9 @@ TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
                pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
                    pdsenc::MarsFramePlan(pdsenc::PlanetImageSized(1, 1204, 1056)))));
 
+    // A refusal with its reason is a description: --info described them all.
     RunResult run = runConvert({"--info", "."}, dir.path());
-    EXPECT_EQ(run.exitCode, kExitFailed);  // one of them is not read
+    EXPECT_EQ(run.exitCode, kExitOk);
     const std::string out = text(run.out);
     EXPECT_NE(out.find("==> B.IBG <==\nkind: uncompressed\nlabel: at the start of the file\n"
                        "frame: 300 samples x 264 lines, 8-bit unsigned (UNSIGNED_INTEGER)\n"),
@@ -180,12 +181,22 @@ TEST(Volumes, InfoDescribesEachFileAndPrintLabelWorksForEveryKind) {
     EXPECT_NE(out.find("refused: encoded as \"PREDICTIVE-7\", which ORN does not read"),
               std::string::npos)
         << out;
-    EXPECT_NE(text(run.err).find("2 described, 1 not readable"), std::string::npos)
+    EXPECT_NE(text(run.err).find("3 described, 0 not readable"), std::string::npos)
         << text(run.err);
     EXPECT_TRUE(fs::exists(dir.path() / "B.IBG"));
     EXPECT_EQ(FilesBelow(dir.path()).size(), 3u) << "--info writes nothing";
 
+    // Only a file that cannot be opened is not described.
+    run = runConvert({"--info", "B.IBG", "GONE.IMQ"}, dir.path());
+    EXPECT_EQ(run.exitCode, kExitFailed);
+    EXPECT_NE(text(run.err).find("1 described, 1 not readable"), std::string::npos)
+        << text(run.err);
+
+    // Every label asked for was printed, the refused file's too: success.
     run = runConvert({"--print-label", "B.IBG", "O.IMQ"}, dir.path());
+    EXPECT_EQ(run.exitCode, kExitOk) << text(run.err);
+    EXPECT_NE(text(run.err).find("O.IMQ: not read: encoded as \"PREDICTIVE-7\""), std::string::npos)
+        << text(run.err);
     EXPECT_NE(text(run.out).find("==> B.IBG <==\nCCSD3ZF0000100000001NJPL3IF0PDS200000001 = "
                                  "SFDU_LABEL\r\n"),
               std::string::npos)

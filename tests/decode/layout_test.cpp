@@ -197,25 +197,35 @@ protected:
         return s;
     }
 
+    // 8-bit samples are read unsigned whatever type the label gives them.
+    static std::int32_t asRead(const pdsenc::RawFramePlan& s, std::int32_t written) {
+        return s.bits == 8 ? (written & 0xFF) : written;
+    }
+
     void expectValues(const Frame& frame, const pdsenc::RawFramePlan& s) {
         ASSERT_EQ(frame.width, s.width);
         ASSERT_EQ(frame.height, s.height);
         EXPECT_EQ(frame.bits, s.bits);
-        EXPECT_EQ(frame.isSigned, s.isSigned);
+        EXPECT_EQ(frame.isSigned, s.isSigned && s.bits > 8);
+        std::int32_t least = std::numeric_limits<std::int32_t>::max();
+        std::int32_t most = std::numeric_limits<std::int32_t>::min();
         for (int y = 0; y < s.height; ++y) {
             for (int x = 0; x < s.width; ++x) {
-                ASSERT_EQ(frame.value(x, y), s.values[static_cast<std::size_t>(y * s.width + x)])
-                    << x << "," << y;
+                const std::int32_t v =
+                    asRead(s, s.values[static_cast<std::size_t>(y * s.width + x)]);
+                least = std::min(least, v);
+                most = std::max(most, v);
+                ASSERT_EQ(frame.value(x, y), v) << x << "," << y;
             }
         }
-        EXPECT_EQ(frame.minValue, GetParam().lo);
-        EXPECT_EQ(frame.maxValue, GetParam().hi);
+        EXPECT_EQ(frame.minValue, least);
+        EXPECT_EQ(frame.maxValue, most);
         if (frame.hasSamples()) {
             // Stretched: the smallest value black, the largest white.
             EXPECT_EQ(frame.levels.front(), 0);
             EXPECT_EQ(frame.levels.back(), 255);
         } else {
-            EXPECT_EQ(frame.levels.front(), GetParam().lo);
+            EXPECT_EQ(frame.levels.front(), asRead(s, s.values.front()));
         }
     }
 };
@@ -401,7 +411,38 @@ INSTANTIATE_TEST_SUITE_P(
                         return textBytes(rawLabel(
                             {"OBJECT = TABLE", "ROWS = 3", "END_OBJECT = TABLE"}, "^TABLE = 2"));
                     },
+                    "", "", "a table (TABLE), which ORN does not read"},
+        RefusalCase{"SpectralCube", "CUBE.QUB",
+                    [] {
+                        return textBytes(
+                            rawLabel({"OBJECT = SPECTRAL_QUBE", "AXES = 3",
+                                      "CORE_ITEMS = (10, 5, 3)", "END_OBJECT = SPECTRAL_QUBE"},
+                                     "^SPECTRAL_QUBE = 2"));
+                    },
+                    "", "", "a spectral cube (SPECTRAL_QUBE), which ORN does not read"},
+        RefusalCase{"NoObjectAtAll", "HEADER.IMG",
+                    [] {
+                        return textBytes(rawLabel(
+                            {"OBJECT = IMAGE_HEADER", "BYTES = 100", "END_OBJECT = IMAGE_HEADER"},
+                            "^IMAGE_HEADER = 2"));
+                    },
                     "", "", "the label describes no image"},
+        RefusalCase{"VicarRealSamples", "REAL.VIC",
+                    [] {
+                        std::string text =
+                            "LBLSIZE=200             FORMAT='REAL'  TYPE='IMAGE'  "
+                            "ORG='BSQ'  NL=2  NS=3  NB=1  NBB=0  NLB=0";
+                        text.resize(200, ' ');
+                        return textBytes(text + std::string(24, '\0'));
+                    },
+                    "", "", "samples are VICAR REAL of 32 bits, which ORN does not read"},
+        RefusalCase{"FitsWithoutLabel", "ALONE.IMG",
+                    [] {
+                        std::string card = "SIMPLE  =                    T";
+                        card.resize(2880, ' ');
+                        return textBytes(card);
+                    },
+                    "", "", "a FITS file without a PDS label beside it, which ORN does not read"},
         RefusalCase{"ImgWithoutAnyLabel", "BARE.IMG", [] { return randomBytes(9, 4096); }, "", "",
                     "no label: neither at the start of the file nor in a .LBL file beside it"},
         RefusalCase{"CompressedFrameNamingAnotherEncoding", "DCT.IMQ",
