@@ -7,13 +7,10 @@
 
 namespace {
 
-using pds::encodingOf;
 using pds::FrameSize;
 using pds::frameSizeOf;
 using pds::imageKeyword;
 using pds::integerOf;
-using pds::isHuffman;
-using pds::isNoEncoding;
 using pds::LabelPointer;
 using pds::LabelStatement;
 using pds::otherEncodingReason;
@@ -36,11 +33,13 @@ CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label) {
     if (label.statements.empty()) {
         return layout;
     }
-    if (const LabelStatement* encoding = encodingOf(label)) {
-        if (!isHuffman(*encoding) && !isNoEncoding(*encoding)) {
-            layout.refusal = otherEncodingReason(*encoding);
-            return layout;
-        }
+    const pds::ImageEncoding encoding = pds::imageEncodingOf(label);
+    if (encoding.kind == pds::EncodingKind::Other) {
+        layout.refusal = otherEncodingReason(*encoding.statement);
+        return layout;
+    }
+    if (!encoding.note.empty()) {
+        layout.labelDamage.push_back(encoding.note);
     }
     std::int64_t bits = 8;
     if (const LabelStatement* s = imageKeyword(label, "SAMPLE_BITS")) {
@@ -57,6 +56,7 @@ CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label) {
     if (size.stated) {
         layout.lines = size.lines;
         layout.samples = size.samples;
+        layout.sizeStated = true;
     }
 
     const std::vector<LabelPointer> pointers = pointersOf(label);
@@ -75,10 +75,10 @@ CompressedLayout CompressedLayoutOf(const pds::PdsLabel& label) {
         }
         return true;
     };
-    const LabelPointer* encoding = pointerNamed(pointers, "ENCODING_HISTOGRAM");
-    if (usable(encoding)) {
-        layout.encodingAt = encoding->target.location;
-        layout.encodingInBytes = encoding->target.inBytes;
+    const LabelPointer* histogram = pointerNamed(pointers, "ENCODING_HISTOGRAM");
+    if (usable(histogram)) {
+        layout.encodingAt = histogram->target.location;
+        layout.encodingInBytes = histogram->target.inBytes;
         // Its records run up to the next object the label places after it.
         std::int64_t next = 0;
         for (const LabelPointer& p : pointers) {

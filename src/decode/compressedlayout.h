@@ -26,8 +26,21 @@ struct CompressedLayout {
     bool imageInBytes = false;
     std::string refusal;             // non-empty: the file is not to be decoded
     std::vector<std::string> notes;  // pointers and sizes that could not be used
+    // Label values that were damaged and were read otherwise (ENCODING_TYPE):
+    // part of the file's damage.
+    std::vector<std::string> labelDamage;
+    // Whether LINES and LINE_SAMPLES gave the size above. Without pointers the
+    // records are the fixed sequence, and the decoder keeps a stated size only
+    // where the line records agree with it.
+    bool sizeStated = false;
 
     bool byPointers() const { return encodingAt > 0 || imageAt > 0; }
+    // The encoding histogram in the three records of the fixed sequence, each
+    // in its own slot of the table: the fixed sequence, and pointers that give
+    // it three records as the fixed sequence does.
+    bool histogramInSlots() const {
+        return encodingAt == 0 || (!encodingInBytes && encodingRecords == kHistogramRecords);
+    }
 };
 
 // The label records of a compressed file read as a label: `ended` when an

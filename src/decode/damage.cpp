@@ -17,7 +17,9 @@ std::vector<std::string> DescribeDamage(const DecodeReport& report) {
     if (!report.labelEnded) {
         faults.push_back("no END in the label");
     }
-    if (report.huffman && report.leaves == 0) {
+    faults.insert(faults.end(), report.labelDamage.begin(), report.labelDamage.end());
+    // A frame one sample wide needs no code: every line is its first byte.
+    if (report.huffman && report.leaves == 0 && report.expectedSamples > 1) {
         faults.push_back("no code table");
     }
     if (report.lines < report.expectedLines) {
@@ -51,5 +53,6 @@ std::string DamageSummary(const DecodeReport& report) {
 }
 
 bool NothingDecoded(const DecodeReport& report) {
-    return report.lines == 0 || (report.huffman && report.leaves == 0);
+    return report.lines == 0 ||
+           (report.huffman && report.leaves == 0 && report.expectedSamples > 1);
 }

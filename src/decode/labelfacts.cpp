@@ -25,6 +25,81 @@ std::string normalisedName(const std::string& words) {
     return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
 }
 
+// The name's words, split at blanks, hyphens and underscores, upper case.
+std::vector<std::string> nameWords(const std::string& words) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : asciiUpperCopy(words) + " ") {
+        if (c == ' ' || c == '-' || c == '_' || c == '\t') {
+            if (!word.empty()) {
+                out.push_back(word);
+                word.clear();
+            }
+        } else {
+            word += c;
+        }
+    }
+    return out;
+}
+
+// The words of the Huffman coding's name, in any order.
+bool huffmanWords(std::vector<std::string> words) {
+    std::sort(words.begin(), words.end());
+    return words == std::vector<std::string>{"DIFFERENCE", "FIRST", "HUFFMAN"};
+}
+
+// Letters to change, insert or remove to make one text the other.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Whether a name within two letters of the Huffman coding's name, its words
+// in any order, is a damaged spelling of it.
+bool nearHuffman(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& w : words) {
+        joined += w;
+    }
+    std::vector<std::string> order = {"DIFFERENCE", "FIRST", "HUFFMAN"};
+    do {
+        if (editDistance(joined, order[0] + order[1] + order[2]) <= 2) {
+            return true;
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    return false;
+}
+
+// A value that reads as one name: a bare word, or quoted text on one line,
+// of letters, digits, blanks and the marks names use.
+bool cleanName(const LabelValue& value) {
+    if (value.kind != ValueKind::Symbol && value.kind != ValueKind::Text &&
+        value.kind != ValueKind::Literal) {
+        return false;
+    }
+    if (value.text.empty() || value.text.size() > 64) {
+        return false;
+    }
+    return std::all_of(value.text.begin(), value.text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+               u == ' ' || u == '_' || u == '-' || u == '/' || u == '.';
+    });
+}
+
 }  // namespace
 
 std::string valueWords(const LabelValue& value) {
@@ -129,15 +204,52 @@ FrameSize frameSizeOf(const PdsLabel& label, std::string* refusal,
 }
 
 const LabelStatement* encodingOf(const PdsLabel& label) {
-    if (const LabelStatement* s = imageKeyword(label, "ENCODING_TYPE")) {
-        return s;
+    const std::string image = imageObjectName(label);
+    if (label.findObject(image) != nullptr) {
+        return label.findIn(image, "ENCODING_TYPE");
     }
-    for (const LabelStatement& s : label.statements) {
-        if (s.keyword == "ENCODING_TYPE") {
-            return &s;
+    return label.find("ENCODING_TYPE");
+}
+
+ImageEncoding imageEncodingOf(const PdsLabel& label) {
+    ImageEncoding encoding;
+    encoding.statement = encodingOf(label);
+    if (encoding.statement == nullptr) {
+        return encoding;
+    }
+    const LabelStatement& s = *encoding.statement;
+    // A value the label reader had to take from a later line (the keyword's
+    // own line ended right after "=") is not this statement's value.
+    const bool ownLine = s.valueLine == s.line &&
+                         std::none_of(label.problems.begin(), label.problems.end(),
+                                      [&s](const LabelProblem& p) { return p.line == s.line; });
+    if (!cleanName(s.value) || !ownLine) {
+        // The value may have run on over the records after it: only its start is quoted.
+        // Bytes that are not text show as "?".
+        constexpr std::size_t kQuoted = 32;
+        std::string raw = s.value.raw.substr(0, kQuoted);
+        for (char& c : raw) {
+            const auto u = static_cast<unsigned char>(c);
+            c = u >= 0x20 && u < 0x7F ? c : '?';
         }
+        if (s.value.raw.size() > kQuoted) {
+            raw += "...";
+        }
+        encoding.note = s.keyword + " = " + raw + " cannot be read as a name; taken as not stated";
+        return encoding;
     }
-    return nullptr;
+    encoding.name = s.value.text;
+    if (isHuffman(s)) {
+        encoding.kind = EncodingKind::Huffman;
+    } else if (isNoEncoding(s)) {
+        encoding.kind = EncodingKind::NoEncoding;
+    } else if (nearHuffman(nameWords(s.value.text))) {
+        encoding.kind = EncodingKind::Huffman;
+        encoding.note = statedText(s) + " read as a damaged spelling of " + kHuffman;
+    } else {
+        encoding.kind = EncodingKind::Other;
+    }
+    return encoding;
 }
 
 std::string otherEncodingReason(const LabelStatement& encoding) {
@@ -145,7 +257,7 @@ std::string otherEncodingReason(const LabelStatement& encoding) {
 }
 
 bool isHuffman(const LabelStatement& encoding) {
-    return normalisedName(valueWords(encoding.value)) == kHuffman;
+    return huffmanWords(nameWords(valueWords(encoding.value)));
 }
 
 bool isNoEncoding(const LabelStatement& encoding) {

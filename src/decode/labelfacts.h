@@ -45,16 +45,32 @@ struct FrameSize {
 };
 FrameSize frameSizeOf(const PdsLabel& label, std::string* refusal, std::vector<std::string>* notes);
 
-// The label's ENCODING_TYPE: the image's, or else the first anywhere; null
-// when there is none.
+// The ENCODING_TYPE that speaks for the image: the image object's, or a
+// top-level one when the label has no image object; null when there is none.
+// One inside another object (a table's) says nothing of the image.
 const LabelStatement* encodingOf(const PdsLabel& label);
 // Whether the encoding names the compressed frames' Huffman first-difference
-// coding, or no coding at all. Blanks, hyphens and underscores count alike,
-// and letter case does not count.
+// coding (its words HUFFMAN, FIRST and DIFFERENCE in any order), or no coding
+// at all. Blanks, hyphens and underscores count alike, and letter case does
+// not count.
 bool isHuffman(const LabelStatement& encoding);
 bool isNoEncoding(const LabelStatement& encoding);
 // Why a frame of any other encoding is not read, in words.
 std::string otherEncodingReason(const LabelStatement& encoding);
+
+// The image's encoding as far as it can be trusted. A value that cannot be
+// read cleanly as one name (a record cut by a zero byte, a value taken from
+// the next line, bytes that are not a name's) counts as not stated; a clean
+// name within two letters of the Huffman coding's name is a damaged spelling
+// of it. Either way `note` says so.
+enum class EncodingKind { NotStated, Huffman, NoEncoding, Other };
+struct ImageEncoding {
+    EncodingKind kind = EncodingKind::NotStated;
+    const LabelStatement* statement = nullptr;  // the statement read; null when there is none
+    std::string name;                           // its words when they were used; "" otherwise
+    std::string note;                           // "" when the value read cleanly as itself
+};
+ImageEncoding imageEncodingOf(const PdsLabel& label);
 
 // A pointer of the label's top level.
 struct LabelPointer {

@@ -94,6 +94,7 @@ private:
     std::size_t errorPos_ = 0;  // where a failed value stopped, to resynchronise from
     int errorLine_ = 0;
     bool cutReported_ = false;
+    int valueLine_ = 0;  // the line the value being read starts on
 
     std::vector<Open> open_;
     LabelValue scratch_;  // items of a value past kMaxValueBytes go here and are dropped

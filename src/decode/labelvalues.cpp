@@ -113,6 +113,7 @@ Reader::ValueResult Reader::readValue(const std::string& keyword, int statementL
         problem(statementLine, shown(keyword) + " has no value");
         return ValueResult::Missing;
     }
+    valueLine_ = line_;
     const std::size_t start = pos_;
     open_.clear();
     LabelValue* slot = &root;

@@ -10,16 +10,15 @@
 #include <system_error>
 
 #include "asciitext.h"
+#include "damage.h"
 #include "labelfacts.h"
 #include "uncompressedlayout.h"
 #include "vicarlabel.h"
 
 namespace {
 
-using pds::encodingOf;
 using pds::imagePointerOf;
 using pds::integerOf;
-using pds::isHuffman;
 using pds::LabelPointer;
 using pds::LabelStatement;
 using pds::PdsLabel;
@@ -288,13 +287,16 @@ void describeFromTextLabel(FileDescription& d, PdsDecoder& decoder) {
     fillFileKeywords(d);
     if (d.labelPlace == LabelPlace::Detached || d.dataFile != d.path) {
         // A detached label may also describe a compressed frame in its own file.
-        const LabelStatement* encoding = encodingOf(d.label);
-        if (encoding != nullptr && isHuffman(*encoding) && !d.dataFile.empty() &&
+        const pds::ImageEncoding encoding = pds::imageEncodingOf(d.label);
+        if (encoding.kind == pds::EncodingKind::Huffman && !d.dataFile.empty() &&
             startsWithLabelRecord(readHead(d.dataFile, kHeadBytes))) {
             HeadSource source(d.dataFile);
             const bool ended = decoder.readLabel(source);
             d.kind = FileKind::Compressed;
-            d.encoding = valueWords(encoding->value);
+            d.encoding = encoding.name;
+            if (!encoding.note.empty()) {
+                d.notes.push_back(encoding.note);
+            }
             d.notes.push_back("the frame is read with the label records of " +
                               d.dataFile.filename().string());
             const CompressedLayout layout =
@@ -338,9 +340,8 @@ void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
     d.samples = layout.samples;
     d.byPointers = layout.byPointers();
     d.notes = layout.notes;
-    if (const LabelStatement* encoding = encodingOf(d.label)) {
-        d.encoding = valueWords(encoding->value);
-    }
+    d.notes.insert(d.notes.end(), layout.labelDamage.begin(), layout.labelDamage.end());
+    d.encoding = pds::imageEncodingOf(d.label).name;
     if (!layout.refusal.empty()) {
         d.kind = FileKind::Refused;
         d.reason = layout.refusal;
@@ -348,6 +349,20 @@ void describeCompressed(FileDescription& d, PdsDecoder& decoder) {
         d.kind = FileKind::Compressed;
     }
     fillObjects(d, pointersOf(d.label));
+}
+
+// Whether the records of a file without any label text give a picture: a
+// code table and line records that fit the record reader's room. Random bytes
+// read as records of any length, nearly all longer than a line can be; a frame
+// whose label record alone is spoilt has none of those.
+bool decodesWithoutLabel(const std::filesystem::path& path, PdsDecoder& decoder) {
+    FileSource source;
+    if (!source.open(path)) {
+        return false;
+    }
+    DecodeReport report;
+    decoder.decode(source, RowTarget{}, &report);
+    return !NothingDecoded(report) && report.oversizeRecords < report.lines;
 }
 
 }  // namespace
@@ -395,6 +410,12 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
             return d;
         }
     }
+    // Nothing in the file, and no label beside it that would call it damaged.
+    if (head.empty()) {
+        d.kind = FileKind::Refused;
+        d.reason = kEmptyFileReason;
+        return d;
+    }
     if (startsWithVicarLabel(head)) {
         const std::int64_t size = VicarLabelSize(head);
         const bool longer = size > static_cast<std::int64_t>(head.size()) &&
@@ -423,8 +444,17 @@ FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& deco
         return d;
     }
     if (extension == ".IMQ" || extension == ".IBG") {
-        // No label to go by: the fixed sequence of a compressed frame.
+        // No label to go by: the fixed sequence of a compressed frame, when
+        // its records give a picture. Otherwise the file is not an image at
+        // all, and its bytes are not shown as a label.
         describeCompressed(d, decoder);
+        if (d.kind == FileKind::Compressed && !decodesWithoutLabel(path, decoder)) {
+            FileDescription refused;
+            refused.path = path;
+            refused.kind = FileKind::Refused;
+            refused.reason = kNotAnImageReason;
+            return refused;
+        }
         return d;
     }
     d.kind = FileKind::Refused;

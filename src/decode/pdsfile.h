@@ -101,6 +101,11 @@ struct FileDescription {
     std::vector<std::string> notes;    // what the label says that could not be used
 };
 
+// The reasons given for a file of no bytes, and for one that holds no label
+// text and from whose records no picture decodes.
+inline constexpr char kEmptyFileReason[] = "empty file";
+inline constexpr char kNotAnImageReason[] = "not a PDS image";
+
 // Describes the file at `path` from its label alone; no pixel is read. The
 // decoder is used to read label records (one per thread).
 FileDescription DescribeFile(const std::filesystem::path& path, PdsDecoder& decoder);

@@ -68,6 +68,25 @@ void stretchRows(Frame& frame, int rows) {
     }
 }
 
+// Keeps the top-left width x height of the frame's levels (the decoder asked
+// for more room than the frame it settled on).
+void keepCorner(Frame& frame, int width, int height) {
+    if (frame.width == width && frame.height == height) {
+        return;
+    }
+    if (width > frame.width || height > frame.height) {
+        return;
+    }
+    std::vector<std::uint8_t> kept(pixelCount(width, height));
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(frame.levels.begin() + static_cast<std::ptrdiff_t>(pixelCount(frame.width, y)),
+                    width, kept.begin() + static_cast<std::ptrdiff_t>(pixelCount(width, y)));
+    }
+    frame.levels = std::move(kept);
+    frame.width = width;
+    frame.height = height;
+}
+
 }  // namespace
 
 void Frame::reset(int newWidth, int newHeight) {
@@ -248,6 +267,9 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
                 return result;
             }
             d.labelText = decoder_->LabelText();
+            keepCorner(frame, result.report.expectedSamples, result.report.expectedLines);
+            d.samples = frame.width;
+            d.lines = frame.height;
             findRange(frame, frame.height);
             break;
         }

@@ -331,7 +331,9 @@ void Reader::readStatement() {
     ++pos_;
 
     LabelValue value;
+    valueLine_ = line;
     const ValueResult result = readValue(keyword, line, value);
+    const int valueLine = valueLine_;
     bool resume = result == ValueResult::Failed;
     if (result == ValueResult::Read && skipGap(GapMode::SameLine) == Gap::Token) {
         if (is(at(pos_), kNonText)) {
@@ -356,7 +358,7 @@ void Reader::readStatement() {
             closeBlock(endGroup, nullptr, line);
         }
     } else {
-        label_.statements.push_back({std::move(keyword), path_, std::move(value), line});
+        label_.statements.push_back({std::move(keyword), path_, std::move(value), line, valueLine});
     }
     if (resume) {
         resync(errorPos_, errorLine_, line);

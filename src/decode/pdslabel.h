@@ -65,7 +65,9 @@ struct LabelStatement {
     std::string object;   // the enclosing OBJECT and GROUP names, outermost first, joined
                           // by "."; upper case; "" at the top level
     LabelValue value;
-    int line = 0;  // 1-based line of the keyword in the text
+    int line = 0;       // 1-based line of the keyword in the text
+    int valueLine = 0;  // 1-based line its value starts on: a later one when the value
+                        // does not start on the keyword's line
 };
 
 // An OBJECT or GROUP block.

@@ -17,6 +17,8 @@ constexpr char kEndRecord[] = {'E', 'N', 'D'};
 constexpr int kEndRecordLength = 3;
 constexpr int kImageHistogramRecords = 2;
 constexpr std::size_t kFileBufferSize = 64 * 1024;
+// How many samples more than its width a line's last bits may give.
+constexpr int kLineSlack = 7;
 
 // The decoder's two fatal conditions: a message framed by line feeds on
 // standard output, then exit status 1.
@@ -77,6 +79,54 @@ void linkTree(huff_node* pool, int used, const huff_node* root) {
             n.delta = 0;
             n.step[0] = n.zero;
             n.step[1] = n.one;
+        }
+    }
+}
+
+// A line of w samples may give a few more when the bits that fill its last
+// byte happen to complete codes.
+bool linesAgree(const std::vector<int>& widths, int samples) {
+    const auto fits = std::count_if(widths.begin(), widths.end(), [samples](int w) {
+        return w >= samples && w <= samples + kLineSlack;
+    });
+    return !widths.empty() && static_cast<std::size_t>(fits) * 2 > widths.size();
+}
+
+// The frame size of a file without pointers whose label states a size other
+// than the fixed one, from what its line records gave (`widths`, one a line):
+// the stated width where most lines give it, else the fixed one; the stated
+// height where the records number as many lines, or where the width proved
+// the label right and the file holds fewer; else the fixed one. A size that
+// disagrees with the records is damage, told with both numbers. The short
+// lines are counted against the size kept.
+void settleStatedSize(int statedLines, int statedSamples, const std::vector<int>& widths,
+                      DecodeReport& facts) {
+    const int records = facts.lines;
+    const bool samplesAgree = statedSamples == kImageWidth || linesAgree(widths, statedSamples);
+    const int samples = samplesAgree ? statedSamples : kImageWidth;
+    const bool linesOk = records == statedLines ||
+                         (samplesAgree && statedSamples != kImageWidth && records < statedLines);
+    const int lines = linesOk ? statedLines : kImageHeight;
+    if (!samplesAgree) {
+        std::vector<int> sorted = widths;
+        std::sort(sorted.begin(), sorted.end());
+        const int median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+        const int given = linesAgree(widths, kImageWidth) ? kImageWidth : median;
+        facts.labelDamage.push_back("LINE_SAMPLES = " + std::to_string(statedSamples) +
+                                    " in the label, but the lines give " + std::to_string(given) +
+                                    " samples; read " + std::to_string(samples) + " wide");
+    }
+    if (!linesOk) {
+        facts.labelDamage.push_back("LINES = " + std::to_string(statedLines) +
+                                    " in the label, but the file holds " + std::to_string(records) +
+                                    " line records; read " + std::to_string(lines) + " lines");
+    }
+    facts.expectedLines = lines;
+    facts.expectedSamples = samples;
+    facts.lines = std::min(records, lines);
+    for (int row = 0; row < facts.lines && row < static_cast<int>(widths.size()); ++row) {
+        if (widths[static_cast<std::size_t>(row)] < samples && facts.shortLines++ == 0) {
+            facts.firstShortLine = row;
         }
     }
 }
@@ -348,15 +398,16 @@ bool PdsDecoder::skipTo(ByteSource& source, std::int64_t at, bool inBytes) {
 
 void PdsDecoder::readEncodingHistogram(ByteSource& source, const CompressedLayout& layout,
                                        std::uint8_t* table) {
-    if (layout.encodingAt == 0) {
-        // The fixed sequence: three records in slots of their own.
+    if (layout.histogramInSlots()) {
+        // The fixed sequence, or pointers that give the histogram its three
+        // records: three records in slots of their own, whatever their lengths.
         for (int i = 0; i < kHistogramRecords; ++i) {
             read_record(source, table + kHistogramOffset[i], kHistogramRoom[i]);
         }
         return;
     }
-    // Placed by the label: its records one after the other, as many as the
-    // label gives it (or until the table's values are there), each keeping
+    // Placed by the label in another layout: its records one after the
+    // other, as many as the label gives it (or until the table's values are there), each keeping
     // room for the terminating zero inside the table.
     const int wantedBytes = kLeafCount * 4 - 4;
     int offset = 0;
@@ -398,9 +449,22 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
             "where the fixed sequence puts them");
         layout.encodingAt = 0;
     }
+    // Without pointers the records are the fixed sequence: a size the label
+    // states is kept only where the line records agree with it. Until they
+    // are read the frame is asked for room for both sizes, and a little more
+    // width, to see how many samples each line gives.
+    const bool sizeToCheck = !layout.byPointers() && layout.sizeStated &&
+                             (layout.lines != kImageHeight || layout.samples != kImageWidth);
+    const int statedLines = layout.lines;
+    const int statedSamples = layout.samples;
+    if (sizeToCheck) {
+        layout.lines = std::max(statedLines, kImageHeight);
+        layout.samples = std::max(statedSamples, kImageWidth) + kLineSlack;
+    }
     facts.expectedLines = layout.lines;
     facts.expectedSamples = layout.samples;
     facts.refusal = layout.refusal;
+    facts.labelDamage = layout.labelDamage;
     const RowTarget target = targetFor(layout);
     if (!layout.refusal.empty()) {
         facts.notes = layout.notes;
@@ -445,8 +509,10 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
 
     // The fixed frame keeps the record buffer's designed room; wider frames
     // take records as long as a header can state.
-    const int room = layout.samples <= kImageWidth ? kRecordRoom : kLongRecordRoom;
+    const int widest = sizeToCheck ? layout.samples - kLineSlack : layout.samples;
+    const int room = widest <= kImageWidth ? kRecordRoom : kLongRecordRoom;
     const std::int32_t capacity = std::min(layout.samples, target.width);
+    std::vector<int> widths;  // samples each line gave, while the size is checked
     for (int row = 0; row < layout.lines; ++row) {
         const std::int16_t length = read_record(source, buffer, room);
         if (length <= 0 || lastKept_ == 0) {
@@ -457,11 +523,17 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
             continue;
         }
         std::uint8_t* const out = target.base + row * target.stride;
-        if (decodeRow(buffer, lastKept_, out, capacity) < layout.samples) {
+        const int written = decodeRow(buffer, lastKept_, out, capacity);
+        if (sizeToCheck) {
+            widths.push_back(written);
+        } else if (written < layout.samples) {
             if (facts.shortLines++ == 0) {
                 facts.firstShortLine = row;
             }
         }
+    }
+    if (sizeToCheck) {
+        settleStatedSize(statedLines, statedSamples, widths, facts);
     }
 
     std::int32_t released = 0;

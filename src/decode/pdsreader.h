@@ -94,6 +94,9 @@ struct DecodeReport {
     bool byPointers = false;            // the records were found through the label's pointers
     std::string refusal;                // why the file was not decoded at all; "" when it was
     std::vector<std::string> notes;     // what the label said that could not be used, in words
+    // Label values found damaged and read otherwise, and a stated frame size
+    // the records disagree with: part of the damage, in words.
+    std::vector<std::string> labelDamage;
 };
 
 // Sorts the first `count` entries of the parallel lists by ascending frequency,
@@ -133,7 +136,10 @@ public:
                              DecodeReport* report = nullptr);
     // Decodes a file already opened as a byte source. The records are found
     // and the frame sized as the file's label states (CompressedLayout); a
-    // label that states nothing gives the fixed sequence and 800 x 800.
+    // label that states nothing gives the fixed sequence and 800 x 800. A
+    // label without pointers that states another size asks for room for both
+    // sizes; the report's expectedLines and expectedSamples give the size
+    // kept, which lies in the top-left corner of the rows asked for.
     void decode(ByteSource& source, const RowTarget& target, DecodeReport* report = nullptr);
     // The same, asking `targetFor` for the rows once the label has told the
     // frame's size. A refused file (its layout's refusal set) is asked too, and

@@ -8,13 +8,11 @@
 #include "asciitext.h"
 #include "pdsformat.h"
 
-using pds::encodingOf;
 using pds::FrameSize;
 using pds::frameSizeOf;
 using pds::imageKeyword;
 using pds::imagePointerOf;
 using pds::integerOf;
-using pds::isNoEncoding;
 using pds::LabelPointer;
 using pds::LabelStatement;
 using pds::otherEncodingReason;
@@ -116,13 +114,15 @@ std::string pointerText(const PdsLabel& label, const std::string& name) {
 
 void DescribeUncompressed(FileDescription& d, const std::vector<LabelPointer>& pointers) {
     const PdsLabel& label = d.label;
-    if (const LabelStatement* encoding = encodingOf(label)) {
-        d.encoding = valueWords(encoding->value);
-        if (!isNoEncoding(*encoding)) {
-            d.kind = FileKind::Refused;
-            d.reason = otherEncodingReason(*encoding);
-            return;
-        }
+    const pds::ImageEncoding encoding = pds::imageEncodingOf(label);
+    d.encoding = encoding.name;
+    if (!encoding.note.empty()) {
+        d.notes.push_back(encoding.note);
+    }
+    if (encoding.kind == pds::EncodingKind::Huffman || encoding.kind == pds::EncodingKind::Other) {
+        d.kind = FileKind::Refused;
+        d.reason = otherEncodingReason(*encoding.statement);
+        return;
     }
     const LabelPointer* image = imagePointerOf(label, pointers);
     if (imageKeyword(label, "LINES") == nullptr && image == nullptr) {

@@ -149,11 +149,39 @@ TEST_P(DamagedCell, ShowsWhatTheFileHoldsOnBlackFramedAmberWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedCell,
     ::testing::Values(
-        DamagedCase{"Empty", [] { return pdsenc::Bytes(); }, "no END in the label; no code table"},
-        DamagedCase{"RandomBytes", randomBytes, ""},
         DamagedCase{"Truncated", [] { return truncatedFile(312); }, "only 312 of 800 lines"},
         DamagedCase{"NoEnd", noEndFile, "no END in the label"},
         DamagedCase{"EndsInsideARecord", cutInsideARecord, "the file ends inside a record"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+class NotAnImageCell : public ConditionTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+// Bytes without a label from which nothing decodes, and an empty file, are
+// not images: an empty red cell with the reason in its hint, and when
+// selected the reason above an empty label, never the bytes as text.
+TEST_P(NotAnImageCell, IsRedWithItsReasonAndNoBytesAsLabel) {
+    folder.image("good.imq", 60);
+    folder.write("junk.imq", GetParam().make());
+    open();
+    const QString reason = QLatin1String(GetParam().reason);
+    TThumbImage* cell = thumb("junk.imq");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->State(), FileState::Unreadable(reason));
+    EXPECT_EQ(cell->ShownHint(), folder.file("junk.imq") + "\ncannot be read: " + reason);
+    EXPECT_EQ(frameOf(cell), kRed);
+    EXPECT_TRUE(cell->Picture().isNull());
+
+    FForm->PreviewClick(thumb("good.imq"));
+    FForm->PreviewClick(cell);
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), "");
+    ASSERT_TRUE(FForm->controls().PreviewReason->isVisible());
+    EXPECT_EQ(FForm->controls().PreviewReason->text(), "cannot be read: " + reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAnImageCell,
+    ::testing::Values(DamagedCase{"Empty", [] { return pdsenc::Bytes(); }, "empty file"},
+                      DamagedCase{"RandomBytes", randomBytes, "not a PDS image"}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConditionTest, ATruncatedFilesMissingRowsAreBlack) {

@@ -323,10 +323,6 @@ pdsenc::Bytes noLine() {
     return truncatedFile(7, 0);
 }
 
-pdsenc::Bytes emptyFile() {
-    return {};
-}
-
 class NothingDecoded : public testing::TestWithParam<NothingCase> {};
 
 // No picture came from the file: it is not "converted", with --strict or
@@ -352,13 +348,49 @@ TEST_P(NothingDecoded, FailsWithItsReasonWithOrWithoutStrict) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, NothingDecoded,
-    testing::Values(NothingCase{"NoCodeTable", noCodeTable, "no code table"},
-                    NothingCase{"NoLine", noLine, "only 0 of 800 lines"},
-                    NothingCase{"Empty", emptyFile,
-                                "no END in the label; no code table; only 0 of 800 lines"}),
-    [](const testing::TestParamInfo<NothingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, NothingDecoded,
+                         testing::Values(NothingCase{"NoCodeTable", noCodeTable, "no code table"},
+                                         NothingCase{"NoLine", noLine, "only 0 of 800 lines"}),
+                         [](const testing::TestParamInfo<NothingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+pdsenc::Bytes randomBytes() {
+    pdsenc::Random rng(17);
+    pdsenc::Bytes bytes(5000);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(rng.next() >> 56);
+    }
+    return bytes;
+}
+
+// Files that are not images at all: --info and the conversion both refuse
+// them with the same reason, and the run exits as for any refused file.
+TEST(NotAnImage, InfoAndConversionRefuseWithTheSameReason) {
+    testutils::TempDir dir;
+    WriteBytes(dir.path() / "noise.imq", randomBytes());
+    WriteBytes(dir.path() / "EMPTY.IMQ", {});
+    WritePlanet(dir.path() / "good.imq", 8);
+    RunResult run = runConvert({"--info", "noise.imq", "EMPTY.IMQ", "good.imq"}, dir.path());
+    EXPECT_EQ(run.exitCode, kExitFailed);
+    const std::string out = text(run.out);
+    EXPECT_NE(out.find("==> noise.imq <==\nkind: refused\nlabel: none\nrefused: not a PDS image\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("==> EMPTY.IMQ <==\nkind: refused\nlabel: none\nrefused: empty file\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(text(run.err).find("1 described, 2 not readable"), std::string::npos)
+        << text(run.err);
+
+    run = runConvert({"noise.imq", "EMPTY.IMQ", "good.imq"}, dir.path());
+    const std::string err = text(run.err);
+    EXPECT_EQ(run.exitCode, kExitFailed) << err;
+    EXPECT_NE(err.find("noise.imq: not read: not a PDS image"), std::string::npos) << err;
+    EXPECT_NE(err.find("EMPTY.IMQ: not read: empty file"), std::string::npos) << err;
+    EXPECT_EQ(FilesBelow(dir.path()),
+              (std::vector<std::string>{"EMPTY.IMQ", "good.imq", "good.png", "noise.imq"}));
+}
 
 // Nothing can be written into a read-only directory: every output is named
 // with the reason, no partial or temporary file is left, and an earlier

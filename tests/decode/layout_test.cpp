@@ -29,6 +29,18 @@ std::string write(const testutils::TempDir& dir, const std::string& name, const 
     return path;
 }
 
+pdsenc::Image noiseSizedFrame(std::uint64_t seed, int width, int height) {
+    pdsenc::Random rng(seed);
+    pdsenc::Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (std::uint8_t& p : image.pixels) {
+        p = static_cast<std::uint8_t>(rng.next() >> 56);
+    }
+    return image;
+}
+
 bool hasNote(const std::vector<std::string>& notes, const std::string& words) {
     for (const std::string& n : notes) {
         if (n.find(words) != std::string::npos) {
@@ -458,6 +470,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "", "encoded as \"DCT-8X8\", which ORN does not read"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
+// Bytes that hold no label record and from which no picture decodes are not
+// an image at all, whatever the file is called; a real label over missing
+// data is a damaged image.
+TEST(NotAnImage, RandomBytesAndEmptyFilesAreRefusedWithoutTheirBytesAsLabel) {
+    testutils::TempDir dir;
+    FrameLoader loader;
+    Frame frame;
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        pdsenc::Random rng(seed);
+        Bytes bytes(static_cast<std::size_t>(1000 + seed * 997));
+        for (std::uint8_t& b : bytes) {
+            b = static_cast<std::uint8_t>(rng.next() >> 56);
+        }
+        const std::string path = write(dir, "NOISE" + std::to_string(seed) + ".imq", bytes);
+        const LoadResult result = loader.Load(path, frame);
+        EXPECT_EQ(result.description.kind, FileKind::Refused) << "seed " << seed;
+        EXPECT_EQ(result.reason(), "not a PDS image") << "seed " << seed;
+        EXPECT_EQ(result.label(), "") << "seed " << seed;
+        EXPECT_EQ(frame.width, 0) << "seed " << seed;
+    }
+    for (const char* name : {"EMPTY.IMQ", "empty.ibg", "EMPTY.IMG"}) {
+        const LoadResult result = loader.Load(write(dir, name, {}), frame);
+        EXPECT_EQ(result.description.kind, FileKind::Refused) << name;
+        EXPECT_EQ(result.reason(), "empty file") << name;
+        EXPECT_EQ(result.label(), "") << name;
+    }
+}
+
+TEST(NotAnImage, ARealLabelOverMissingDataIsDamaged) {
+    testutils::TempDir dir;
+    pdsenc::FileParts parts =
+        pdsenc::EncodeImage(pdsenc::PlanetImage(3), pdsenc::SampleLabel("CUT", 20));
+    Bytes labelOnly;
+    for (const std::string& line : parts.label) {
+        pdsenc::AppendRecord(labelOnly, line);
+    }
+    pdsenc::AppendRecord(labelOnly, std::string_view("END"));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(write(dir, "CUT.IMQ", labelOnly), frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed);
+    EXPECT_TRUE(result.damaged());
+    EXPECT_NE(result.label().find("CUT"), std::string::npos);
+}
+
+// A file whose label record is spoilt but whose records still decode stays
+// an image, damaged.
+TEST(NotAnImage, ASpoiltFirstRecordOverGoodRecordsIsStillAnImage) {
+    testutils::TempDir dir;
+    const pdsenc::Image image = pdsenc::PlanetImage(4);
+    pdsenc::FileParts parts = pdsenc::EncodeImage(image, {"\x01\x02\x03"});
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result =
+        loader.Load(write(dir, "SPOILT.IMQ", pdsenc::Serialize(parts)), frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed) << result.reason();
+    EXPECT_EQ(frame.levels, image.pixels);
+}
+
 TEST(Refused, DetachedLabelWhoseDataFileIsMissing) {
     testutils::TempDir dir;
     pdsenc::RawFramePlan s;
@@ -539,6 +610,225 @@ TEST(LyingLabel, PointerIntoTheLabelFallsBackToTheFixedSequence) {
     const auto d = DecodeBytes(pdsenc::Serialize(parts), frame, decoder);
     EXPECT_TRUE(hasNote(d.report.notes, "^ENCODING_HISTOGRAM points into the label"));
     EXPECT_EQ(frame.pixels, pdsenc::PlanetImage(2).pixels);
+}
+
+// ---- labels that would steer the reading wrong ------------------------------
+
+// The ENCODING_TYPE line of a label replaced by `line` (bytes, zeros kept).
+std::vector<std::string> withEncodingLine(std::vector<std::string> label, const std::string& line) {
+    for (std::string& l : label) {
+        if (l.find("ENCODING_TYPE") != std::string::npos) {
+            l = line;
+        }
+    }
+    return label;
+}
+
+struct EncodingCase {
+    const char* name;
+    std::string line;    // the label's ENCODING_TYPE record
+    std::string damage;  // the whole damage summary of the file
+};
+
+class EncodingValue : public testing::TestWithParam<EncodingCase> {};
+
+// Every name of the coding, and every damaged value, reads the picture as its
+// records hold it; only damage is told.
+TEST_P(EncodingValue, NeverMakesTheRecordsReadWorse) {
+    const EncodingCase& c = GetParam();
+    const pdsenc::Image image = pdsenc::PlanetImage(5);
+    std::vector<std::string> label = withEncodingLine(pdsenc::SampleLabel("ENC", 20), c.line);
+    if (std::string(c.name) == "ZeroByteAfterTheEquals") {
+        // The record after the damaged one is words, not a statement.
+        auto at = std::find(label.begin(), label.end(), c.line);
+        label.insert(at + 1, "  BLEMISH CORRECTED");
+    }
+    testutils::TempDir dir;
+    const std::string path = write(dir, "ENC.IMQ", pdsenc::EncodeFile(image, label));
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(path, frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed) << result.reason();
+    EXPECT_EQ(frame.levels, image.pixels);
+    EXPECT_EQ(result.damage, c.damage);
+    // --info tells what was made of the value.
+    const std::string info = DescriptionText(loader.Describe(path));
+    EXPECT_EQ(c.damage.empty(), info.find("note: ENCODING_TYPE") == std::string::npos) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EncodingValue,
+    testing::Values(
+        EncodingCase{"Standard", "  ENCODING_TYPE = HUFFMAN_FIRST_DIFFERENCE", ""},
+        EncodingCase{"WordsReordered", "  ENCODING_TYPE = FIRST_DIFFERENCE_HUFFMAN", ""},
+        EncodingCase{"LowerCaseHyphens", "  ENCODING_TYPE = \"first-difference huffman\"", ""},
+        EncodingCase{"MixedBlanks", "  ENCODING_TYPE = 'Difference_Huffman First'", ""},
+        EncodingCase{"OneLetterWrong", "  ENCODING_TYPE = \"HUFFMAN_FIRST_DIFFERENCD\"",
+                     "ENCODING_TYPE = \"HUFFMAN_FIRST_DIFFERENCD\" read as a damaged spelling of "
+                     "HUFFMAN_FIRST_DIFFERENCE"},
+        EncodingCase{"FlippedBitToALetter", "  ENCODING_TYPE = HUBFMAN_FIRST_DIFFERENCE",
+                     "ENCODING_TYPE = HUBFMAN_FIRST_DIFFERENCE read as a damaged spelling of "
+                     "HUFFMAN_FIRST_DIFFERENCE"},
+        EncodingCase{"FlippedBitToBinary", "  ENCODING_TYPE = \"HUFFMAN_\xC6IRST_DIFFERENCE\"",
+                     "ENCODING_TYPE = \"HUFFMAN_?IRST_DIFFERENCE\" cannot be read as a name; "
+                     "taken as not stated"},
+        EncodingCase{"ZeroByteInsideTheQuotes",
+                     std::string("  ENCODING_TYPE = \"HUFFMAN_FI\0RST_DIFFERENCE\"", 45),
+                     "ENCODING_TYPE = \"HUFFMAN_FI END_OBJECT = IMAGE N... cannot be read as a "
+                     "name; "
+                     "taken as not stated"},
+        EncodingCase{"ZeroByteAfterTheEquals",
+                     std::string("  ENCODING_TYPE =\0 HUFFMAN_FIRST_DIFFERENCE", 43),
+                     "ENCODING_TYPE = BLEMISH cannot be read as a name; taken as not stated"}),
+    [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
+
+TEST(EncodingValue, OtherCompressionsAreStillRefusedByName) {
+    testutils::TempDir dir;
+    FrameLoader loader;
+    Frame frame;
+    for (const std::string name : {"HUFFMAN_FIRST", "\"HUFFMAN_SECOND_DIFFERENCE_X\"", "DCT"}) {
+        const std::string path =
+            write(dir, "OTHER.IMQ",
+                  pdsenc::EncodeFile(
+                      pdsenc::PlanetImage(1),
+                      withEncodingLine(pdsenc::SampleLabel("O", 20), "  ENCODING_TYPE = " + name)));
+        const LoadResult result = loader.Load(path, frame);
+        EXPECT_EQ(result.description.kind, FileKind::Refused) << name;
+        EXPECT_NE(result.reason().find("which ORN does not read"), std::string::npos) << name;
+    }
+}
+
+// Only the image object's ENCODING_TYPE speaks for the image.
+TEST(EncodingValue, AnotherObjectsEncodingSaysNothingOfTheImage) {
+    const pdsenc::Image image = pdsenc::PlanetImage(6);
+    // The image object states no encoding; the table's is the only one.
+    std::vector<std::string> label =
+        withEncodingLine(pdsenc::SampleLabel("TAB", 13), "  SAMPLE_TYPE = UNSIGNED_INTEGER");
+    const std::vector<std::string> table = {"OBJECT = TABLE", "  ROWS = 3",
+                                            "  ENCODING_TYPE = \"ASCII\"", "END_OBJECT = TABLE"};
+    label.insert(label.begin() + 3, table.begin(), table.end());
+    testutils::TempDir dir;
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result =
+        loader.Load(write(dir, "TAB.IMQ", pdsenc::EncodeFile(image, label)), frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed) << result.reason();
+    EXPECT_EQ(frame.levels, image.pixels);
+    EXPECT_EQ(result.damage, "");
+}
+
+class HistogramRecordLengths : public testing::TestWithParam<std::vector<int>> {};
+
+// Pointers that state the standard layout place the encoding histogram in the
+// fixed slots, exactly as the same records without pointers are read.
+TEST_P(HistogramRecordLengths, PlacedByPointersAsInTheFixedSequence) {
+    std::vector<std::string> label;
+    pdsenc::FileParts parts = standardParts(&label);
+    const pdsenc::Image image = pdsenc::PlanetImage(2);
+    parts.encodingHistogram =
+        pdsenc::HistogramRecords(pdsenc::DifferenceFrequencies(image), GetParam());
+    ASSERT_EQ(parts.encodingHistogram.size(), 3u);
+    PdsDecoder decoder;
+    fixtures::Frame placed(0xAA);
+    const auto byPointers = DecodeBytes(pdsenc::Serialize(parts), placed, decoder);
+    EXPECT_TRUE(byPointers.report.byPointers);
+
+    pdsenc::FileParts plain = parts;
+    plain.label.clear();
+    for (const std::string& line : label) {
+        if (line[0] != '^') {
+            plain.label.push_back(line);
+        }
+    }
+    fixtures::Frame fixed(0xAA);
+    const auto bySequence = DecodeBytes(pdsenc::Serialize(plain), fixed, decoder);
+    EXPECT_EQ(placed.pixels, fixed.pixels);
+    EXPECT_EQ(byPointers.report.leaves, bySequence.report.leaves);
+    EXPECT_EQ(DamageSummary(byPointers.report), DamageSummary(bySequence.report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HistogramRecordLengths,
+                         testing::Values(std::vector<int>{835, 837, 372},
+                                         std::vector<int>{837, 835, 372},
+                                         std::vector<int>{836, 836, 372},
+                                         std::vector<int>{836, 1208, 0},
+                                         std::vector<int>{0, 836, 1208}));
+
+struct FrameSizeCase {
+    const char* name;
+    int width;  // of the frame the records hold
+    int height;
+    std::string lines;  // the label's LINES and LINE_SAMPLES records
+    std::string samples;
+    int keptWidth;  // the frame read
+    int keptHeight;
+    std::string damage;
+};
+
+class StatedSizeWithoutPointers : public testing::TestWithParam<FrameSizeCase> {};
+
+// Without pointers the records are the fixed sequence: a stated size is kept
+// only where the records agree with it.
+TEST_P(StatedSizeWithoutPointers, KeptOnlyWhereTheRecordsAgree) {
+    const FrameSizeCase& c = GetParam();
+    const pdsenc::Image image = pdsenc::PlanetImageSized(8, c.width, c.height);
+    std::vector<std::string> label = pdsenc::SampleLabel("SIZE", 13);
+    for (std::string& l : label) {
+        if (l.rfind("  LINES", 0) == 0) {
+            l = c.lines;
+        } else if (l.rfind("  LINE_SAMPLES", 0) == 0) {
+            l = c.samples;
+        }
+    }
+    testutils::TempDir dir;
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result =
+        loader.Load(write(dir, "SIZE.IMQ", pdsenc::EncodeFile(image, label)), frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed) << result.reason();
+    EXPECT_EQ(frame.width, c.keptWidth);
+    EXPECT_EQ(frame.height, c.keptHeight);
+    EXPECT_EQ(result.damage, c.damage);
+    if (c.keptWidth == c.width && c.keptHeight == c.height) {
+        EXPECT_EQ(frame.levels, image.pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StatedSizeWithoutPointers,
+    testing::Values(
+        FrameSizeCase{"LinesCutByAZeroByte", 800, 800, std::string("  LINES = 1\0 00", 15),
+                      "  LINE_SAMPLES = 800", 800, 800,
+                      "LINES = 1 in the label, but the file holds 800 line records; read 800 "
+                      "lines"},
+        FrameSizeCase{"SamplesCut", 800, 800, "  LINES = 800", "  LINE_SAMPLES = 80", 800, 800,
+                      "LINE_SAMPLES = 80 in the label, but the lines give 800 samples; read 800 "
+                      "wide"},
+        FrameSizeCase{"BothCut", 800, 800, "  LINES = 80", "  LINE_SAMPLES = 8", 800, 800,
+                      "LINE_SAMPLES = 8 in the label, but the lines give 800 samples; read 800 "
+                      "wide; LINES = 80 in the label, but the file holds 800 line records; read "
+                      "800 lines"},
+        FrameSizeCase{"TrueSmallerFrame", 640, 500, "  LINES = 500", "  LINE_SAMPLES = 640", 640,
+                      500, ""},
+        FrameSizeCase{"TrueWiderFrame", 1000, 30, "  LINES = 30", "  LINE_SAMPLES = 1000", 1000, 30,
+                      ""}),
+    [](const testing::TestParamInfo<FrameSizeCase>& info) { return std::string(info.param.name); });
+
+// Every line of a frame one sample wide is complete in its first byte, so
+// its encoding histogram is all zeros: no code table is needed.
+TEST(OneSampleWide, DecodesWithAnEmptyCodeTable) {
+    const pdsenc::Image image = noiseSizedFrame(3, 1, 5);
+    pdsenc::FileParts parts = pdsenc::EncodeLabelledFrame(pdsenc::StandardFramePlan(image));
+    parts.encodingHistogram = pdsenc::HistogramRecords(pdsenc::Frequencies{});
+    testutils::TempDir dir;
+    FrameLoader loader;
+    Frame frame;
+    const LoadResult result = loader.Load(write(dir, "ONE.IMQ", pdsenc::Serialize(parts)), frame);
+    ASSERT_EQ(result.description.kind, FileKind::Compressed) << result.reason();
+    EXPECT_EQ(result.report.leaves, 0);
+    EXPECT_EQ(result.damage, "");
+    EXPECT_FALSE(NothingDecoded(result.report));
+    EXPECT_EQ(frame.levels, image.pixels);
 }
 
 // ---- the record reader at the end of a file ----------------------------------
