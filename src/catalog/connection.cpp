@@ -45,6 +45,7 @@ int SqliteCode(const QSqlError& error) {
 
 bool Connection::fail(Problem& problem, const QString& what, const QSqlError& error) const {
     problem.badRequest = false;
+    m_lastCode = error.nativeErrorCode();
     if (m_backend == Backend::SQLite) {
         const int code = SqliteCode(error);
         m_sawCorruption = m_sawCorruption || code == kSqliteCorrupt || code == kSqliteNotADatabase;
@@ -53,6 +54,7 @@ bool Connection::fail(Problem& problem, const QString& what, const QSqlError& er
     if (detail.isEmpty()) {
         detail = error.driverText().trimmed();
     }
+    m_lastDetail = detail;
     problem.text = QStringLiteral("catalog %1: %2: %3").arg(m_shown, what, detail);
     return false;
 }

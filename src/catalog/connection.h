@@ -89,6 +89,11 @@ public:
     // (cleared by clearCorrupt once that has been looked into).
     bool sawCorruption() const { return m_sawCorruption; }
     void clearCorrupt() { m_sawCorruption = false; }
+    // The database's code of the last failed statement (SQLite's result
+    // code, PostgreSQL's SQLSTATE); "" when it gave none.
+    const QString& lastCode() const { return m_lastCode; }
+    // The database's words for that failure.
+    const QString& lastDetail() const { return m_lastDetail; }
 
 private:
     Backend m_backend;
@@ -97,6 +102,8 @@ private:
     QString m_name;
     std::int64_t m_writes = 0;
     mutable bool m_sawCorruption = false;
+    mutable QString m_lastCode;
+    mutable QString m_lastDetail;
 };
 
 // SQLite's primary result code of a failed statement, 0 when it has none.

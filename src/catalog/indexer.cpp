@@ -399,13 +399,23 @@ IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
             batch.clear();
             return;
         }
-        if (!catalog.store(batch, &problem)) {
+        std::vector<UnstoredFile> refusedByDatabase;
+        if (!catalog.store(batch, &problem, &refusedByDatabase)) {
             summary.failure = problem.text;
             stop = true;
             batch.clear();
             return;
         }
+        std::set<QString> leftOut;
+        for (const UnstoredFile& file : refusedByDatabase) {
+            leftOut.insert(file.path);
+            summary.unstored.push_back(QStringLiteral("%1: cannot be stored in the catalog: %2")
+                                           .arg(file.path, file.reason));
+        }
         for (const IndexedFile& file : batch) {
+            if (leftOut.count(file.path) > 0) {
+                continue;
+            }
             ++summary.indexed;
             const bool readable = file.kind == QLatin1String(FileKindName(FileKind::Compressed)) ||
                                   file.kind == QLatin1String(FileKindName(FileKind::Uncompressed));

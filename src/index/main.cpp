@@ -147,6 +147,9 @@ int runIndex(Catalog& catalog, const IndexOptions& options, Console& console) {
     for (const QString& folder : summary.unlistedFolders) {
         console.error(folder);
     }
+    for (const QString& file : summary.unstored) {
+        console.error(file);
+    }
     if (!summary.failure.isEmpty()) {
         console.error(summary.failure);
     }
