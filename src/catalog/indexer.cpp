@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <algorithm>
@@ -216,6 +217,17 @@ QByteArray ThumbnailPng(const Thumbnail& thumb) {
     return bytes;
 }
 
+namespace {
+
+// Label text: UTF-8 where it is valid UTF-8 (pure ASCII is), Latin-1 otherwise.
+QString labelText(const std::string& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return utf8.hasError() ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : text;
+}
+
+}  // namespace
+
 void FillFromLabel(const FileDescription& description, IndexedFile* file) {
     const std::vector<pds::LabelStatement>& statements = description.label.statements;
     file->labels.reserve(statements.size());
@@ -229,10 +241,10 @@ void FillFromLabel(const FileDescription& description, IndexedFile* file) {
             case pds::ValueKind::Symbol:
             case pds::ValueKind::Literal:
             case pds::ValueKind::Time:
-                entry.value = QString::fromLatin1(v.text);
+                entry.value = labelText(v.text);
                 break;
             default:
-                entry.value = QString::fromLatin1(v.raw);
+                entry.value = labelText(v.raw);
                 break;
         }
         if (v.isNumber()) {

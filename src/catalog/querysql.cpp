@@ -70,6 +70,10 @@ void QuerySql::valueTest(const Condition& c, const QString& text, const QString&
     const std::optional<double> value = QueryNumber(c.value);
     const bool isNumber = value.has_value();
     const double n = value.value_or(0);
+    // Label values are stored folded; the file's own facts are upper-cased by
+    // the database, which knows only ASCII.
+    const QString wanted =
+        text.endsWith(QLatin1String(".folded")) ? foldCase(c.value) : asciiUpper(c.value);
     TimeSpan span;
     bool isTime = false;
     if (!isNumber) {
@@ -81,7 +85,7 @@ void QuerySql::valueTest(const Condition& c, const QString& text, const QString&
     switch (c.comparison) {
         case Comparison::Equals:
             *sql << "(" << text << " = ";
-            sql->bind(asciiUpper(c.value));
+            sql->bind(wanted);
             if (isNumber && !number.isEmpty()) {
                 *sql << " OR " << number << " = ";
                 sql->bind(n);
@@ -97,7 +101,7 @@ void QuerySql::valueTest(const Condition& c, const QString& text, const QString&
             // A plain search for the text: no character of it is special.
             *sql << (m_connection.backend() == Backend::SQLite ? "instr(" : "strpos(") << text
                  << ", ";
-            sql->bind(asciiUpper(c.value)) << ") > 0";
+            sql->bind(wanted) << ") > 0";
             break;
         case Comparison::AtLeast:
         case Comparison::AtMost: {

@@ -111,7 +111,7 @@ IndexedFile::Prepared PrepareToStore(const IndexedFile& file) {
         rows += QLatin1Char(',');
         appendJsonText(rows, value);
         rows += QLatin1Char(',');
-        appendJsonText(rows, asciiUpper(value));
+        appendJsonText(rows, foldCase(value));
         rows += QLatin1Char(',');
         appendJsonNumber(rows, entry.number);
         rows += QLatin1Char(',');

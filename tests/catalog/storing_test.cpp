@@ -169,6 +169,39 @@ TEST_P(OddLabels, AFileTheDatabaseRefusesIsReportedAndTheOthersAreStored) {
     EXPECT_EQ(find(QStringLiteral("FRAME_ID=AGAIN.IMG")).size(), 1u);
 }
 
+TEST_P(OddLabels, LabelTextIsReadAsUtf8OrLatin1AndFoundInAnyCase) {
+    write("UTF8.IMG", {"NOTE = \"caf\xc3\xa9 au lait\"", "FRAME_ID = UTF8"});
+    write("LATIN1.IMG", {"NOTE = \"caf\xe9 noir\"", "FRAME_ID = LATIN1"});
+    write("ASCII.IMG", {"NOTE = \"cafe creme\"", "FRAME_ID = ASCII"});
+    const IndexSummary summary = index();
+    ASSERT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
+
+    const QString cafe = QStringLiteral("caf\u00e9");
+    const QString upperCafe = QStringLiteral("CAF\u00c9");
+    struct Case {
+        QString query;
+        std::vector<QString> notes;  // of the matches, in the default order (by name)
+    };
+    const Case cases[] = {
+        {QStringLiteral("NOTE~") + cafe,
+         {cafe + QStringLiteral(" noir"), cafe + QStringLiteral(" au lait")}},
+        {QStringLiteral("NOTE~") + upperCafe,
+         {cafe + QStringLiteral(" noir"), cafe + QStringLiteral(" au lait")}},
+        {QStringLiteral("NOTE=\"") + upperCafe + QStringLiteral(" AU LAIT\""),
+         {cafe + QStringLiteral(" au lait")}},
+        {QStringLiteral("NOTE~cafe"), {QStringLiteral("cafe creme")}},
+        {QStringLiteral("NOTE~caf\u00c3"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        std::vector<QString> notes;
+        for (const Match& m : find(c.query, {QStringLiteral("NOTE")})) {
+            notes.push_back(m.columns.value(0));
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OddLabels,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
