@@ -110,7 +110,7 @@ bool ExportListDialog::exportList() {
         const QByteArray bytes = line.toLocal8Bit();
         written = written && file.write(bytes) == bytes.size();
     };
-    if (!catalog::WriteMatchList(m_catalog, m_query, m_sort, columns, true, out, &counts,
+    if (!catalog::WriteMatchList(m_catalog, m_query, m_sort, columns, true, true, out, &counts,
                                  &problem)) {
         file.cancelWriting();
         message->setText(problem.text);

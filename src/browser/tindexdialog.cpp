@@ -54,6 +54,7 @@ QString IndexSummaryText(const catalog::IndexSummary& summary, const QString& op
                      summary.missingPaths.join(QStringLiteral(", "));
     }
     lines += summary.unlistedFolders;
+    lines += summary.unstored;
     if (!summary.failure.isEmpty()) {
         lines << QStringLiteral("The catalog failed: ") + summary.failure +
                      QStringLiteral(" (files stored before are kept)");

@@ -206,9 +206,10 @@ bool Catalog::forget(const std::vector<std::int64_t>& ids, Problem* problem) {
     return impl_->checked(impl_->store.forget(ids, out), out);
 }
 
-bool Catalog::store(const std::vector<IndexedFile>& files, Problem* problem) {
+bool Catalog::store(const std::vector<IndexedFile>& files, Problem* problem,
+                    std::vector<UnstoredFile>* unstored) {
     ProblemOut out(problem);
-    return impl_->checked(impl_->store.store(files, out), out);
+    return impl_->checked(impl_->store.store(files, unstored, out), out);
 }
 
 bool Catalog::markIndexed(Problem* problem) {

@@ -114,6 +114,12 @@ int FrameTimeRank(const QString& keyword);
 // The keyword of the default order.
 extern const char* const kFrameTimeKeyword;
 
+// A file the database refused to store, and why.
+struct UnstoredFile {
+    QString path;
+    QString reason;
+};
+
 // A file as the catalog holds it, for the indexer's comparison.
 struct StoredFile {
     std::int64_t id = 0;
@@ -215,8 +221,12 @@ public:
     bool filesUnder(const QString& root, std::vector<StoredFile>* files, Problem* problem);
     // Forgets files, in one transaction.
     bool forget(const std::vector<std::int64_t>& ids, Problem* problem);
-    // Stores files in one transaction, each replacing what was stored for its path.
-    bool store(const std::vector<IndexedFile>& files, Problem* problem);
+    // Stores files in one transaction, each replacing what was stored for its
+    // path. A file the database refuses (what it holds is beyond what the
+    // database can take) is left out and added to `unstored` with the reason,
+    // and the others are stored; false only when the catalog fails.
+    bool store(const std::vector<IndexedFile>& files, Problem* problem,
+               std::vector<UnstoredFile>* unstored = nullptr);
     // Records that an indexing run ended now.
     bool markIndexed(Problem* problem);
 

@@ -3,12 +3,23 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace catalog {
 namespace {
 
 std::atomic<int> connectionCounter{0};
+std::atomic<std::int64_t> serverWaitStartedMs{0};
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -36,6 +47,36 @@ QSqlDatabase Connection::db() const {
     return QSqlDatabase::database(m_name, false);
 }
 
+std::int64_t ServerWaitStartedMs() {
+    return serverWaitStartedMs.load();
+}
+
+ServerWait::ServerWait(Backend backend) {
+    std::int64_t none = 0;
+    // Nested waits (and other connections' waits) count from the first.
+    m_marked = backend == Backend::PostgreSQL && serverWaitStartedMs.compare_exchange_strong(
+                                                     none, std::max<std::int64_t>(1, steadyMs()));
+}
+
+ServerWait::~ServerWait() {
+    if (m_marked) {
+        serverWaitStartedMs = 0;
+    }
+}
+
+void WatchServerAnswers(int seconds, void (*gaveUp)(int waitedSeconds)) {
+    std::thread([seconds, gaveUp] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const std::int64_t since = serverWaitStartedMs.load();
+            if (since != 0 && steadyMs() - since > std::int64_t(seconds) * 1000) {
+                gaveUp(int((steadyMs() - since) / 1000));
+                return;
+            }
+        }
+    }).detach();
+}
+
 int SqliteCode(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
@@ -45,6 +86,7 @@ int SqliteCode(const QSqlError& error) {
 
 bool Connection::fail(Problem& problem, const QString& what, const QSqlError& error) const {
     problem.badRequest = false;
+    m_lastCode = error.nativeErrorCode();
     if (m_backend == Backend::SQLite) {
         const int code = SqliteCode(error);
         m_sawCorruption = m_sawCorruption || code == kSqliteCorrupt || code == kSqliteNotADatabase;
@@ -53,11 +95,13 @@ bool Connection::fail(Problem& problem, const QString& what, const QSqlError& er
     if (detail.isEmpty()) {
         detail = error.driverText().trimmed();
     }
+    m_lastDetail = detail;
     problem.text = QStringLiteral("catalog %1: %2: %3").arg(m_shown, what, detail);
     return false;
 }
 
 bool Connection::run(QSqlQuery& query, Problem& problem, const QString& what) const {
+    const ServerWait wait(m_backend);
     if (!query.exec()) {
         return fail(problem, what, query.lastError());
     }
@@ -78,6 +122,7 @@ bool Connection::run(const Sql& sql, QSqlQuery& query, Problem& problem,
 
 bool Connection::exec(const QString& statement, Problem& problem, const QString& what) const {
     QSqlQuery query(db());
+    const ServerWait wait(m_backend);
     if (!query.exec(statement)) {
         return fail(problem, what, query.lastError());
     }
@@ -113,6 +158,7 @@ bool Connection::commit(Problem& problem) {
 
 void Connection::rollback() {
     QSqlQuery query(db());
+    const ServerWait wait(m_backend);
     query.exec(QStringLiteral("ROLLBACK"));
 }
 

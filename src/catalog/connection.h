@@ -89,6 +89,11 @@ public:
     // (cleared by clearCorrupt once that has been looked into).
     bool sawCorruption() const { return m_sawCorruption; }
     void clearCorrupt() { m_sawCorruption = false; }
+    // The database's code of the last failed statement (SQLite's result
+    // code, PostgreSQL's SQLSTATE); "" when it gave none.
+    const QString& lastCode() const { return m_lastCode; }
+    // The database's words for that failure.
+    const QString& lastDetail() const { return m_lastDetail; }
 
 private:
     Backend m_backend;
@@ -97,7 +102,30 @@ private:
     QString m_name;
     std::int64_t m_writes = 0;
     mutable bool m_sawCorruption = false;
+    mutable QString m_lastCode;
+    mutable QString m_lastDetail;
 };
+
+// How long the server has been waited for: a statement (or connecting) under
+// way on any connection of this process since that many milliseconds of the
+// steady clock; 0 when none is. A program that must not hang on a server
+// that stopped answering (one that is frozen cannot stop the statement it
+// was given) watches it; see WatchServerAnswers.
+std::int64_t ServerWaitStartedMs();
+// Marks the span of one wait on the server.
+class ServerWait {
+public:
+    explicit ServerWait(Backend backend);
+    ~ServerWait();
+    ServerWait(const ServerWait&) = delete;
+    ServerWait& operator=(const ServerWait&) = delete;
+
+private:
+    bool m_marked = false;
+};
+// Starts a thread that calls `gaveUp` (from that thread) once the server has
+// been waited for more than `seconds`; the callback ends the process.
+void WatchServerAnswers(int seconds, void (*gaveUp)(int waitedSeconds));
 
 // SQLite's primary result code of a failed statement, 0 when it has none.
 int SqliteCode(const QSqlError& error);

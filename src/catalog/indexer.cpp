@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <algorithm>
@@ -216,6 +217,17 @@ QByteArray ThumbnailPng(const Thumbnail& thumb) {
     return bytes;
 }
 
+namespace {
+
+// Label text: UTF-8 where it is valid UTF-8 (pure ASCII is), Latin-1 otherwise.
+QString labelText(const std::string& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return utf8.hasError() ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : text;
+}
+
+}  // namespace
+
 void FillFromLabel(const FileDescription& description, IndexedFile* file) {
     const std::vector<pds::LabelStatement>& statements = description.label.statements;
     file->labels.reserve(statements.size());
@@ -229,10 +241,10 @@ void FillFromLabel(const FileDescription& description, IndexedFile* file) {
             case pds::ValueKind::Symbol:
             case pds::ValueKind::Literal:
             case pds::ValueKind::Time:
-                entry.value = QString::fromLatin1(v.text);
+                entry.value = labelText(v.text);
                 break;
             default:
-                entry.value = QString::fromLatin1(v.raw);
+                entry.value = labelText(v.raw);
                 break;
         }
         if (v.isNumber()) {
@@ -399,13 +411,23 @@ IndexSummary RunIndex(Catalog& catalog, const IndexOptions& options,
             batch.clear();
             return;
         }
-        if (!catalog.store(batch, &problem)) {
+        std::vector<UnstoredFile> refusedByDatabase;
+        if (!catalog.store(batch, &problem, &refusedByDatabase)) {
             summary.failure = problem.text;
             stop = true;
             batch.clear();
             return;
         }
+        std::set<QString> leftOut;
+        for (const UnstoredFile& file : refusedByDatabase) {
+            leftOut.insert(file.path);
+            summary.unstored.push_back(QStringLiteral("%1: cannot be stored in the catalog: %2")
+                                           .arg(file.path, file.reason));
+        }
         for (const IndexedFile& file : batch) {
+            if (leftOut.count(file.path) > 0) {
+                continue;
+            }
             ++summary.indexed;
             const bool readable = file.kind == QLatin1String(FileKindName(FileKind::Compressed)) ||
                                   file.kind == QLatin1String(FileKindName(FileKind::Uncompressed));

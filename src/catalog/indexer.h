@@ -54,13 +54,16 @@ struct IndexSummary {
     // unmounted volume is) while the catalog holds files under them, each
     // with why; those files are kept.
     QStringList unlistedFolders;
+    // Files read that the database refused to store ("path: why"); they
+    // are read again by the next run.
+    QStringList unstored;
     bool interrupted = false;  // cancelled: what was read is stored, the rest left for next time
     QString failure;           // the catalog failed: why; the run stopped there
     double seconds = 0;
     // Whether every file could be read and stored.
     bool complete() const {
         return failure.isEmpty() && !interrupted && unreadable == 0 && missingPaths.isEmpty() &&
-               unlistedFolders.isEmpty();
+               unlistedFolders.isEmpty() && unstored.isEmpty();
     }
 };
 

@@ -21,6 +21,10 @@ QString asciiUpper(const QString& text) {
     return out;
 }
 
+QString foldCase(const QString& text) {
+    return text.toUpper();
+}
+
 fs::path FolderLabels::of(const fs::path& dataFile) {
     fs::path folder = dataFile.parent_path();
     if (folder.empty()) {

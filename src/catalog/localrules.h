@@ -1,5 +1,5 @@
-// Two small rules of the catalog: ASCII upper case of stored text (as both back
-// ends' upper() does it), and the label (.LBL) beside a data file, found by
+// Small rules of the catalog: the upper case of paths (as both back ends'
+// upper() does it) and of label values, and the label (.LBL) beside a data file, found by
 // listing its folder once for all the matches of a page that lie in it.
 #pragma once
 
@@ -14,8 +14,12 @@
 
 namespace catalog {
 
-// Upper case as both back ends' upper() does it for labels: ASCII letters only.
+// Upper case as both back ends' upper() does it for paths: ASCII letters only.
 QString asciiUpper(const QString& text);
+
+// Label values as comparisons see them: in Unicode upper case, so that "any
+// case" holds for every letter (café, CAFÉ).
+QString foldCase(const QString& text);
 
 // The labels beside data files in the folder last asked about, found as
 // SiblingLabel finds one (the first entry in the folder's order whose name,

@@ -1,6 +1,8 @@
 // A search's matches as lines of text.
 #include "matchlist.h"
 
+#include <algorithm>
+
 #include "catalog.h"
 
 namespace catalog {
@@ -22,6 +24,26 @@ QString CsvField(const QString& value) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString ShownControls(const QString& value) {
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t') || (u >= 0x7f && u < 0xa0);
+    };
+    if (std::none_of(value.begin(), value.end(), control)) {
+        return value;
+    }
+    QString shown;
+    shown.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        if (control(c)) {
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 QString PlainField(const QString& value) {
     QString flat = value;
     for (QChar& c : flat) {
@@ -32,16 +54,18 @@ QString PlainField(const QString& value) {
     return flat;
 }
 
-QString MatchListLine(const QStringList& fields, bool csv) {
+QString MatchListLine(const QStringList& fields, bool csv, bool showControls) {
     QStringList out;
     for (const QString& field : fields) {
-        out.push_back(csv ? CsvField(field) : PlainField(field));
+        out.push_back(csv            ? CsvField(ShownControls(field))
+                      : showControls ? PlainField(ShownControls(field))
+                                     : PlainField(field));
     }
     return out.join(csv ? QLatin1Char(',') : QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
 bool WriteMatchList(Catalog& catalog, const QString& query, const QString& sort,
-                    const QStringList& columns, bool csv,
+                    const QStringList& columns, bool csv, bool showControls,
                     const std::function<void(const QString& line)>& out, MatchListCounts* counts,
                     Problem* problem) {
     SearchRequest request;
@@ -56,7 +80,7 @@ bool WriteMatchList(Catalog& catalog, const QString& query, const QString& sort,
         for (const QString& c : columns) {
             header.push_back(c.toUpper());
         }
-        out(MatchListLine(header, true));
+        out(MatchListLine(header, true, true));
     }
     for (;;) {
         SearchPage page;
@@ -67,7 +91,7 @@ bool WriteMatchList(Catalog& catalog, const QString& query, const QString& sort,
         for (const Match& m : page.matches) {
             QStringList fields{m.path};
             fields += m.columns;
-            out(MatchListLine(fields, csv));
+            out(MatchListLine(fields, csv, showControls));
             counts->notAsIndexed += m.state != FileState::Unchanged;
         }
         request.offset += std::int64_t(page.matches.size());

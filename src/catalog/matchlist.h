@@ -19,8 +19,13 @@ struct Problem;
 QString CsvField(const QString& value);
 // A field of the tab-separated output: on one line, without tabs.
 QString PlainField(const QString& value);
-// fields as one line of the list, its line break included.
-QString MatchListLine(const QStringList& fields, bool csv);
+// The text with every control character but the tab written as \xHH, so that
+// a label's text cannot move a terminal's cursor, retitle it or colour it.
+QString ShownControls(const QString& value);
+// fields as one line of the list, its line break included. CSV fields always
+// show control characters escaped; plain ones when `showControls` (the
+// list goes to a terminal).
+QString MatchListLine(const QStringList& fields, bool csv, bool showControls);
 
 struct MatchListCounts {
     std::int64_t total = 0;
@@ -32,7 +37,7 @@ struct MatchListCounts {
 // in capitals) first. Returns false, with problem saying why, when the
 // catalog refuses the search; the lines handed out until then stay.
 bool WriteMatchList(Catalog& catalog, const QString& query, const QString& sort,
-                    const QStringList& columns, bool csv,
+                    const QStringList& columns, bool csv, bool showControls,
                     const std::function<void(const QString& line)>& out, MatchListCounts* counts,
                     Problem* problem);
 

@@ -1,16 +1,23 @@
 // Reading catalog queries: a tokenizer and a recursive-descent reader.
 #include "query.h"
 
+#include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
+#include "catalog.h"
 #include "labeltime.h"
 
 namespace catalog {
 namespace {
 
 const QString kOr = QStringLiteral("OR");
+// "≥" and "≤" stand for ">=" and "<=".
+const QChar kAtLeastSign(0x2265);
+const QChar kAtMostSign(0x2264);
 const QString kAnd = QStringLiteral("AND");
 
 struct FactName {
@@ -94,7 +101,7 @@ public:
             ++pos_;
         }
         *token = Token{};
-        token->column = pos_ + 1;
+        token->column = column(pos_);
         if (pos_ >= text_.size()) {
             return true;
         }
@@ -121,11 +128,11 @@ public:
             ++pos_;
         }
         const QString run = text_.mid(start, pos_ - start);
-        if (run == kOr) {
+        if (run.compare(kOr, Qt::CaseInsensitive) == 0) {
             token->kind = TokenKind::Or;
             return true;
         }
-        if (run == kAnd) {
+        if (run.compare(kAnd, Qt::CaseInsensitive) == 0) {
             token->kind = TokenKind::And;
             return true;
         }
@@ -134,7 +141,8 @@ public:
         int signLength = 1;
         for (int i = 0; i < run.size(); ++i) {
             const QChar s = run[i];
-            if (s == QLatin1Char('=') || s == QLatin1Char('~')) {
+            if (s == QLatin1Char('=') || s == QLatin1Char('~') || s == kAtLeastSign ||
+                s == kAtMostSign) {
                 sign = i;
                 break;
             }
@@ -144,9 +152,10 @@ public:
                     signLength = 2;
                     break;
                 }
-                *error = at(start + i + 1, QStringLiteral("%1 is not a comparison: write %2 or %3")
-                                               .arg(quoted(QString(s)), quoted(QString(s) + '='),
-                                                    quoted(QStringLiteral("="))));
+                *error =
+                    at(column(start + i), QStringLiteral("%1 is not a comparison: write %2 or %3")
+                                              .arg(quoted(QString(s)), quoted(QString(s) + '='),
+                                                   quoted(QStringLiteral("="))));
                 return false;
             }
         }
@@ -157,21 +166,28 @@ public:
         }
         const QString signText = run.mid(sign, signLength);
         if (sign == 0) {
-            *error =
-                at(start + 1, QStringLiteral("%1 needs a keyword before it").arg(quoted(signText)));
+            *error = at(column(start),
+                        QStringLiteral("%1 needs a keyword before it").arg(quoted(signText)));
             return false;
         }
-        if (!readKeyword(run.left(sign), start + 1, &condition.object, &condition.keyword, error)) {
+        // "START_TIME!>=": the keyword itself, not the time the frame was taken.
+        // ("!=" is no such thing: it would read as "not equal".)
+        const bool ordered = signText == QLatin1String(">=") || signText == QLatin1String("<=") ||
+                             signText == kAtLeastSign || signText == kAtMostSign;
+        const bool exact = ordered && run[sign - 1] == QLatin1Char('!');
+        if (!readKeyword(run.left(exact ? sign - 1 : sign), column(start), &condition.object,
+                         &condition.keyword, error)) {
             return false;
         }
-        condition.comparison = signText == QLatin1String("=")    ? Comparison::Equals
-                               : signText == QLatin1String("~")  ? Comparison::Contains
-                               : signText == QLatin1String(">=") ? Comparison::AtLeast
-                                                                 : Comparison::AtMost;
+        condition.comparison = signText == QLatin1String("=")   ? Comparison::Equals
+                               : signText == QLatin1String("~") ? Comparison::Contains
+                               : signText == QLatin1String(">=") || signText == kAtLeastSign
+                                   ? Comparison::AtLeast
+                                   : Comparison::AtMost;
         if (condition.object.isEmpty()) {
             condition.fact = FactNamed(condition.keyword);
         }
-        const int signColumn = start + sign + 1;
+        const int signColumn = column(start + sign);
         condition.value = run.mid(sign + signLength);
         if (condition.value.isEmpty()) {
             if (pos_ < text_.size() && text_[pos_] == QLatin1Char('"')) {
@@ -183,10 +199,34 @@ public:
                 return false;
             }
         }
-        return check(condition, signText, signColumn, error);
+        if (!check(condition, signText, signColumn, error)) {
+            return false;
+        }
+        // The time a frame was taken is the one searches and the default
+        // order go by: START_TIME, else IMAGE_TIME, else a ..._START_TIME,
+        // else STOP_TIME.
+        if (!exact && condition.fact == FileFact::None && condition.object.isEmpty() &&
+            condition.keyword == QLatin1String(kFrameTimeKeyword) &&
+            condition.comparison != Comparison::Contains && QueryTime(condition.value)) {
+            condition.fact = FileFact::FrameTime;
+        }
+        return true;
     }
 
 private:
+    // The column of the character at `pos` (1-based, in characters: one
+    // outside the BMP, two UTF-16 units, counts once).
+    int column(int pos) {
+        if (pos < counted_) {
+            counted_ = 0;
+            lowSurrogates_ = 0;
+        }
+        for (; counted_ < pos && counted_ < text_.size(); ++counted_) {
+            lowSurrogates_ += text_[counted_].isLowSurrogate() ? 1 : 0;
+        }
+        return pos - lowSurrogates_ + 1;
+    }
+
     // A quoted text at pos_: "" inside stands for one quote.
     bool readQuoted(QString* value, QString* error) {
         const int open = pos_;
@@ -194,7 +234,7 @@ private:
         value->clear();
         for (;;) {
             if (pos_ >= text_.size()) {
-                *error = at(open + 1, QStringLiteral("the quote opened here is not closed"));
+                *error = at(column(open), QStringLiteral("the quote opened here is not closed"));
                 return false;
             }
             const QChar c = text_[pos_++];
@@ -215,7 +255,7 @@ private:
         const bool ordered = condition.comparison == Comparison::AtLeast ||
                              condition.comparison == Comparison::AtMost;
         const bool number = isNumber(condition.value);
-        if (ordered && !number && !ParseLabelTime(condition.value.toStdString())) {
+        if (ordered && !number && !QueryTime(condition.value)) {
             *error =
                 at(signColumn, QStringLiteral("%1 compares numbers and times, and %2 is neither")
                                    .arg(quoted(signText), quoted(condition.value)));
@@ -242,6 +282,8 @@ private:
 
     const QString& text_;
     int pos_ = 0;
+    int counted_ = 0;        // UTF-16 units column() has gone through
+    int lowSurrogates_ = 0;  // the second halves of pairs among them
 };
 
 class Reader {
@@ -391,6 +433,25 @@ FileFact FactNamed(const QString& keyword) {
 
 bool FactIsNumber(FileFact fact) {
     return fact == FileFact::Size || fact == FileFact::Lines || fact == FileFact::LineSamples;
+}
+
+std::optional<TimeSpan> QueryTime(const QString& value) {
+    constexpr int kYearDigits = 4;
+    if (value.size() == kYearDigits && std::all_of(value.begin(), value.end(), [](QChar c) {
+            return c.isDigit() && c.unicode() < 128;
+        })) {
+        const int year = value.toInt();
+        const auto startOf = [](int y) {
+            return double(QDateTime(QDate(y, 1, 1), QTime(0, 0), QTimeZone::utc())
+                              .toMSecsSinceEpoch()) /
+                   1000.0;
+        };
+        TimeSpan span;
+        span.start = startOf(year);
+        span.length = startOf(year + 1) - span.start;
+        return span;
+    }
+    return ParseLabelTime(value.toStdString());
 }
 
 std::optional<double> QueryNumber(const QString& value) {

@@ -8,13 +8,19 @@
 //   TARGET_NAME="BANDED GIANT"   values with blanks are quoted; "" stands for "
 //   NOTE~rings                   a label value contains the text (any case)
 //   START_TIME>=1979-064T12:00   numbers and times compared as such, in both
-//   EXPOSURE_DURATION<=2         label forms of time and with dates alone
+//   EXPOSURE_DURATION<=2         label forms of time, with dates alone and a
+//                                year alone (a time); "≥" and "≤" may be written
+//   START_TIME>=1979             START_TIME on a time: when the frame was taken,
+//                                as the default order has it (START_TIME, else
+//                                IMAGE_TIME, a ..._START_TIME, STOP_TIME);
+//   START_TIME!>=1979            with "!" the START_TIME keyword itself
 //   IMAGE.LINES=1056             the keyword inside an object (or group)
 //   JUPITER                      a free word: a value, or the path, holds it from
 //                                the start of one of its words (words of
 //                                digits alone anywhere)
 //   A B                          both (a blank means "and"; AND may be written)
-//   A OR B                       either; "and" binds tighter than OR
+//   A OR B                       either; "and" binds tighter than OR (and, or
+//                                in any case; quote "or" to find the word)
 //   (A OR B) C                   parentheses group
 //
 // Facts of the file rather than its label: KIND (compressed, uncompressed,
@@ -29,6 +35,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "labeltime.h"
 
 namespace catalog {
 
@@ -51,7 +59,11 @@ enum class FileFact {
     Lines,
     LineSamples,
     SampleType,
-    Reason
+    Reason,
+    // When the frame was taken, as the default order has it: what a
+    // START_TIME condition on a time compares (START_TIME!>= the keyword
+    // itself). Named by no keyword of its own.
+    FrameTime
 };
 
 // Which fact a keyword (upper case, without an object) names; None for a label keyword.
@@ -79,6 +91,9 @@ struct QueryNode {
 // exponent, as labels write them; no group separators ("1,000"), and
 // nothing that is not finite ("nan", "inf"), which no stored value equals.
 std::optional<double> QueryNumber(const QString& value);
+// A query's value as a time: a time as labels write it, or a year alone
+// (1979: the whole year). Empty when it is neither.
+std::optional<TimeSpan> QueryTime(const QString& value);
 
 // Groups nested deeper than this are refused: each level costs the reader a
 // call and the statement made from it a level of SQLite's parser stack.

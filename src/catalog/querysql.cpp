@@ -10,6 +10,7 @@
 
 #include "labeltime.h"
 #include "localrules.h"
+#include "store.h"
 #include "words.h"
 
 namespace catalog {
@@ -57,6 +58,8 @@ QString QuerySql::factColumn(FileFact fact) {
             return QStringLiteral("f.sample_type");
         case FileFact::Reason:
             return QStringLiteral("f.reason");
+        case FileFact::FrameTime:
+            return QStringLiteral("f.sort_time");
         case FileFact::None:
             break;
     }
@@ -70,22 +73,26 @@ void QuerySql::valueTest(const Condition& c, const QString& text, const QString&
     const std::optional<double> value = QueryNumber(c.value);
     const bool isNumber = value.has_value();
     const double n = value.value_or(0);
+    // Label values are stored folded; the file's own facts are upper-cased by
+    // the database, which knows only ASCII.
+    const QString wanted =
+        text.endsWith(QLatin1String(".folded")) ? foldCase(c.value) : asciiUpper(c.value);
+    // A year alone is both a number and a time.
     TimeSpan span;
     bool isTime = false;
-    if (!isNumber) {
-        if (const auto parsed = ParseLabelTime(c.value.toStdString())) {
-            span = *parsed;
-            isTime = true;
-        }
+    if (const auto parsed = QueryTime(c.value)) {
+        span = *parsed;
+        isTime = true;
     }
     switch (c.comparison) {
         case Comparison::Equals:
             *sql << "(" << text << " = ";
-            sql->bind(asciiUpper(c.value));
+            sql->bind(wanted);
             if (isNumber && !number.isEmpty()) {
                 *sql << " OR " << number << " = ";
                 sql->bind(n);
-            } else if (isTime && !time.isEmpty()) {
+            }
+            if (isTime && !time.isEmpty()) {
                 *sql << " OR (" << time << " >= ";
                 sql->bind(span.start) << " AND " << time << " < ";
                 sql->bind(span.end()) << ")";
@@ -97,24 +104,32 @@ void QuerySql::valueTest(const Condition& c, const QString& text, const QString&
             // A plain search for the text: no character of it is special.
             *sql << (m_connection.backend() == Backend::SQLite ? "instr(" : "strpos(") << text
                  << ", ";
-            sql->bind(asciiUpper(c.value)) << ") > 0";
+            sql->bind(wanted) << ") > 0";
             break;
         case Comparison::AtLeast:
         case Comparison::AtMost: {
             const bool least = c.comparison == Comparison::AtLeast;
+            *sql << "(";
             if (isNumber) {
                 *sql << (number.isEmpty() ? QStringLiteral("1 = 0") : number)
                      << (least ? " >= " : " <= ");
                 if (!number.isEmpty()) {
                     sql->bind(n);
                 }
-            } else if (time.isEmpty() || !isTime) {
-                *sql << "1 = 0";
+            }
+            if (isNumber && isTime) {
+                *sql << " OR ";
+            }
+            if (time.isEmpty() || !isTime) {
+                if (!isNumber) {
+                    *sql << "1 = 0";
+                }
             } else {
                 // A time names a span: "<= 1979-03-05" takes in the whole day.
                 *sql << time << (least ? " >= " : " < ");
                 sql->bind(least ? span.start : span.end());
             }
+            *sql << ")";
             break;
         }
     }
@@ -139,6 +154,15 @@ void QuerySql::fileTest(const Condition& c, Sql* sql) {
         return;
     }
     const QString column = factColumn(c.fact);
+    if (c.fact == FileFact::FrameTime) {
+        // A file with no time sorts last (kNoTime) and is never within a span.
+        const TimeSpan span = QueryTime(c.value).value_or(TimeSpan{});
+        *sql << "(" << column << " >= ";
+        sql->bind(c.comparison == Comparison::AtMost ? -kNoTime : span.start);
+        *sql << " AND " << column << " < ";
+        sql->bind(c.comparison == Comparison::AtLeast ? kNoTime : span.end()) << ")";
+        return;
+    }
     if (FactIsNumber(c.fact)) {
         const double n = QueryNumber(c.value).value_or(0);
         *sql << column

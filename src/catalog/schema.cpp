@@ -40,6 +40,11 @@ constexpr int kServerConnectSeconds = 10;
 // How long one statement on a server may run (a store of a transaction's
 // files, a page of a search).
 constexpr int kServerStatementMs = 300000;
+// TCP keepalives on a server's connection: idle seconds before the first
+// probe, seconds between probes, probes unanswered before it is dead.
+constexpr int kKeepaliveIdleSeconds = 30;
+constexpr int kKeepaliveIntervalSeconds = 10;
+constexpr int kKeepaliveCount = 3;
 
 // Statements of the schema; %ID% and the other marks are replaced per back end.
 const char* const kSchema[] = {
@@ -546,8 +551,15 @@ bool SchemaSetup::openServer(QStringList* notices, Problem& problem) {
         db.setUserName(url.userName(QUrl::FullyDecoded));
         db.setPassword(url.password(QUrl::FullyDecoded));
         db.setDatabaseName(url.path(QUrl::FullyDecoded).mid(1));
-        // A server that does not answer is told of, not waited for forever.
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kServerConnectSeconds));
+        // A server that does not answer is told of, not waited for forever;
+        // keepalives find a server whose machine or network went away.
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                            "keepalives_interval=%3;keepalives_count=%4")
+                                 .arg(kServerConnectSeconds)
+                                 .arg(kKeepaliveIdleSeconds)
+                                 .arg(kKeepaliveIntervalSeconds)
+                                 .arg(kKeepaliveCount));
+        const ServerWait wait(Backend::PostgreSQL);
         if (!db.open()) {
             return m_connection.fail(problem, QStringLiteral("cannot connect"), db.lastError());
         }

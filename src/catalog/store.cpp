@@ -22,6 +22,11 @@ namespace {
 constexpr int kFilesPerDelete = 64;
 // Room reserved for one label statement in the JSON of a file's statements.
 constexpr int kJsonBytesPerStatement = 64;
+// Keywords and object paths stored, at most (in characters). Each pair is a
+// key of a unique index, and a PostgreSQL b-tree entry must stay under about
+// 2,700 bytes; labels write keywords of at most 30 characters.
+constexpr int kMaxKeywordChars = 256;
+constexpr int kMaxObjectChars = 256;
 
 const QString kKindCompressed = QStringLiteral("compressed");
 const QString kKindUncompressed = QStringLiteral("uncompressed");
@@ -51,6 +56,36 @@ void appendJsonNumber(QString& out, const std::optional<double>& value) {
     }
 }
 
+// Label text as both back ends keep it: SQLite's text functions end a value
+// at its first NUL and PostgreSQL's text cannot hold one, so on both the
+// value ends there.
+QString storedText(const QString& value) {
+    const qsizetype nul = value.indexOf(QChar(0));
+    return nul < 0 ? value : value.left(nul);
+}
+
+QString storedKeyword(const QString& keyword) {
+    return storedText(keyword).left(kMaxKeywordChars);
+}
+
+QString storedObject(const QString& object) {
+    return storedText(object).left(kMaxObjectChars);
+}
+
+// Whether a statement failed on what one file holds (a value the database
+// refuses, a limit of a row) rather than on the catalog: SQLite's TOOBIG,
+// CONSTRAINT and MISMATCH; PostgreSQL's data exceptions, integrity
+// violations and program limits.
+bool failedOnTheFile(Backend backend, const QString& code) {
+    if (backend == Backend::SQLite) {
+        bool ok = false;
+        const int primary = code.toInt(&ok) & 0xff;
+        return ok && (primary == 18 || primary == 19 || primary == 20);
+    }
+    return code.startsWith(QLatin1String("22")) || code.startsWith(QLatin1String("23")) ||
+           code.startsWith(QLatin1String("54"));
+}
+
 // Text bound as text: a null QString would be bound as NULL.
 QVariant text(const QString& value) {
     return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
@@ -68,14 +103,15 @@ IndexedFile::Prepared PrepareToStore(const IndexedFile& file) {
         if (at > 0) {
             rows += QLatin1Char(',');
         }
+        const QString value = storedText(entry.value);
         rows += QLatin1Char('[');
-        appendJsonText(rows, entry.keyword);
+        appendJsonText(rows, storedKeyword(entry.keyword));
         rows += QLatin1Char(',');
-        appendJsonText(rows, entry.object);
+        appendJsonText(rows, storedObject(entry.object));
         rows += QLatin1Char(',');
-        appendJsonText(rows, entry.value);
+        appendJsonText(rows, value);
         rows += QLatin1Char(',');
-        appendJsonText(rows, asciiUpper(entry.value));
+        appendJsonText(rows, foldCase(value));
         rows += QLatin1Char(',');
         appendJsonNumber(rows, entry.number);
         rows += QLatin1Char(',');
@@ -86,7 +122,7 @@ IndexedFile::Prepared PrepareToStore(const IndexedFile& file) {
 
     std::vector<QString> words = wordsOf(file.path);
     for (const LabelEntry& entry : file.labels) {
-        std::vector<QString> more = wordsOf(entry.value);
+        std::vector<QString> more = wordsOf(storedText(entry.value));
         words.insert(words.end(), std::make_move_iterator(more.begin()),
                      std::make_move_iterator(more.end()));
     }
@@ -279,7 +315,7 @@ bool Store::storeOne(const IndexedFile& file, Problem& problem) {
     insert.addBindValue(text(file.sampleType));
     insert.addBindValue(text(file.reason));
     insert.addBindValue(file.time ? *file.time : kNoTime);
-    insert.addBindValue(text(file.timeText));
+    insert.addBindValue(text(storedText(file.timeText)));
     if (!m_connection.run(insert, problem, what) || !insert.next()) {
         m_connection.fail(problem, what, insert.lastError());
         return failed();
@@ -290,7 +326,7 @@ bool Store::storeOne(const IndexedFile& file, Problem& problem) {
     // Every keyword is in label_keys before the statements name it.
     std::int64_t unused = 0;
     for (const LabelEntry& entry : file.labels) {
-        if (!keyId(entry.keyword, entry.object, &unused, problem)) {
+        if (!keyId(storedKeyword(entry.keyword), storedObject(entry.object), &unused, problem)) {
             return failed();
         }
     }
@@ -356,16 +392,43 @@ QString Store::wordsFromJson() const {
         "jsonb_array_elements_text(?::jsonb) AS e");
 }
 
-bool Store::store(const std::vector<IndexedFile>& files, Problem& problem) {
+bool Store::store(const std::vector<IndexedFile>& files, std::vector<UnstoredFile>* unstored,
+                  Problem& problem) {
     if (!m_connection.begin(problem)) {
         return false;
     }
+    const auto abandon = [&] {
+        m_connection.rollback();
+        // Keys inserted by the transaction are gone with it.
+        m_keyCache.clear();
+        return false;
+    };
+    // Each file behind a savepoint: one the database refuses is left out
+    // (and said) while the others are stored.
+    const QString what = QStringLiteral("cannot store a file");
     for (const IndexedFile& file : files) {
+        if (!m_connection.exec(QStringLiteral("SAVEPOINT orn_file"), problem, what)) {
+            return abandon();
+        }
         if (!storeOne(file, problem)) {
-            m_connection.rollback();
-            // Keys inserted by the transaction are gone with it.
+            if (!failedOnTheFile(m_connection.backend(), m_connection.lastCode())) {
+                return abandon();
+            }
+            Problem ignored;
+            if (!m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT orn_file"), ignored,
+                                   what)) {
+                problem = ignored;
+                return abandon();
+            }
+            // Keys inserted since the savepoint are gone with it.
             m_keyCache.clear();
-            return false;
+            if (unstored) {
+                unstored->push_back({file.path, m_connection.lastDetail()});
+            }
+            problem = Problem{};
+        }
+        if (!m_connection.exec(QStringLiteral("RELEASE SAVEPOINT orn_file"), problem, what)) {
+            return abandon();
         }
     }
     return m_connection.commit(problem);

@@ -28,7 +28,10 @@ public:
 
     bool filesUnder(const QString& root, std::vector<StoredFile>* files, Problem& problem);
     bool forget(const std::vector<std::int64_t>& ids, Problem& problem);
-    bool store(const std::vector<IndexedFile>& files, Problem& problem);
+    // Files the database refuses are left out and added to `unstored` (when
+    // given); the call fails only when the catalog does.
+    bool store(const std::vector<IndexedFile>& files, std::vector<UnstoredFile>* unstored,
+               Problem& problem);
     bool markIndexed(Problem& problem);
     bool stats(CatalogStats* stats, Problem& problem);
 

@@ -4,12 +4,15 @@
 namespace catalog {
 
 std::vector<QString> wordsOf(const QString& text) {
+    // Longer words are kept to their start: each is a key of an index, and a
+    // PostgreSQL b-tree entry must stay under about 2,700 bytes. A query's
+    // words are cut the same way, so a long word is still found.
     std::vector<QString> words;
     QString word;
     bool letter = false;
     const auto end = [&] {
         if (letter) {
-            words.push_back(word);
+            words.push_back(word.left(kMaxWordChars));
         }
         word.clear();
         letter = false;

@@ -8,6 +8,9 @@
 
 namespace catalog {
 
+// Words stored and looked up, at most (in characters): a longer one is cut.
+constexpr int kMaxWordChars = 512;
+
 // Runs of letters and digits that hold a letter, in upper case. Runs of
 // digits alone (parts of numbers and times) are not words; a free word made
 // of them is looked for in every value.

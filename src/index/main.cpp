@@ -3,16 +3,20 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "catalog.h"
+#include "connection.h"
 #include "console.h"
 #include "indexer.h"
 #include "matchlist.h"
+#include "terminal.h"
 
 namespace {
 
@@ -40,6 +44,35 @@ extern "C" void onInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+// A server that stops answering (frozen, or its machine gone) cannot end the
+// statement it was given: after the statement timeout and this much more,
+// orn-index gives up on it itself.
+constexpr int kServerAnswerSeconds = 330;
+// Test hook: another bound, in seconds.
+const char kServerAnswerVariable[] = "ORN_INDEX_SERVER_ANSWER_SECONDS";
+// The message given then (set once, before the watch starts).
+std::string serverGaveNoAnswer;
+
+extern "C" void onServerSilent(int waitedSeconds) {
+    std::fprintf(stderr, "%s (waited %d s)\n", serverGaveNoAnswer.c_str(), waitedSeconds);
+    std::fflush(stderr);
+    // The main thread is blocked inside the driver: nothing more can be done there.
+    std::_Exit(kExitFailed);
+}
+
+void watchServer(const QString& location) {
+    bool ok = false;
+    const int hook = qEnvironmentVariableIntValue(kServerAnswerVariable, &ok);
+    const int seconds = ok && hook > 0 ? hook : kServerAnswerSeconds;
+    serverGaveNoAnswer = QStringLiteral(
+                             "orn-index: catalog %1: the server has not "
+                             "answered: giving up (is it stopped or overloaded?)")
+                             .arg(QUrl(location).toString(QUrl::RemovePassword))
+                             .toLocal8Bit()
+                             .toStdString();
+    WatchServerAnswers(seconds, onServerSilent);
+}
+
 int usageError(const QString& problem) {
     return UsageError(QStringLiteral("orn-index"), kUsage, problem);
 }
@@ -51,7 +84,8 @@ int runQuery(Catalog& catalog, const QString& query, const QStringList& columns,
     const auto print = [&](const QString& line) {
         console.output(line.toLocal8Bit().toStdString());
     };
-    if (!WriteMatchList(catalog, query, sort, columns, csv, print, &counts, &problem)) {
+    if (!WriteMatchList(catalog, query, sort, columns, csv, IsTerminal(stdout), print, &counts,
+                        &problem)) {
         if (problem.badRequest) {
             return usageError(problem.text);
         }
@@ -146,6 +180,9 @@ int runIndex(Catalog& catalog, const IndexOptions& options, Console& console) {
     }
     for (const QString& folder : summary.unlistedFolders) {
         console.error(folder);
+    }
+    for (const QString& file : summary.unstored) {
+        console.error(file);
     }
     if (!summary.failure.isEmpty()) {
         console.error(summary.failure);
@@ -292,6 +329,9 @@ int main(int argc, char** argv) {
     Console console(kProgram, stdout, stderr, parser.isSet(quietOption), !query && !stats);
     const QString location =
         parser.isSet(catalogOption) ? parser.value(catalogOption) : DefaultCatalogLocation();
+    if (IsServerLocation(location)) {
+        watchServer(location);
+    }
     QStringList notices;
     Problem problem;
     // Searching and counting never create, rename or write anything.

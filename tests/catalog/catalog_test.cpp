@@ -133,6 +133,12 @@ bool labelled(const FixtureFile& f) {
     return f.layout != Layout::Refused;
 }
 
+// START_TIME on a time compares when the frame was taken, whichever
+// keyword says it (START_TIME or IMAGE_TIME here); START_TIME! the keyword.
+bool takenAtOrAfter(const FixtureFile& f, double t) {
+    return f.time && *f.time >= t;
+}
+
 bool startsAtOrAfter(const FixtureFile& f, double t) {
     return f.timeKeyword == "START_TIME" && *f.time >= t;
 }
@@ -147,6 +153,8 @@ const std::vector<QueryCase>& QueryCases() {
         {"TARGET_NAME=JUPITER FILTER_NAME=VIOLET",
          [](const FixtureFile& f) { return f.target == "JUPITER" && f.filter == "VIOLET"; }},
         {"TARGET_NAME=IO OR TARGET_NAME=EUROPA",
+         [](const FixtureFile& f) { return f.target == "IO" || f.target == "EUROPA"; }},
+        {"target_name=io or target_name=europa",
          [](const FixtureFile& f) { return f.target == "IO" || f.target == "EUROPA"; }},
         {"FILTER_NAME=VIOLET TARGET_NAME=IO OR TARGET_NAME=EUROPA",
          [](const FixtureFile& f) {
@@ -166,20 +174,42 @@ const std::vector<QueryCase>& QueryCases() {
         {"TARGET_NAME~an TARGET_NAME~y",
          [](const FixtureFile& f) { return f.target == "GANYMEDE"; }},
         {"NOTE~plume NO_SUCH_KEYWORD~x", [](const FixtureFile&) { return false; }},
-        // Times: both label forms, dates alone, within a day.
+        // Times: both label forms, dates alone, within a day; START_TIME is
+        // when the frame was taken, START_TIME! the keyword alone.
         {"START_TIME>=1979-03-05T12:00:00.000Z",
+         [](const FixtureFile& f) { return takenAtOrAfter(f, Utc(1979, 3, 5, 12)); }},
+        {"START_TIME!>=1979-03-05T12:00:00.000Z",
          [](const FixtureFile& f) { return startsAtOrAfter(f, Utc(1979, 3, 5, 12)); }},
         {"START_TIME>=1979-064T12:00:00",
+         [](const FixtureFile& f) { return takenAtOrAfter(f, Utc(1979, 3, 5, 12)); }},
+        {"START_TIME!>=1979-064T12:00:00",
          [](const FixtureFile& f) { return startsAtOrAfter(f, Utc(1979, 3, 5, 12)); }},
         {"START_TIME<=1979-03-20",
+         [](const FixtureFile& f) { return f.time && *f.time < Utc(1979, 3, 21); }},
+        {"START_TIME!<=1979-03-20",
          [](const FixtureFile& f) {
              return f.timeKeyword == "START_TIME" && *f.time < Utc(1979, 3, 21);
          }},
         {"START_TIME>=1979-03-05 START_TIME<=1979-080",
          [](const FixtureFile& f) {
+             return f.time && *f.time >= Utc(1979, 3, 5) && *f.time < Utc(1979, 3, 22);
+         }},
+        {"START_TIME!>=1979-03-05 START_TIME!<=1979-080",
+         [](const FixtureFile& f) {
              return f.timeKeyword == "START_TIME" && *f.time >= Utc(1979, 3, 5) &&
                     *f.time < Utc(1979, 3, 22);
          }},
+        // A year alone is a time (the whole year), on the frame time and on a keyword.
+        {"START_TIME>=1980",
+         [](const FixtureFile& f) { return takenAtOrAfter(f, Utc(1980, 1, 1)); }},
+        {"START_TIME<=1979",
+         [](const FixtureFile& f) { return f.time && *f.time < Utc(1980, 1, 1); }},
+        {"IMAGE_TIME>=1980",
+         [](const FixtureFile& f) {
+             return f.timeKeyword == "IMAGE_TIME" && *f.time >= Utc(1980, 1, 1);
+         }},
+        {"START_TIME=1980",
+         [](const FixtureFile& f) { return takenAtOrAfter(f, Utc(1980, 1, 1)); }},
         {"IMAGE_TIME=1979-03-11",
          [](const FixtureFile& f) {
              return f.timeKeyword == "IMAGE_TIME" && *f.time >= Utc(1979, 3, 11) &&
@@ -192,6 +222,10 @@ const std::vector<QueryCase>& QueryCases() {
          [](const FixtureFile& f) { return labelled(f) && f.exposure >= 2 && f.exposure <= 5; }},
         {"EXPOSURE_DURATION>=10",
          [](const FixtureFile& f) { return labelled(f) && f.exposure >= 10; }},
+        {"EXPOSURE_DURATION\u2265"
+         "2 EXPOSURE_DURATION\u2264"
+         "5",
+         [](const FixtureFile& f) { return labelled(f) && f.exposure >= 2 && f.exposure <= 5; }},
         // Objects: the frame's own LINES, the nested group's, the lookalike's.
         {"IMAGE.LINES=40", labelled},
         {"CALIBRATION.LINES=3", [](const FixtureFile& f) { return f.calibrationGroup; }},

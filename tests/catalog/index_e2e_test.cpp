@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include "catalogtesting.h"
 #include "indexer.h"
 #include "ptyrun.h"
@@ -471,6 +474,121 @@ TEST(IndexProgram, ATerminalShowsAProgressLineErasedBeforeTheSummary) {
     EXPECT_LT(bar, summary);
     // The line is erased before the summary is written over it.
     EXPECT_NE(out.rfind("\r\033[K", summary), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A label's text that would retitle a terminal, ring its bell and colour it.
+TEST(IndexProgram, ControlCharactersOfLabelsAreShownEscapedOnTerminalsAndInCsv) {
+    testutils::TempDir dir;
+    pdsenc::RawFramePlan plan;
+    plan.width = kFrameWidth;
+    plan.height = kFrameHeight;
+    plan.values = pdsenc::PlanetValues(1, kFrameWidth, kFrameHeight, 0, 255);
+    plan.keywords = {"NOTE = \"a\x1b]0;owned\x07 b\x1b[31mred\"", "FRAME_ID = \"tab\there\""};
+    plan.dataName = "ESC.IMG";
+    const fs::path file = dir.path() / "V" / "ESC.IMG";
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(testutils::writeFile(file.string(), pdsenc::AttachedRawFile(plan)));
+    const std::string catalogFile = (dir.path() / "c.sqlite").string();
+    ASSERT_EQ(RunIndexProgram({"--catalog", qs(catalogFile), qs(file.parent_path())}).exitCode,
+              kExitOk);
+    const std::string shown = "a\\x1b]0;owned\\x07 b\\x1b[31mred";
+
+    struct Case {
+        bool terminal;
+        bool csv;
+        bool escaped;
+    };
+    for (const Case c : {Case{true, false, true}, Case{true, true, true}, Case{false, true, true},
+                         Case{false, false, false}}) {
+        SCOPED_TRACE(std::string(c.terminal ? "terminal" : "pipe") + (c.csv ? ", csv" : ""));
+        std::vector<std::string> args = {"--catalog", catalogFile, "--query",
+                                         "",          "--columns", "NOTE,FRAME_ID"};
+        if (c.csv) {
+            args.push_back("--csv");
+        }
+        std::string out;
+        if (c.terminal) {
+            int status = 0;
+            out = RunOnTerminal(args, &status);
+        } else {
+            QStringList qargs;
+            for (const std::string& a : args) {
+                qargs << QString::fromStdString(a);
+            }
+            out = RunIndexProgram(qargs).out.toStdString();
+        }
+        EXPECT_EQ(out.find('\x07') == std::string::npos, c.escaped) << out;
+        EXPECT_EQ(out.find('\x1b') == std::string::npos, c.escaped) << out;
+        EXPECT_EQ(out.find(shown) != std::string::npos, c.escaped) << out;
+        // A tab inside a value is no control to hide: plain output turns it
+        // into a blank (tabs part the fields), CSV keeps it.
+        EXPECT_NE(out.find(c.csv ? "tab\there" : "tab here"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Stops a process for as long as it lives, and lets it go on at the end.
+class Frozen {
+public:
+    explicit Frozen(pid_t pid) : pid_(pid) { frozen_ = ::kill(pid_, SIGSTOP) == 0; }
+    ~Frozen() {
+        if (frozen_) {
+            ::kill(pid_, SIGCONT);
+        }
+    }
+    bool frozen() const { return frozen_; }
+
+private:
+    pid_t pid_;
+    bool frozen_ = false;
+};
+
+// A server that stops answering (here: the throwaway cluster's postmaster
+// frozen, so that no new session starts) is given up on with a message.
+TEST(IndexProgram, AFrozenServerIsGivenUpOnWithAPlainMessage) {
+    testutils::TempDir dir;
+    QString why;
+    const QString location = FreshLocation(Backend::PostgreSQL, dir.path(), &why);
+    if (location.isEmpty()) {
+        GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
+    }
+    const QString socketFolder =
+        QUrlQuery(QUrl(location)).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    std::ifstream pidFile((fs::path(socketFolder.toStdString()) / "data" / "postmaster.pid"));
+    pid_t postmaster = 0;
+    pidFile >> postmaster;
+    ASSERT_GT(postmaster, 0) << socketFolder.toStdString();
+
+    fs::create_directories(dir.path() / "EMPTY");
+    ASSERT_EQ(
+        RunIndexProgram({QStringLiteral("--catalog"), location, qs(dir.path() / "EMPTY")}).exitCode,
+        kExitOk);
+
+    const QStringList environment = {QStringLiteral("ORN_INDEX_SERVER_ANSWER_SECONDS=2")};
+    const auto started = std::chrono::steady_clock::now();
+    RunResult result;
+    {
+        const Frozen frozen(postmaster);
+        ASSERT_TRUE(frozen.frozen());
+        result = RunIndexProgram({QStringLiteral("--catalog"), location, QStringLiteral("--stats")},
+                                 environment);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(result.exitCode, kExitFailed);
+    EXPECT_NE(result.err.indexOf("the server has not answered"), -1) << result.err.toStdString();
+    EXPECT_LT(seconds, 8.0);
+    // Going on, the server answers again.
+    EXPECT_EQ(RunIndexProgram({QStringLiteral("--catalog"), location, QStringLiteral("--stats")})
+                  .exitCode,
+              kExitOk);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TARGET_NAME=\"BANDED GIANT\"", "TARGET_NAME=BANDED GIANT"},
         ReadCase{"NOTE=\"say \"\"cheese\"\"\"", "NOTE=say \"cheese\""},
         ReadCase{"NOTE~rings", "NOTE~rings"},
-        ReadCase{"START_TIME>=1979-064T12:00:00", "START_TIME>=1979-064T12:00:00"},
+        ReadCase{"START_TIME>=1979-064T12:00:00", "#START_TIME>=1979-064T12:00:00"},
         ReadCase{"EXPOSURE_DURATION<=-2.5E1", "EXPOSURE_DURATION<=-2.5E1"},
         ReadCase{"IMAGE.LINES=1056", "IMAGE.LINES=1056"},
         ReadCase{"INSTRUMENT_STATE.CALIBRATION.LINES=3", "INSTRUMENT_STATE.CALIBRATION.LINES=3"},
@@ -76,7 +76,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A value may hold signs after the first; a bare value ends at ")".
         ReadCase{"NOTE~a=b", "NOTE~a=b"}, ReadCase{"(TARGET_NAME=IO)", "TARGET_NAME=IO"},
         ReadCase{"jupiter", "'jupiter'"},
-        ReadCase{"\"banded giant\" or", "(AND 'banded giant' 'or')"},
+        // "or" and "and" are operators in any case; quoted, a word.
+        ReadCase{"\"banded giant\" \"or\"", "(AND 'banded giant' 'or')"},
+        ReadCase{"TARGET_NAME=IO or TARGET_NAME=EUROPA", "(OR TARGET_NAME=IO TARGET_NAME=EUROPA)"},
+        ReadCase{"A=1 and B=2 Or C=3", "(OR (AND A=1 B=2) C=3)"},
+        // "≥" and "≤" are the comparisons.
+        ReadCase{"EXPOSURE_DURATION\u2265"
+                 "2 LINES\u2264"
+                 "5",
+                 "(AND EXPOSURE_DURATION>=2 #LINES<=5)"},
+        // START_TIME on a time is when the frame was taken; "!" asks for the keyword.
+        ReadCase{"START_TIME>=1979", "#START_TIME>=1979"},
+        ReadCase{"start_time=1979-03-05", "#START_TIME=1979-03-05"},
+        ReadCase{"START_TIME!>=1979", "START_TIME>=1979"},
+        ReadCase{"START_TIME~1979", "START_TIME~1979"},
+        ReadCase{"START_TIME=PENDING", "START_TIME=PENDING"},
+        ReadCase{"IMAGE.START_TIME<=1979", "IMAGE.START_TIME<=1979"},
         ReadCase{"IO OR EUROPA", "(OR 'IO' 'EUROPA')"}),
     catalogtest::RowName());
 
@@ -142,6 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "column 18: \">=\" compares numbers and times, and \"nan\" is neither"},
         BadCase{"LINES<=-Infinity",
                 "column 6: \"<=\" compares numbers and times, and \"-Infinity\" is neither"},
+        // Columns count characters: the emoji is one, not two UTF-16 units.
+        BadCase{"NOTE=\"\U0001F600\" LINES>800",
+                "column 15: \">\" is not a comparison: write \">=\" or \"=\""},
+        BadCase{"\U0001F600\U0001F600 A=1 OR", "column 10: \"OR\" needs a condition after it"},
+        BadCase{"A=1 or", "column 7: \"OR\" needs a condition after it"},
+        BadCase{"START_TIME!=1979",
+                "column 1: \"START_TIME!\" is not a keyword: \"!\" cannot stand in one"},
         BadCase{"((((((((((((((((A=1))))))))))))))))) B=2",
                 "column 36: \")\" has no \"(\" before it"}),
     catalogtest::RowName());
