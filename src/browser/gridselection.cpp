@@ -1,4 +1,4 @@
-// The browser's work on several files: the marks of the selected cells, the
+// The browser's work on several files: the
 // Batch menu (Select All, Convert..., Export List...) and the grid's menu.
 #include "mainform.h"
 
@@ -89,25 +89,4 @@ void TOrvanelPreview::exportList() {
     const CatalogSearch* search = m_list.search();
     ExportListDialog dialog(this, *m_catalog, search->Query(), search->Sort());
     ShowModal(dialog);
-}
-
-void TOrvanelPreview::hideSelectionMarks() {
-    for (int i = 0; i < m_selectionMarksShown; ++i) {
-        m_selectionMarks[static_cast<std::size_t>(i)]->hide();
-    }
-    m_selectionMarksShown = 0;
-}
-
-void TOrvanelPreview::showSelectionMark(int x, int y, int width, int height) {
-    if (m_selectionMarksShown == static_cast<int>(m_selectionMarks.size())) {
-        // As the current file's mark looks, and like it below the cells.
-        auto* mark = new TShape(m_ui.ThumbPanel, palette().color(QPalette::Highlight),
-                                palette().color(QPalette::HighlightedText));
-        mark->setObjectName(QStringLiteral("SelectionMark"));
-        m_selectionMarks.push_back(mark);
-    }
-    QWidget* mark = m_selectionMarks[static_cast<std::size_t>(m_selectionMarksShown++)];
-    mark->setGeometry(x, y, width, height);
-    mark->lower();
-    mark->show();
 }

@@ -1,4 +1,4 @@
-// The browser window's wiring: the thumbnail grid drawn from the file list,
+// The browser window's wiring: the thumbnail grid (thumbgrid) on the file list,
 // selection and the opening of the viewer; the grid's keys, paths opened from
 // the command line or dropped, and the catalog's search. The controls are
 // built by browserlayout, the list is a ThumbList.
@@ -63,10 +63,6 @@ constexpr char kNotListed[] =
 constexpr char kLabelExtension[] = ".LBL";
 
 constexpr char kCatalogCaption[] = "Catalog";
-// The frame of a match moved or deleted since it was indexed: its stored
-// picture is shown, in a frame that tells it is not there.
-const QColor kGoneFrame(128, 128, 128);
-
 // The first local file or directory among what is dragged; empty if none.
 ImagePath droppedPath(const QMimeData* mime) {
     if (mime == nullptr || !mime->hasUrls()) {
@@ -79,15 +75,6 @@ ImagePath droppedPath(const QMimeData* mime) {
     }
     return ImagePath();
 }
-
-// The hour-glass for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -106,13 +93,15 @@ void CheckLastVersion(TRegIniFile* ini, const QString& running) {
 
 TOrvanelPreview::TOrvanelPreview(QWidget* owner, const ImagePath& startPath) : QMainWindow(owner) {
     buildBrowserLayout(this, &m_ui);
+    FThumbWidth = kThumbSide;
+    FThumbHeight = kThumbSide;
+    FDecodeBitmap = MakeImageBitmap();
+    m_grid = new ThumbGrid(m_ui.ThumbPanel, m_ui.ThumbScroll, m_ui.ThumbHighlight, &m_list,
+                           &FDecodeBitmap, FThumbWidth, FThumbHeight, this);
     connectControls();
     createBatchActions();
     AppDir = IncludeTrailingSeparator(QCoreApplication::applicationDirPath());
     OpenSettings(QLatin1String(kSettingsKey));
-    FThumbWidth = kThumbSide;
-    FThumbHeight = kThumbSide;
-    FDecodeBitmap = MakeImageBitmap();
     // Resizes from here on redraw the grid: the list, sizes and bitmap exist.
     RestoreFormPlacement(this, RegIni, QLatin1String(kPlacementSection));
     // A directory to open, or a file's, is the one the first scan lists.
@@ -153,6 +142,9 @@ void TOrvanelPreview::connectControls() {
     connect(m_ui.Splitter1, &TSplitter::moved, this, &TOrvanelPreview::FormResize);
     connect(m_ui.DirSplitter, &TSplitter::moved, this, &TOrvanelPreview::FormResize);
     connect(m_ui.ThumbScroll, &QScrollBar::valueChanged, this, &TOrvanelPreview::ThumbScrollChange);
+    connect(m_grid, &ThumbGrid::clicked, this, &TOrvanelPreview::PreviewClick);
+    connect(m_grid, &ThumbGrid::doubleClicked, this, &TOrvanelPreview::PreviewDblClick);
+    connect(m_grid, &ThumbGrid::countsChanged, this, &TOrvanelPreview::showCounts);
     connect(m_ui.DirList, &TDirectoryListBox::directoryChanged, this,
             &TOrvanelPreview::DirListClick);
     connect(m_ui.FullView, &QPushButton::clicked, this, &TOrvanelPreview::FullViewClick);
@@ -193,13 +185,7 @@ void TOrvanelPreview::resizeEvent(QResizeEvent* event) {
 
 bool TOrvanelPreview::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui.ThumbPanel && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        m_wheelRemainder += wheel->angleDelta().y();
-        const int rows = m_wheelRemainder / QWheelEvent::DefaultDeltasPerStep;
-        m_wheelRemainder -= rows * QWheelEvent::DefaultDeltasPerStep;
-        if (rows != 0 && FColumns > 0) {
-            m_ui.ThumbScroll->setValue(m_ui.ThumbScroll->value() - rows * FColumns);
-        }
+        m_grid->wheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
         return true;
     }
     if (watched == m_ui.ThumbPanel && event->type() == QEvent::KeyPress &&
@@ -287,7 +273,7 @@ bool TOrvanelPreview::gridKeyPress(const QKeyEvent* event) {
 
 // Rows whose cells show whole in the grid's panel (at least one).
 int TOrvanelPreview::rowsShown() const {
-    return std::max(1, m_ui.ThumbPanel->height() / (FThumbHeight + kThumbGap));
+    return m_grid->rowsShown();
 }
 
 // The frame marks the grid or its scroll bar while it has the focus.
@@ -387,11 +373,7 @@ void TOrvanelPreview::DirListClick() {
 
 // The cells go with their entries.
 void TOrvanelPreview::ClearThumbs() {
-    for (int i = 0; i < m_list.count(); ++i) {
-        if (const ThumbEntry* entry = m_list.made(i)) {
-            delete entry->Thumb;
-        }
-    }
+    m_grid->deleteCells();
     m_list.clear();
 }
 
@@ -434,124 +416,13 @@ void TOrvanelPreview::updateActions() {
 }
 
 void TOrvanelPreview::DrawThumbs() {
-    const int pitchX = FThumbWidth + kThumbGap;
-    const int pitchY = FThumbHeight + kThumbGap;
-    FColumns = m_ui.ThumbScroll->x() / pitchX;
-    m_ui.ThumbHighlight->resize(pitchX, pitchY);
-    m_ui.ThumbHighlight->hide();
-    hideSelectionMarks();
-    int rowTop = 0;
-    const WaitCursor wait;
-    const int count = m_list.count();
-    const int first = m_list.firstShown();
-    // Entries off the page are not read from the catalog for this.
-    for (int i = 0; i < std::min(first, count); ++i) {
-        const ThumbEntry* entry = m_list.made(i);
-        if (entry != nullptr && entry->Thumb != nullptr) {
-            entry->Thumb->hide();
-        }
-    }
-    if (m_list.searching()) {
-        m_list.readShown(first, std::min(count, first + cellsStarted()) - 1);
-    }
-    int index = first;
-    while (rowTop < m_ui.ThumbPanel->height() && index < count) {
-        for (int column = 0; column < FColumns && index < count; ++column, ++index) {
-            ThumbEntry* entry = m_list.at(index);
-            if (entry->Stored != nullptr) {
-                // A match shows what the catalog stored: nothing is decoded.
-                if (entry->Thumb == nullptr) {
-                    makeStoredThumb(index);
-                }
-            } else if (entry->Thumb == nullptr ||
-                       entry->Thumb->State().condition == FileCondition::Unreadable) {
-                // A file that could not be read is tried again at every redraw.
-                makeThumb(index, DecodeOnBlack(entry->File, &FDecodeBitmap).state);
-            }
-            if (TThumbImage* thumb = entry->Thumb) {
-                if (entry->File == m_list.selectedFile() && m_list.isSelected(index)) {
-                    m_ui.ThumbHighlight->move(column * pitchX, rowTop);
-                    m_ui.ThumbHighlight->show();
-                } else if (m_list.isSelected(index)) {
-                    showSelectionMark(column * pitchX, rowTop, pitchX, pitchY);
-                }
-                thumb->move(column * pitchX + kThumbGap / 2, rowTop + kThumbGap / 2);
-                thumb->show();
-                // Seen at once, while the cells after it are still decoding.
-                thumb->repaint();
-            }
-        }
-        rowTop += pitchY;
-    }
-    for (; index < count; ++index) {
-        const ThumbEntry* entry = m_list.made(index);
-        if (entry != nullptr && entry->Thumb != nullptr) {
-            entry->Thumb->hide();
-        }
-    }
-    showCounts();
+    m_grid->draw();
+    FColumns = m_grid->columns();
 }
 
 // Cells whose rows start inside the grid's panel: those a redraw fills.
 int TOrvanelPreview::cellsStarted() const {
-    const int pitchY = FThumbHeight + kThumbGap;
-    const int columns = m_ui.ThumbScroll->x() / (FThumbWidth + kThumbGap);
-    return columns * std::max(0, (m_ui.ThumbPanel->height() + pitchY - 1) / pitchY);
-}
-
-// Makes the entry's cell, or brings an unreadable one up to date: its picture
-// from the image bitmap (just decoded, on black) unless the file cannot be
-// read, and its frame in the colour of what the file is.
-void TOrvanelPreview::makeThumb(int index, const FileState& state) {
-    ThumbEntry* entry = m_list.at(index);
-    TThumbImage* thumb = entry->Thumb;
-    if (thumb != nullptr) {
-        m_list.countState(thumb->State(), -1);
-    } else {
-        thumb = newThumb(index);
-    }
-    if (state.condition != FileCondition::Unreadable) {
-        thumb->CopyRect(FDecodeBitmap);
-    }
-    thumb->setState(state);
-    m_list.countState(state, +1);
-    thumb->FrameRect(FrameColour(state.condition));
-}
-
-// The cell of the entry at index, without a picture yet.
-TThumbImage* TOrvanelPreview::newThumb(int index) {
-    ThumbEntry* entry = m_list.at(index);
-    m_list.countDrawn();
-    auto* thumb = new TThumbImage(m_ui.ThumbPanel);
-    entry->Thumb = thumb;
-    thumb->resize(FThumbWidth, FThumbHeight);
-    // The scroll bar stays above every picture.
-    thumb->stackUnder(m_ui.ThumbScroll);
-    connect(thumb, &TThumbImage::clicked, this, &TOrvanelPreview::PreviewClick);
-    connect(thumb, &TThumbImage::doubleClicked, this, &TOrvanelPreview::PreviewDblClick);
-    thumb->setTag(index);
-    thumb->setHint(entry->Path);
-    return thumb;
-}
-
-// A match's cell: the thumbnail the catalog stored and the condition the file
-// was indexed in; one moved or deleted since says so, in a grey frame.
-void TOrvanelPreview::makeStoredThumb(int index) {
-    TThumbImage* thumb = newThumb(index);
-    SearchMatch& match = *m_list.at(index)->Stored;
-    thumb->setState(match.indexed);
-    if (!match.thumbnail.isNull()) {
-        thumb->SetPicture(match.thumbnail);
-    }
-    thumb->setRemark(SinceText(match.since));
-    const bool gone = match.since == SinceIndexed::Gone;
-    thumb->FrameRect(gone ? kGoneFrame : FrameColour(match.indexed.condition));
-    m_list.countState(match.indexed, +1);
-    if (gone) {
-        m_list.countGone();
-    }
-    // The cell holds the picture from here on.
-    match.thumbnail = QImage();
+    return m_grid->cellsStarted();
 }
 
 // The list's counts, as far as its cells have been drawn.
@@ -570,15 +441,8 @@ void TOrvanelPreview::showSelectedStatus(const ThumbEntry& entry, const DecodedF
 }
 
 void TOrvanelPreview::ThumbScrollChange() {
-    // With no column there is no row to move to.
-    if (FColumns <= 0) {
-        return;
-    }
-    const int row = m_ui.ThumbScroll->value() / FColumns;
-    if (row != m_list.firstShown() / FColumns) {
-        m_list.setFirstShown(row * FColumns);
-        DrawThumbs();
-    }
+    m_grid->scrollChanged();
+    FColumns = m_grid->columns();
 }
 
 bool TOrvanelPreview::selectThumb(QObject* sender) {
@@ -660,14 +524,7 @@ void TOrvanelPreview::layOutPreview() {
 // Moves the page, without a redraw, so that the entry's cell shows whole;
 // returns whether it moved. The scroll bar follows quietly.
 bool TOrvanelPreview::revealEntry(int index) {
-    const int first = PageShowing(index, m_list.firstShown(), std::max(1, FColumns), rowsShown());
-    if (first == m_list.firstShown()) {
-        return false;
-    }
-    m_list.setFirstShown(first);
-    const QSignalBlocker quiet(m_ui.ThumbScroll);
-    m_ui.ThumbScroll->setValue(first);
-    return true;
+    return m_grid->reveal(index);
 }
 
 void TOrvanelPreview::openPath(const ImagePath& path) {

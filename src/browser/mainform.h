@@ -22,6 +22,7 @@
 #include "imagefile.h"
 #include "openpath.h"
 #include "pdsframe.h"
+#include "thumbgrid.h"
 #include "thumblist.h"
 
 #include <QImage>
@@ -43,10 +44,6 @@ class TRegIniFile;
 // The directory of the program file, ending in a separator. Set while the
 // browser window is built; read by Help > Contents.
 extern QString AppDir;
-
-// Every size in the grid follows from these and the thumbnail side
-// (kThumbSide, FThumbWidth and FThumbHeight).
-constexpr int kThumbGap = 16;  // between cells; half of it around each thumbnail
 
 namespace catalog {
 class Catalog;
@@ -132,21 +129,15 @@ protected:
 private:
     void connectControls();
     void updateActions();
-    void makeThumb(int index, const FileState& state);
     bool selectThumb(QObject* sender);
     bool selectIndex(int index, bool reveal, Pick how = Pick::Only);
     // The Batch menu and the grid's menu (gridselection.cpp).
     void createBatchActions();
-    // Hides the marks of the selected cells, then shows one at a cell's place.
-    void hideSelectionMarks();
-    void showSelectionMark(int x, int y, int width, int height);
     QStringList selectedPaths();
     bool gridKeyPress(const QKeyEvent* event);
     void resetSelection();
     void showSearchMessage(const QString& text);
     bool openCatalog(QString* problem);
-    TThumbImage* newThumb(int index);
-    void makeStoredThumb(int index);
     int cellsStarted() const;
     void layOutSearchPanel();
     int rowsShown() const;
@@ -160,21 +151,19 @@ private:
 
     BrowserLayout m_ui;
     ThumbList m_list;
+    // The grid's cells: every size in it follows from the thumbnail side
+    // (kThumbSide, FThumbWidth and FThumbHeight) and kThumbGap.
+    ThumbGrid* m_grid = nullptr;
     int FThumbWidth = 0;
     int FThumbHeight = 0;
     int FColumns = 0;
     QImage FDecodeBitmap;
-    int m_wheelRemainder = 0;  // wheel turn not yet worth a row
     // What the selection allows, shown by updateActions: viewing once a file
     // that decodes has been selected (until the list is made again), and the
     // label while the selected file has one to show.
     bool m_viewable = false;
     bool m_labelShown = false;
     std::unique_ptr<catalog::Catalog> m_catalog;  // opened at the first search
-    // The marks behind the selected cells other than the current one's
-    // (which is ThumbHighlight); made as needed, hidden when not used.
-    std::vector<QWidget*> m_selectionMarks;
-    int m_selectionMarksShown = 0;
     QMenu* m_batchMenu = nullptr;
     QAction* m_selectAllAction = nullptr;
     QAction* m_convertAction = nullptr;
