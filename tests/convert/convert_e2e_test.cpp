@@ -371,8 +371,9 @@ TEST(NotAnImage, InfoAndConversionRefuseWithTheSameReason) {
     WriteBytes(dir.path() / "noise.imq", randomBytes());
     WriteBytes(dir.path() / "EMPTY.IMQ", {});
     WritePlanet(dir.path() / "good.imq", 8);
+    // Refused with their reason, they are described: --info succeeds.
     RunResult run = runConvert({"--info", "noise.imq", "EMPTY.IMQ", "good.imq"}, dir.path());
-    EXPECT_EQ(run.exitCode, kExitFailed);
+    EXPECT_EQ(run.exitCode, kExitOk);
     const std::string out = text(run.out);
     EXPECT_NE(out.find("==> noise.imq <==\nkind: refused\nlabel: none\nrefused: not a PDS image\n"),
               std::string::npos)
@@ -380,7 +381,7 @@ TEST(NotAnImage, InfoAndConversionRefuseWithTheSameReason) {
     EXPECT_NE(out.find("==> EMPTY.IMQ <==\nkind: refused\nlabel: none\nrefused: empty file\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(text(run.err).find("1 described, 2 not readable"), std::string::npos)
+    EXPECT_NE(text(run.err).find("3 described, 0 not readable"), std::string::npos)
         << text(run.err);
 
     run = runConvert({"noise.imq", "EMPTY.IMQ", "good.imq"}, dir.path());
