@@ -21,6 +21,7 @@
 
 #include "folderlisting.h"
 #include "labeltime.h"
+#include "pathbytes.h"
 #include "pdsframe.h"
 
 namespace catalog {
@@ -36,12 +37,14 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // cancelled run still has to store).
 constexpr std::size_t kMaxQueued = kFilesPerTransaction;
 
+// Paths are kept by their bytes (see pathbytes.h): a name that is not
+// UTF-8 is found again as the same file on the next run.
 QString toQ(const fs::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return QString::fromStdU16String(PathTextOfBytes(path.native()));
 }
 
 fs::path toFs(const QString& path) {
-    return fs::path(QFile::encodeName(path).toStdString());
+    return fs::path(PathBytesOfText(path.toStdU16String()));
 }
 
 struct ScanEntry {

@@ -6,6 +6,7 @@
 
 #include "asciitext.h"
 #include "folderlisting.h"
+#include "pathbytes.h"
 
 namespace catalog {
 
@@ -53,7 +54,7 @@ void FolderLabels::list(const fs::path& folder) {
 
 std::optional<FileStamp> stampOf(const QString& path, FolderLabels& labels) {
     std::error_code ec;
-    const fs::path p = fs::path(path.toStdString());
+    const fs::path p = fs::path(PathBytesOfText(path.toStdU16String()));
     if (!fs::is_regular_file(p, ec)) {
         return std::nullopt;
     }
