@@ -232,6 +232,11 @@ public:
 
     // --- Searching ---
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem);
+    // The searches between these two read one snapshot of the catalog (a
+    // read transaction), so that the pages of one listing agree with each
+    // other however other processes write meanwhile. Not while storing.
+    bool beginSnapshot(Problem* problem);
+    void endSnapshot();
     bool stats(CatalogStats* stats, Problem* problem);
 
     class Impl;
