@@ -161,6 +161,10 @@ struct SearchRequest {
 struct SearchPage {
     std::vector<Match> matches;
     std::int64_t total = 0;  // matches of the whole query
+    // What the user is told beside the matches, on the first page: keywords
+    // of the query or the sort that no indexed file has ("no indexed file
+    // has FOO_BAR").
+    QStringList notices;
 };
 
 // Why a call failed: the catalog itself, or a request that makes no sense

@@ -97,6 +97,9 @@ bool WriteMatchList(Catalog& catalog, const QString& query, const QString& sort,
             return false;
         }
         counts->total = page.total;
+        if (request.offset == 0) {
+            counts->notices = page.notices;
+        }
         for (const Match& m : page.matches) {
             QStringList fields{m.path};
             fields += m.columns;

@@ -95,6 +95,9 @@ int runQuery(Catalog& catalog, const QString& query, const QStringList& columns,
         console.error(problem.text);
         return kExitFailed;
     }
+    for (const QString& notice : counts.notices) {
+        console.warning(notice);
+    }
     const std::int64_t total = counts.total;
     QString note = QStringLiteral("%1 %2").arg(total).arg(total == 1 ? "match" : "matches");
     if (counts.notAsIndexed > 0) {
