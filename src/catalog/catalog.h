@@ -65,6 +65,13 @@ struct FileStamp {
 // it is not a readable regular file.
 std::optional<FileStamp> StampOf(const QString& path);
 
+// One value of a sequence or set.
+struct LabelItem {
+    QString value;
+    std::optional<double> number;
+    std::optional<double> time;
+};
+
 // One statement of a label, as stored.
 struct LabelEntry {
     QString object;   // enclosing objects joined by ".", "" at the top
@@ -72,6 +79,11 @@ struct LabelEntry {
     QString value;    // text, symbol or literal as read; numbers, times and lists as written
     std::optional<double> number;
     std::optional<double> time;  // seconds since 1970-01-01T00:00:00Z
+    // The values of a sequence or set: each is also a value of the keyword
+    // (FILTER_NAME=GREEN finds FILTER_NAME = (RED, GREEN)), stored after
+    // every statement of the label so that the statement's own value stays
+    // the keyword's first.
+    std::vector<LabelItem> items;
 };
 
 // One file, indexed and ready to store.

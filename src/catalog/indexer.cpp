@@ -229,6 +229,45 @@ QString labelText(const std::string& bytes) {
     return utf8.hasError() ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : text;
 }
 
+QString valueText(const pds::LabelValue& v) {
+    switch (v.kind) {
+        case pds::ValueKind::Text:
+        case pds::ValueKind::Symbol:
+        case pds::ValueKind::Literal:
+        case pds::ValueKind::Time:
+            return labelText(v.text);
+        default:
+            return labelText(v.raw);
+    }
+}
+
+std::optional<double> valueTime(const pds::LabelValue& v) {
+    // Times are also written quoted.
+    if (v.kind == pds::ValueKind::Time || v.kind == pds::ValueKind::Text) {
+        if (const auto span = ParseLabelTime(v.text)) {
+            return span->start;
+        }
+    }
+    return std::nullopt;
+}
+
+// The values of a sequence or set, those of nested ones included.
+void addItems(const pds::LabelValue& v, std::vector<LabelItem>* items) {
+    for (const pds::LabelValue& item : v.items) {
+        if (item.kind == pds::ValueKind::Sequence || item.kind == pds::ValueKind::Set) {
+            addItems(item, items);
+            continue;
+        }
+        LabelItem out;
+        out.value = valueText(item);
+        if (item.isNumber()) {
+            out.number = item.number;
+        }
+        out.time = valueTime(item);
+        items->push_back(std::move(out));
+    }
+}
+
 }  // namespace
 
 void FillFromLabel(const FileDescription& description, IndexedFile* file) {
@@ -239,25 +278,13 @@ void FillFromLabel(const FileDescription& description, IndexedFile* file) {
         entry.object = QString::fromLatin1(s.object);
         entry.keyword = QString::fromLatin1(s.keyword);
         const pds::LabelValue& v = s.value;
-        switch (v.kind) {
-            case pds::ValueKind::Text:
-            case pds::ValueKind::Symbol:
-            case pds::ValueKind::Literal:
-            case pds::ValueKind::Time:
-                entry.value = labelText(v.text);
-                break;
-            default:
-                entry.value = labelText(v.raw);
-                break;
-        }
+        entry.value = valueText(v);
         if (v.isNumber()) {
             entry.number = v.number;
         }
-        // Times are also written quoted.
-        if (v.kind == pds::ValueKind::Time || v.kind == pds::ValueKind::Text) {
-            if (const auto span = ParseLabelTime(v.text)) {
-                entry.time = span->start;
-            }
+        entry.time = valueTime(v);
+        if (v.kind == pds::ValueKind::Sequence || v.kind == pds::ValueKind::Set) {
+            addItems(v, &entry.items);
         }
         file->labels.push_back(std::move(entry));
     }

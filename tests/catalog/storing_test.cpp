@@ -203,6 +203,43 @@ TEST_P(OddLabels, LabelTextIsReadAsUtf8OrLatin1AndFoundInAnyCase) {
     }
 }
 
+// A value in a sequence or set is a value of the keyword; the statement's
+// own value stays the keyword's value for columns and sorting.
+TEST_P(OddLabels, AValueInASequenceOrSetIsAValueOfTheKeyword) {
+    write("SEQUENCE.IMG", {"FILTER_NAME = (RED, GREEN)", "EXPOSURES = {1.5, (3, 7)}"});
+    write("SINGLE.IMG", {"FILTER_NAME = GREEN", "EXPOSURES = 9"});
+    const IndexSummary summary = index();
+    ASSERT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
+
+    struct Case {
+        const char* query;
+        std::vector<QString> names;  // in the default order (by name)
+    };
+    const Case cases[] = {
+        {"FILTER_NAME=GREEN", {"SEQUENCE.IMG", "SINGLE.IMG"}},
+        {"FILTER_NAME=red", {"SEQUENCE.IMG"}},
+        {"FILTER_NAME=BLUE", {}},
+        {"FILTER_NAME=\"(RED, GREEN)\"", {"SEQUENCE.IMG"}},
+        {"EXPOSURES=3", {"SEQUENCE.IMG"}},
+        {"EXPOSURES=7", {"SEQUENCE.IMG"}},
+        {"EXPOSURES>=2 EXPOSURES<=4", {"SEQUENCE.IMG"}},
+        {"EXPOSURES>=8", {"SINGLE.IMG"}},
+        {"EXPOSURES<=1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::vector<QString> names;
+        for (const Match& m : find(QString::fromUtf8(c.query))) {
+            names.push_back(m.path.section(QLatin1Char('/'), -1));
+        }
+        EXPECT_EQ(names, c.names);
+    }
+    const std::vector<Match> found =
+        find(QStringLiteral("FILTER_NAME=RED"), {QStringLiteral("FILTER_NAME")});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].columns, QStringList({QStringLiteral("(RED, GREEN)")}));
+}
+
 // A name that is not UTF-8 is stored by its bytes: found again by the next
 // run (not forgotten, not read again, not unreadable), and a match's path
 // opens the file.
