@@ -160,6 +160,8 @@ public:
     OpenMode mode;
     // Read from a file that holds no catalog yet: every answer is empty.
     bool blank = false;
+    // Between beginSnapshot and endSnapshot.
+    bool inSnapshot = false;
     // Declared first: the parts' prepared statements go before it.
     Connection connection;
     Store store;
@@ -239,6 +241,27 @@ bool Catalog::search(const SearchRequest& request, SearchPage* page, Problem* pr
         return false;
     }
     return impl_->checked(false, out);
+}
+
+bool Catalog::beginSnapshot(Problem* problem) {
+    ProblemOut out(problem);
+    if (impl_->blank || impl_->inSnapshot) {
+        return true;
+    }
+    const QString what = QStringLiteral("cannot start reading");
+    impl_->inSnapshot =
+        impl_->connection.exec(impl_->connection.backend() == Backend::SQLite
+                                   ? QStringLiteral("BEGIN")
+                                   : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"),
+                               out, what);
+    return impl_->inSnapshot;
+}
+
+void Catalog::endSnapshot() {
+    if (impl_->inSnapshot) {
+        impl_->inSnapshot = false;
+        impl_->connection.rollback();  // nothing was written
+    }
 }
 
 bool Catalog::stats(CatalogStats* stats, Problem* problem) {

@@ -65,6 +65,13 @@ struct FileStamp {
 // it is not a readable regular file.
 std::optional<FileStamp> StampOf(const QString& path);
 
+// One value of a sequence or set.
+struct LabelItem {
+    QString value;
+    std::optional<double> number;
+    std::optional<double> time;
+};
+
 // One statement of a label, as stored.
 struct LabelEntry {
     QString object;   // enclosing objects joined by ".", "" at the top
@@ -72,6 +79,11 @@ struct LabelEntry {
     QString value;    // text, symbol or literal as read; numbers, times and lists as written
     std::optional<double> number;
     std::optional<double> time;  // seconds since 1970-01-01T00:00:00Z
+    // The values of a sequence or set: each is also a value of the keyword
+    // (FILTER_NAME=GREEN finds FILTER_NAME = (RED, GREEN)), stored after
+    // every statement of the label so that the statement's own value stays
+    // the keyword's first.
+    std::vector<LabelItem> items;
 };
 
 // One file, indexed and ready to store.
@@ -161,6 +173,10 @@ struct SearchRequest {
 struct SearchPage {
     std::vector<Match> matches;
     std::int64_t total = 0;  // matches of the whole query
+    // What the user is told beside the matches, on the first page: keywords
+    // of the query or the sort that no indexed file has ("no indexed file
+    // has FOO_BAR").
+    QStringList notices;
 };
 
 // Why a call failed: the catalog itself, or a request that makes no sense
@@ -232,6 +248,11 @@ public:
 
     // --- Searching ---
     bool search(const SearchRequest& request, SearchPage* page, Problem* problem);
+    // The searches between these two read one snapshot of the catalog (a
+    // read transaction), so that the pages of one listing agree with each
+    // other however other processes write meanwhile. Not while storing.
+    bool beginSnapshot(Problem* problem);
+    void endSnapshot();
     bool stats(CatalogStats* stats, Problem* problem);
 
     class Impl;

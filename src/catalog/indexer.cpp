@@ -21,6 +21,7 @@
 
 #include "folderlisting.h"
 #include "labeltime.h"
+#include "pathbytes.h"
 #include "pdsframe.h"
 
 namespace catalog {
@@ -36,12 +37,14 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // cancelled run still has to store).
 constexpr std::size_t kMaxQueued = kFilesPerTransaction;
 
+// Paths are kept by their bytes (see pathbytes.h): a name that is not
+// UTF-8 is found again as the same file on the next run.
 QString toQ(const fs::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return QString::fromStdU16String(PathTextOfBytes(path.native()));
 }
 
 fs::path toFs(const QString& path) {
-    return fs::path(QFile::encodeName(path).toStdString());
+    return fs::path(PathBytesOfText(path.toStdU16String()));
 }
 
 struct ScanEntry {
@@ -226,6 +229,45 @@ QString labelText(const std::string& bytes) {
     return utf8.hasError() ? QString::fromLatin1(bytes.data(), qsizetype(bytes.size())) : text;
 }
 
+QString valueText(const pds::LabelValue& v) {
+    switch (v.kind) {
+        case pds::ValueKind::Text:
+        case pds::ValueKind::Symbol:
+        case pds::ValueKind::Literal:
+        case pds::ValueKind::Time:
+            return labelText(v.text);
+        default:
+            return labelText(v.raw);
+    }
+}
+
+std::optional<double> valueTime(const pds::LabelValue& v) {
+    // Times are also written quoted.
+    if (v.kind == pds::ValueKind::Time || v.kind == pds::ValueKind::Text) {
+        if (const auto span = ParseLabelTime(v.text)) {
+            return span->start;
+        }
+    }
+    return std::nullopt;
+}
+
+// The values of a sequence or set, those of nested ones included.
+void addItems(const pds::LabelValue& v, std::vector<LabelItem>* items) {
+    for (const pds::LabelValue& item : v.items) {
+        if (item.kind == pds::ValueKind::Sequence || item.kind == pds::ValueKind::Set) {
+            addItems(item, items);
+            continue;
+        }
+        LabelItem out;
+        out.value = valueText(item);
+        if (item.isNumber()) {
+            out.number = item.number;
+        }
+        out.time = valueTime(item);
+        items->push_back(std::move(out));
+    }
+}
+
 }  // namespace
 
 void FillFromLabel(const FileDescription& description, IndexedFile* file) {
@@ -236,25 +278,13 @@ void FillFromLabel(const FileDescription& description, IndexedFile* file) {
         entry.object = QString::fromLatin1(s.object);
         entry.keyword = QString::fromLatin1(s.keyword);
         const pds::LabelValue& v = s.value;
-        switch (v.kind) {
-            case pds::ValueKind::Text:
-            case pds::ValueKind::Symbol:
-            case pds::ValueKind::Literal:
-            case pds::ValueKind::Time:
-                entry.value = labelText(v.text);
-                break;
-            default:
-                entry.value = labelText(v.raw);
-                break;
-        }
+        entry.value = valueText(v);
         if (v.isNumber()) {
             entry.number = v.number;
         }
-        // Times are also written quoted.
-        if (v.kind == pds::ValueKind::Time || v.kind == pds::ValueKind::Text) {
-            if (const auto span = ParseLabelTime(v.text)) {
-                entry.time = span->start;
-            }
+        entry.time = valueTime(v);
+        if (v.kind == pds::ValueKind::Sequence || v.kind == pds::ValueKind::Set) {
+            addItems(v, &entry.items);
         }
         file->labels.push_back(std::move(entry));
     }

@@ -6,6 +6,7 @@
 
 #include "asciitext.h"
 #include "folderlisting.h"
+#include "pathbytes.h"
 
 namespace catalog {
 
@@ -30,30 +31,31 @@ fs::path FolderLabels::of(const fs::path& dataFile) {
     if (folder.empty()) {
         folder = ".";
     }
-    if (!m_listed || folder != m_folder) {
-        list(folder);
-    }
-    const auto found = m_labels.find(labelNameBeside(dataFile.filename().string()));
-    return found == m_labels.end() ? fs::path() : found->second;
+    const Labels& labels = list(folder);
+    const auto found = labels.find(labelNameBeside(dataFile.filename().string()));
+    return found == labels.end() ? fs::path() : found->second;
 }
 
-void FolderLabels::list(const fs::path& folder) {
-    m_folder = folder;
-    m_listed = true;
-    m_labels.clear();
+const FolderLabels::Labels& FolderLabels::list(const fs::path& folder) {
+    const auto known = m_folders.find(folder.native());
+    if (known != m_folders.end()) {
+        return known->second;
+    }
+    Labels& labels = m_folders[folder.native()];
     const FolderListing listing = listFolder(folder);
     for (const std::string& file : listing.files) {
         std::string name = asciiUpperCopy(file);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".LBL") == 0) {
-            m_labels.emplace(std::move(name),
-                             folder / file);  // the first in the folder's order wins
+            labels.emplace(std::move(name),
+                           folder / file);  // the first in the folder's order wins
         }
     }
+    return labels;
 }
 
 std::optional<FileStamp> stampOf(const QString& path, FolderLabels& labels) {
     std::error_code ec;
-    const fs::path p = fs::path(path.toStdString());
+    const fs::path p = fs::path(PathBytesOfText(path.toStdU16String()));
     if (!fs::is_regular_file(p, ec)) {
         return std::nullopt;
     }

@@ -21,22 +21,23 @@ QString asciiUpper(const QString& text);
 // case" holds for every letter (café, CAFÉ).
 QString foldCase(const QString& text);
 
-// The labels beside data files in the folder last asked about, found as
-// SiblingLabel finds one (the first entry in the folder's order whose name,
-// in upper case, is the data file's stem with .LBL, and that is a regular
-// file). A page's matches mostly share a folder (a volume's frames lie in
-// folders of hundreds, in the order they were taken), which is then listed
-// once for the page rather than once for each match.
+// The labels beside data files, found as SiblingLabel finds one (the first
+// entry in the folder's order whose name, in upper case, is the data file's
+// stem with .LBL, and that is a regular file). Each folder is listed once,
+// the first time it is asked about: a page's matches may lie in several
+// folders, taken in turns, and each is listed once for the page rather than
+// once for each match or each turn.
 class FolderLabels {
 public:
     std::filesystem::path of(const std::filesystem::path& dataFile);
+    // Folders listed so far.
+    std::size_t listings() const { return m_folders.size(); }
 
 private:
-    void list(const std::filesystem::path& folder);
+    using Labels = std::unordered_map<std::string, std::filesystem::path>;
+    const Labels& list(const std::filesystem::path& folder);
 
-    std::filesystem::path m_folder;
-    bool m_listed = false;
-    std::unordered_map<std::string, std::filesystem::path> m_labels;
+    std::unordered_map<std::string, Labels> m_folders;
 };
 
 // The stamp of the file at `path` now, its label found through `labels`.

@@ -82,12 +82,24 @@ bool WriteMatchList(Catalog& catalog, const QString& query, const QString& sort,
         }
         out(MatchListLine(header, true, true));
     }
+    // Every page from one snapshot: a listing taken while an indexer writes
+    // neither repeats a file nor leaves one out.
+    if (!catalog.beginSnapshot(problem)) {
+        return false;
+    }
+    struct EndSnapshot {
+        Catalog& catalog;
+        ~EndSnapshot() { catalog.endSnapshot(); }
+    } endSnapshot{catalog};
     for (;;) {
         SearchPage page;
         if (!catalog.search(request, &page, problem)) {
             return false;
         }
         counts->total = page.total;
+        if (request.offset == 0) {
+            counts->notices = page.notices;
+        }
         for (const Match& m : page.matches) {
             QStringList fields{m.path};
             fields += m.columns;

@@ -30,6 +30,7 @@ QString MatchListLine(const QStringList& fields, bool csv, bool showControls);
 struct MatchListCounts {
     std::int64_t total = 0;
     std::int64_t notAsIndexed = 0;  // changed or gone since indexed
+    QStringList notices;            // of the first page (see SearchPage::notices)
 };
 
 // Reads every match of query sorted by sort, a page at a time, and hands

@@ -73,6 +73,7 @@ Search::Order Search::orderOf(const SortKey& sort) {
 bool Search::search(const SearchRequest& request, SearchPage* page, Problem& problem) {
     page->matches.clear();
     page->total = 0;
+    page->notices.clear();
     m_pages.startSearch();
     const ParsedQuery parsed = ParseQuery(request.query);
     if (!parsed.ok()) {
@@ -85,6 +86,9 @@ bool Search::search(const SearchRequest& request, SearchPage* page, Problem& pro
     if (!sortError.isEmpty()) {
         problem.text = QStringLiteral("--sort: ") + sortError;
         problem.badRequest = true;
+        return false;
+    }
+    if (request.offset == 0 && !tellUnknownKeywords(parsed, sort, page, problem)) {
         return false;
     }
     // The first page is answered afresh, off the indexes, and the search
@@ -108,6 +112,56 @@ bool Search::search(const SearchRequest& request, SearchPage* page, Problem& pro
     }
     if (version && known == nullptr) {
         remember(request, *version);
+    }
+    return true;
+}
+
+namespace {
+
+// The label keywords a query's conditions name (not free words, facts or the
+// time the frame was taken), each once, in the order written.
+void conditionKeywords(const QueryNode& node, std::vector<std::pair<QString, QString>>* named) {
+    if (node.kind != QueryNode::Kind::Condition) {
+        for (const QueryNode& child : node.children) {
+            conditionKeywords(child, named);
+        }
+        return;
+    }
+    const Condition& c = node.condition;
+    if (c.comparison == Comparison::Word || c.fact != FileFact::None) {
+        return;
+    }
+    const std::pair<QString, QString> key{c.object, c.keyword};
+    if (std::find(named->begin(), named->end(), key) == named->end()) {
+        named->push_back(key);
+    }
+}
+
+}  // namespace
+
+// A keyword that no indexed file carries is told ("no indexed file has
+// FOO_BAR"), while the search runs on (it simply matches nothing there).
+bool Search::tellUnknownKeywords(const ParsedQuery& parsed, const SortKey& sort, SearchPage* page,
+                                 Problem& problem) {
+    std::vector<std::pair<QString, QString>> named;
+    if (parsed.root) {
+        conditionKeywords(*parsed.root, &named);
+    }
+    if (!orderOf(sort).byFrameTime && sort.fact == FileFact::None &&
+        std::find(named.begin(), named.end(), std::make_pair(sort.object, sort.keyword)) ==
+            named.end()) {
+        named.emplace_back(sort.object, sort.keyword);
+    }
+    for (const auto& [object, keyword] : named) {
+        std::vector<std::int64_t> keys;
+        if (!m_sql.keysFor(keyword, object, &keys, problem)) {
+            return false;
+        }
+        if (keys.empty()) {
+            page->notices.push_back(
+                QStringLiteral("no indexed file has %1")
+                    .arg(object.isEmpty() ? keyword : object + QLatin1Char('.') + keyword));
+        }
     }
     return true;
 }

@@ -24,6 +24,11 @@ public:
     bool search(const SearchRequest& request, SearchPage* page, Problem& problem);
 
 private:
+    bool tellUnknownKeywords(const ParsedQuery& parsed, const SortKey& sort, SearchPage* page,
+                             Problem& problem);
+
+public:
+private:
     // What tells whether the catalog changed: SQLite's count of the commits
     // of other connections, and this connection's own.
     struct DataVersion {

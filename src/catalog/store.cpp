@@ -118,6 +118,25 @@ IndexedFile::Prepared PrepareToStore(const IndexedFile& file) {
         appendJsonNumber(rows, entry.time);
         rows += QLatin1Char(']');
     }
+    // The values of sequences and sets, after every statement.
+    for (const LabelEntry& entry : file.labels) {
+        for (const LabelItem& item : entry.items) {
+            const QString value = storedText(item.value);
+            rows += rows.size() > 1 ? QStringLiteral(",[") : QStringLiteral("[");
+            appendJsonText(rows, storedKeyword(entry.keyword));
+            rows += QLatin1Char(',');
+            appendJsonText(rows, storedObject(entry.object));
+            rows += QLatin1Char(',');
+            appendJsonText(rows, value);
+            rows += QLatin1Char(',');
+            appendJsonText(rows, foldCase(value));
+            rows += QLatin1Char(',');
+            appendJsonNumber(rows, item.number);
+            rows += QLatin1Char(',');
+            appendJsonNumber(rows, item.time);
+            rows += QLatin1Char(']');
+        }
+    }
     rows += QLatin1Char(']');
 
     std::vector<QString> words = wordsOf(file.path);

@@ -1,6 +1,8 @@
 // Qt side of the decoder.
 #include "pdsimage.h"
 
+#include "pathbytes.h"
+
 #include "greypalette.h"
 
 #include <QFile>
@@ -27,7 +29,7 @@ std::filesystem::path NativePath(const QString& fileName) {
 #ifdef Q_OS_WIN
     return std::filesystem::path(fileName.toStdWString());
 #else
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+    return std::filesystem::path(PathBytesOfText(fileName.toStdU16String()));
 #endif
 }
 

@@ -16,6 +16,7 @@
 #include "console.h"
 #include "indexer.h"
 #include "matchlist.h"
+#include "pathbytes.h"
 #include "terminal.h"
 
 namespace {
@@ -81,8 +82,10 @@ int runQuery(Catalog& catalog, const QString& query, const QStringList& columns,
              const QString& sort, bool csv, Console& console) {
     MatchListCounts counts;
     Problem problem;
+    // Paths go out as the bytes they are (see pathbytes.h), so that a script
+    // opens the very file.
     const auto print = [&](const QString& line) {
-        console.output(line.toLocal8Bit().toStdString());
+        console.output(PathBytesOfText(line.toStdU16String()));
     };
     if (!WriteMatchList(catalog, query, sort, columns, csv, IsTerminal(stdout), print, &counts,
                         &problem)) {
@@ -91,6 +94,9 @@ int runQuery(Catalog& catalog, const QString& query, const QStringList& columns,
         }
         console.error(problem.text);
         return kExitFailed;
+    }
+    for (const QString& notice : counts.notices) {
+        console.warning(notice);
     }
     const std::int64_t total = counts.total;
     QString note = QStringLiteral("%1 %2").arg(total).arg(total == 1 ? "match" : "matches");

@@ -1012,6 +1012,43 @@ TEST_P(CatalogTest, ColumnsCarryLabelValuesAndFileFacts) {
     }
 }
 
+TEST_P(CatalogTest, KeywordsNoIndexedFileHasAreToldWhileTheSearchRuns) {
+    struct Case {
+        const char* query;
+        const char* sort;
+        QStringList notices;
+    };
+    const Case cases[] = {
+        {"NO_SUCH_KEYWORD=1 OR TARGET_NAME=IO",
+         "OTHER.MISSING",
+         {"no indexed file has NO_SUCH_KEYWORD", "no indexed file has OTHER.MISSING"}},
+        // Each once; free words, facts and the frame's time are no keywords to tell of.
+        {"FOO_BAR~x OR (FOO_BAR=1 TARGET_NAME=IO) OR plume OR KIND=refused OR START_TIME>=1979",
+         "FOO_BAR",
+         {"no indexed file has FOO_BAR"}},
+        {"TARGET_NAME=IO", "-EXPOSURE_DURATION", {}},
+        {"IMAGE.LINES=40", "name", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        SearchRequest request;
+        request.query = QString::fromUtf8(c.query);
+        request.sort = QString::fromUtf8(c.sort);
+        request.thumbnails = false;
+        SearchPage page;
+        Problem problem;
+        ASSERT_TRUE(catalog_->search(request, &page, &problem)) << problem.text.toStdString();
+        EXPECT_EQ(page.notices, c.notices);
+        EXPECT_GT(page.total, 0);
+    }
+    // orn-index says so beside the matches, and the search is answered.
+    const RunResult run = RunIndexProgram({QStringLiteral("--catalog"), location_,
+                                           QStringLiteral("--query"), QStringLiteral("FOO_BAR=1")});
+    EXPECT_EQ(run.exitCode, kExitOk);
+    EXPECT_NE(run.err.indexOf("no indexed file has FOO_BAR"), -1) << run.err.toStdString();
+    EXPECT_NE(run.err.indexOf("0 matches"), -1) << run.err.toStdString();
+}
+
 TEST_P(CatalogTest, StatsCountWhatIsThere) {
     catalog::CatalogStats stats;
     Problem problem;

@@ -488,14 +488,16 @@ TEST(IndexProgram, ControlCharactersOfLabelsAreShownEscapedOnTerminalsAndInCsv) 
     plan.height = kFrameHeight;
     plan.values = pdsenc::PlanetValues(1, kFrameWidth, kFrameHeight, 0, 255);
     plan.keywords = {"NOTE = \"a\x1b]0;owned\x07 b\x1b[31mred\"", "FRAME_ID = \"tab\there\""};
-    plan.dataName = "ESC.IMG";
-    const fs::path file = dir.path() / "V" / "ESC.IMG";
+    plan.dataName = "ESC\xff.IMG";
+    const fs::path file = dir.path() / "V" / "ESC\xff.IMG";
     fs::create_directories(file.parent_path());
     ASSERT_TRUE(testutils::writeFile(file.string(), pdsenc::AttachedRawFile(plan)));
     const std::string catalogFile = (dir.path() / "c.sqlite").string();
     ASSERT_EQ(RunIndexProgram({"--catalog", qs(catalogFile), qs(file.parent_path())}).exitCode,
               kExitOk);
     const std::string shown = "a\\x1b]0;owned\\x07 b\\x1b[31mred";
+    // The path (not UTF-8) is printed as its bytes, whatever the output.
+    const std::string pathBytes = file.string();
 
     struct Case {
         bool terminal;
@@ -527,6 +529,7 @@ TEST(IndexProgram, ControlCharactersOfLabelsAreShownEscapedOnTerminalsAndInCsv) 
         // A tab inside a value is no control to hide: plain output turns it
         // into a blank (tabs part the fields), CSV keeps it.
         EXPECT_NE(out.find(c.csv ? "tab\there" : "tab here"), std::string::npos) << out;
+        EXPECT_NE(out.find(pathBytes), std::string::npos) << out;
     }
 }
 

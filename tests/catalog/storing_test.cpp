@@ -12,6 +12,7 @@
 
 #include "catalogtesting.h"
 #include "indexer.h"
+#include "pathbytes.h"
 
 namespace {
 
@@ -202,7 +203,98 @@ TEST_P(OddLabels, LabelTextIsReadAsUtf8OrLatin1AndFoundInAnyCase) {
     }
 }
 
+// A value in a sequence or set is a value of the keyword; the statement's
+// own value stays the keyword's value for columns and sorting.
+TEST_P(OddLabels, AValueInASequenceOrSetIsAValueOfTheKeyword) {
+    write("SEQUENCE.IMG", {"FILTER_NAME = (RED, GREEN)", "EXPOSURES = {1.5, (3, 7)}"});
+    write("SINGLE.IMG", {"FILTER_NAME = GREEN", "EXPOSURES = 9"});
+    const IndexSummary summary = index();
+    ASSERT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
+
+    struct Case {
+        const char* query;
+        std::vector<QString> names;  // in the default order (by name)
+    };
+    const Case cases[] = {
+        {"FILTER_NAME=GREEN", {"SEQUENCE.IMG", "SINGLE.IMG"}},
+        {"FILTER_NAME=red", {"SEQUENCE.IMG"}},
+        {"FILTER_NAME=BLUE", {}},
+        {"FILTER_NAME=\"(RED, GREEN)\"", {"SEQUENCE.IMG"}},
+        {"EXPOSURES=3", {"SEQUENCE.IMG"}},
+        {"EXPOSURES=7", {"SEQUENCE.IMG"}},
+        {"EXPOSURES>=2 EXPOSURES<=4", {"SEQUENCE.IMG"}},
+        {"EXPOSURES>=8", {"SINGLE.IMG"}},
+        {"EXPOSURES<=1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        std::vector<QString> names;
+        for (const Match& m : find(QString::fromUtf8(c.query))) {
+            names.push_back(m.path.section(QLatin1Char('/'), -1));
+        }
+        EXPECT_EQ(names, c.names);
+    }
+    const std::vector<Match> found =
+        find(QStringLiteral("FILTER_NAME=RED"), {QStringLiteral("FILTER_NAME")});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].columns, QStringList({QStringLiteral("(RED, GREEN)")}));
+}
+
+// A name that is not UTF-8 is stored by its bytes: found again by the next
+// run (not forgotten, not read again, not unreadable), and a match's path
+// opens the file.
+TEST_P(OddLabels, AFileNameThatIsNotUtf8IsKeptByItsBytes) {
+    const std::string name = "bad\xff\xfename.IMG";
+    write(name, {"FRAME_ID = BYTES"});
+    write("caf\xc3\xa9.IMG", {"FRAME_ID = UTF8"});
+    IndexSummary summary = index();
+    ASSERT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
+    EXPECT_EQ(summary.indexed, 2);
+    EXPECT_EQ(summary.unreadable, 0);
+
+    summary = index();
+    EXPECT_EQ(summary.unchanged, 2);
+    EXPECT_EQ(summary.indexed, 0);
+    EXPECT_EQ(summary.forgotten, 0);
+    EXPECT_EQ(summary.unreadable, 0);
+    EXPECT_TRUE(summary.complete());
+
+    const std::vector<Match> found = find(QStringLiteral("FRAME_ID=BYTES"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(PathBytesOfText(found[0].path.toStdU16String()), (volume() / name).string());
+    EXPECT_EQ(found[0].state, catalog::FileState::Unchanged);
+    EXPECT_EQ(find(QStringLiteral("FILE~caf\u00e9")).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OddLabels,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+
+// Path bytes to text and back: every byte string comes back as it was, and
+// valid UTF-8 reads as what it says.
+TEST(PathBytes, TurnIntoTextAndBackExactly) {
+    struct Case {
+        std::string bytes;
+        std::u16string text;  // empty: not checked, only the way back
+    };
+    const Case cases[] = {
+        {"/data/C0123456.IMQ", u"/data/C0123456.IMQ"},
+        {"caf\xc3\xa9", u"caf\u00e9"},
+        {"\xf0\x9f\x98\x80", u"\U0001F600"},
+        {"bad\xff\xfename", u"bad\uEFFF\uEFFEname"},
+        // A valid name holding a character of the range itself keeps its bytes.
+        {"\xee\xbe\x80", u"\uEFEE\uEFBE\uEF80"},
+        // Overlong, a surrogate, cut short, a stray continuation byte.
+        {"\xc0\xaf", u"\uEFC0\uEFAF"},
+        {"\xed\xa0\x80", u"\uEFED\uEFA0\uEF80"},
+        {"x\xe2\x82", u"x\uEFE2\uEF82"},
+        {"\x80", u"\uEF80"},
+        {"", u""},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = PathTextOfBytes(c.bytes);
+        EXPECT_EQ(text, c.text) << c.bytes;
+        EXPECT_EQ(PathBytesOfText(text), c.bytes) << c.bytes;
+    }
+}
 
 }  // namespace
