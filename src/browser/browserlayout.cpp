@@ -4,6 +4,7 @@
 #include "directorylistbox.h"
 #include "drivecombobox.h"
 #include "panels.h"
+#include "statusline.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ void buildBrowserLayout(QMainWindow* window, BrowserLayout* ui) {
     status->setContentsMargins(0, kStatusGap, 0, 0);
     status->setSpacing(kStatusGap);
     ui->StatusCounts = new QLabel(ui->StatusPanel);
-    ui->StatusSelected = new QLabel(ui->StatusPanel);
+    ui->StatusSelected = new ElidedLabel(ui->StatusPanel);
     ui->StatusCounts->setObjectName(QStringLiteral("StatusCounts"));
     ui->StatusSelected->setObjectName(QStringLiteral("StatusSelected"));
     for (QLabel* part : {ui->StatusCounts, ui->StatusSelected}) {

@@ -4,8 +4,11 @@
 #include "messages.h"
 #include "thumblist.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QPainter>
 #include <QStringList>
+#include <QStyle>
 
 #include <filesystem>
 #include <system_error>
@@ -53,4 +56,26 @@ QString selectedText(const ThumbEntry& entry, const DecodedFile& decoded) {
     }
     facts << QFileInfo(entry.Path).fileName();
     return facts.join(kStatusSeparator);
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width() - 2 * margin());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()),
+                          palette(), isEnabled(), shownText(), foregroundRole());
+}
+
+// The hint is the whole text while the label shows it cut.
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        setToolTip(shownText() != text() ? text() : QString());
+    }
+    return QLabel::event(event);
 }

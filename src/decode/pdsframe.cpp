@@ -97,6 +97,7 @@ void Frame::reset(int newWidth, int newHeight) {
     levels.assign(pixelCount(newWidth, newHeight), 0);
     samples.clear();
     minValue = maxValue = 0;
+    suppliedRows = newHeight;
 }
 
 int ThumbnailBlock(int width, int height) {
@@ -274,6 +275,7 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
             break;
         }
     }
+    frame.suppliedRows = std::min(frame.height, std::max(0, result.report.lines));
     result.damage = DamageSummary(result.report);
     return result;
 }

@@ -33,6 +33,9 @@ struct Frame {
     std::vector<std::uint16_t> samples;
     std::int32_t minValue = 0;  // smallest and largest stored value
     std::int32_t maxValue = 0;
+    // The rows the file supplied, from the top; those below are black because
+    // the file ended or broke off, not because they were read so.
+    int suppliedRows = 0;
 
     // Whether the stored values are kept apart from the levels.
     bool hasSamples() const { return !samples.empty(); }

@@ -256,13 +256,42 @@ void HistogramView::dragTo(double x) {
     emit limitsDragged(FLow, FHigh);
 }
 
+// ---- A box for a stored value ---------------------------------------------------
+
+LimitBox::LimitBox(QWidget* parent) : QSpinBox(parent) {}
+
+// A whole number, in range or not, is taken while it is typed; only on
+// Enter is one out of range refused.
+QValidator::State LimitBox::validate(QString& text, int& pos) const {
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || t == QLatin1String("+")) {
+        return QValidator::Intermediate;
+    }
+    bool number = false;
+    const long long value = t.toLongLong(&number);
+    if (!number) {
+        return QSpinBox::validate(text, pos);
+    }
+    return value >= minimum() && value <= maximum() ? QValidator::Acceptable
+                                                    : QValidator::Intermediate;
+}
+
+void LimitBox::fixup(QString& text) const {
+    bool number = false;
+    const long long value = text.trimmed().toLongLong(&number);
+    if (number && (value < minimum() || value > maximum())) {
+        emit const_cast<LimitBox*>(this)->refused(text.trimmed());
+    }
+    QSpinBox::fixup(text);
+}
+
 // ---- The panel ----------------------------------------------------------------
 
 HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     View = new HistogramView(this);
 
     const auto valueBox = [this]() {
-        auto* box = new QSpinBox(this);
+        auto* box = new LimitBox(this);
         box->setRange(kSigned16Min, kUnsigned16Max);
         // Applied when typing is done (Enter, leaving the box, the arrows),
         // not at every digit.
@@ -309,9 +338,15 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     Original->setAutoDefault(false);
     Original->setToolTip(QStringLiteral("The plain grey levels of the file"));
 
+    Note = new QLabel(this);
+    Note->setWordWrap(true);
+    Note->setTextFormat(Qt::PlainText);
+    Note->hide();
+
     auto* layout = new QGridLayout(this);
     layout->addWidget(View, 0, 0, 1, 4);
     layout->setRowStretch(0, 1);
+    layout->addWidget(Note, 5, 0, 1, 4);
     layout->addWidget(new QLabel(QStringLiteral("Black at"), this), 1, 0);
     layout->addWidget(LowValue, 1, 1);
     layout->addWidget(new QLabel(QStringLiteral("white at"), this), 1, 2);
@@ -334,6 +369,8 @@ HistogramPanel::HistogramPanel(QWidget* parent) : QWidget(parent) {
     });
     connect(LowValue, &QSpinBox::valueChanged, this, &HistogramPanel::typedLimits);
     connect(HighValue, &QSpinBox::valueChanged, this, &HistogramPanel::typedLimits);
+    connect(LowValue, &LimitBox::refused, this, &HistogramPanel::refusedLimit);
+    connect(HighValue, &LimitBox::refused, this, &HistogramPanel::refusedLimit);
     const auto percent = [this] { emit percentChosen(LowPercent->value(), HighPercent->value()); };
     connect(AutoStretch, &QPushButton::clicked, this, percent);
     connect(LowPercent, &QDoubleSpinBox::valueChanged, this, percent);
@@ -385,12 +422,33 @@ double HistogramPanel::gamma() const {
     return Gamma->value();
 }
 
+void HistogramPanel::resetGamma() {
+    const QSignalBlocker blocker(Gamma);
+    Gamma->setValue(kDefaultGamma);
+}
+
+void HistogramPanel::setNote(const QString& note) {
+    Note->setText(note);
+    Note->setVisible(!note.isEmpty());
+}
+
+QString HistogramPanel::note() const {
+    return Note->text();
+}
+
 double HistogramPanel::lowPercent() const {
     return LowPercent->value();
 }
 
 double HistogramPanel::highPercent() const {
     return HighPercent->value();
+}
+
+void HistogramPanel::refusedLimit(const QString& typed) {
+    setNote(QStringLiteral("%1 is outside the values of this frame's samples (%2 to %3); not used")
+                .arg(typed)
+                .arg(LowValue->minimum())
+                .arg(LowValue->maximum()));
 }
 
 // Crossed limits (black above white) are taken in their order: the lower

@@ -19,8 +19,28 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
-class QSpinBox;
+
+#include <QSpinBox>
+
+// A box for a stored value. Any whole number may be typed, however many
+// digits it has; one outside the box's range is refused whole (the box goes
+// back to its value, and `refused` says what was typed), never cut short to
+// the digits that fit.
+class LimitBox : public QSpinBox {
+    Q_OBJECT
+
+public:
+    explicit LimitBox(QWidget* parent);
+
+signals:
+    void refused(const QString& typed);
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
+};
 
 // The histogram itself, with the mapping and the markers. The value axis
 // runs from the frame's smallest to its largest stored value (0 to 255 for
@@ -99,10 +119,17 @@ public:
     double gamma() const;
     double lowPercent() const;
     double highPercent() const;
+    // Gamma back at 1, without saying so (the stretch it was for is gone).
+    void resetGamma();
+    // A line below the histogram that says what is on screen where the
+    // markers alone would mislead; hidden when empty.
+    void setNote(const QString& note);
+    QString note() const;
 
     HistogramView* View;
-    QSpinBox* LowValue;
-    QSpinBox* HighValue;
+    LimitBox* LowValue;
+    LimitBox* HighValue;
+    QLabel* Note;
     QPushButton* AutoStretch;
     QDoubleSpinBox* LowPercent;
     QDoubleSpinBox* HighPercent;
@@ -120,4 +147,5 @@ signals:
 
 private:
     void typedLimits();
+    void refusedLimit(const QString& typed);
 };

@@ -10,10 +10,29 @@ constexpr int kTopLevel = kGreyLevels - 1;
 
 template <typename Value>
 void countValues(const ValueHistogram& h, const std::vector<std::uint16_t>& samples,
-                 std::vector<std::uint64_t>* counts) {
-    for (const std::uint16_t raw : samples) {
-        const std::int32_t v = static_cast<Value>(raw);
+                 std::vector<std::uint64_t>* counts, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t v = static_cast<Value>(samples[i]);
         ++(*counts)[static_cast<std::size_t>((v - h.first) / h.binWidth)];
+    }
+}
+
+template <typename Value>
+void countValues(const ValueHistogram& h, const std::vector<std::uint16_t>& samples,
+                 std::vector<std::uint64_t>* counts) {
+    countValues<Value>(h, samples, counts, samples.size());
+}
+
+// The smallest and largest of the first n stored values.
+template <typename Value>
+void rangeOfSamples(const std::vector<std::uint16_t>& samples, std::size_t n, std::int32_t* lo,
+                    std::int32_t* hi) {
+    *lo = static_cast<Value>(samples[0]);
+    *hi = *lo;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t v = static_cast<Value>(samples[i]);
+        *lo = std::min(*lo, v);
+        *hi = std::max(*hi, v);
     }
 }
 
@@ -45,6 +64,39 @@ ValueHistogram HistogramOf(const Frame& frame, int maxBins) {
         countValues<std::int16_t>(h, frame.samples, &h.counts);
     } else {
         countValues<std::uint16_t>(h, frame.samples, &h.counts);
+    }
+    return h;
+}
+
+ValueHistogram SuppliedHistogramOf(const Frame& frame) {
+    if (frame.suppliedRows >= frame.height) {
+        return HistogramOf(frame);
+    }
+    ValueHistogram h = HistogramOf(frame);
+    std::fill(h.counts.begin(), h.counts.end(), 0);
+    const std::size_t n = static_cast<std::size_t>(std::max(0, frame.suppliedRows)) *
+                          static_cast<std::size_t>(frame.width);
+    h.total = n;
+    if (n == 0 || h.counts.empty()) {
+        h.minValue = h.maxValue = 0;
+        return h;
+    }
+    if (!frame.hasSamples()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ++h.counts[frame.levels[i]];
+        }
+        const auto first =
+            std::find_if(h.counts.begin(), h.counts.end(), [](std::uint64_t c) { return c > 0; });
+        const auto last =
+            std::find_if(h.counts.rbegin(), h.counts.rend(), [](std::uint64_t c) { return c > 0; });
+        h.minValue = static_cast<std::int32_t>(first - h.counts.begin());
+        h.maxValue = static_cast<std::int32_t>(h.counts.rend() - last) - 1;
+    } else if (frame.isSigned) {
+        countValues<std::int16_t>(h, frame.samples, &h.counts, n);
+        rangeOfSamples<std::int16_t>(frame.samples, n, &h.minValue, &h.maxValue);
+    } else {
+        countValues<std::uint16_t>(h, frame.samples, &h.counts, n);
+        rangeOfSamples<std::uint16_t>(frame.samples, n, &h.minValue, &h.maxValue);
     }
     return h;
 }

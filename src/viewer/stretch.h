@@ -39,6 +39,10 @@ struct ValueHistogram {
 };
 
 ValueHistogram HistogramOf(const Frame& frame, int maxBins = kMaxHistogramBins);
+// The same over the rows the file supplied (Frame::suppliedRows) alone: the
+// samples automatic limits are worked out from. Its smallest and largest
+// values are those of these rows; total is 0 when no row was supplied.
+ValueHistogram SuppliedHistogramOf(const Frame& frame);
 
 // The stored value at or below which `percent` per cent of the samples lie
 // (0 gives the smallest value, 100 the largest); bins are read as spread

@@ -3,6 +3,13 @@
 
 void StretchState::setFrame(const Frame& frame, double lowPercent, double highPercent) {
     m_histogram = HistogramOf(frame);
+    m_supplied = SuppliedHistogramOf(frame);
+    m_kind = SampleKind{frame.bits, frame.isSigned};
+    m_limitsDropped = false;
+    if (m_mode == StretchMode::Limits && !(m_kind == m_limitsKind)) {
+        m_mode = StretchMode::Percent;
+        m_limitsDropped = true;
+    }
     switch (m_mode) {
         case StretchMode::Off:
             resetLimits(frame);
@@ -10,8 +17,8 @@ void StretchState::setFrame(const Frame& frame, double lowPercent, double highPe
         case StretchMode::Limits:
             break;
         case StretchMode::Percent:
-            m_low = PercentileValue(m_histogram, lowPercent);
-            m_high = PercentileValue(m_histogram, highPercent);
+            m_low = PercentileValue(m_supplied, lowPercent);
+            m_high = PercentileValue(m_supplied, highPercent);
             break;
     }
 }
@@ -23,19 +30,21 @@ void StretchState::reset(const Frame& frame) {
 
 void StretchState::toLimits(double low, double high) {
     m_mode = StretchMode::Limits;
+    m_limitsKind = m_kind;
     m_low = low;
     m_high = high;
 }
 
 void StretchState::toPercent(double lowPercent, double highPercent) {
     m_mode = StretchMode::Percent;
-    m_low = PercentileValue(m_histogram, lowPercent);
-    m_high = PercentileValue(m_histogram, highPercent);
+    m_low = PercentileValue(m_supplied, lowPercent);
+    m_high = PercentileValue(m_supplied, highPercent);
 }
 
 void StretchState::forGamma() {
     if (m_mode == StretchMode::Off) {
         m_mode = StretchMode::Limits;
+        m_limitsKind = m_kind;
     }
 }
 

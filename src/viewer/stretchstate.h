@@ -19,8 +19,23 @@ public:
 
     // A new frame: its histogram, and the limits for it. The mode stays; off,
     // the limits show the frame as stored; by percentiles, they are the
-    // percentiles given of this frame; limits by hand stay as they are.
+    // percentiles given of this frame (of the rows the file supplied); limits
+    // by hand stay as they are between frames of the same kind of samples
+    // (bits and sign), and give way to percentiles otherwise
+    // (limitsDropped() then tells).
     void setFrame(const Frame& frame, double lowPercent, double highPercent);
+
+    // Whether the last setFrame dropped limits typed for another kind of frame.
+    bool limitsDropped() const { return m_limitsDropped; }
+    // Automatic limits of a flat frame: the supplied samples have one value
+    // (or there are none), and no stretch can show them; the frame is shown
+    // as stored.
+    bool flat() const {
+        return m_mode == StretchMode::Percent && m_low >= m_high &&
+               (m_supplied.total == 0 || m_supplied.minValue == m_supplied.maxValue);
+    }
+    // The rows the automatic limits come from have no sample at all.
+    bool nothingSupplied() const { return m_supplied.total == 0; }
 
     // The palette tools' colours: no stretch (the limits stay).
     void turnOff() { m_mode = StretchMode::Off; }
@@ -35,8 +50,21 @@ public:
 private:
     void resetLimits(const Frame& frame);
 
+    // A kind of samples: bits, and signed or not.
+    struct SampleKind {
+        int bits = 8;
+        bool isSigned = false;
+        bool operator==(const SampleKind& o) const {
+            return bits == o.bits && isSigned == o.isSigned;
+        }
+    };
+
     StretchMode m_mode = StretchMode::Off;
     double m_low = 0;
     double m_high = kGreyLevels - 1;
     ValueHistogram m_histogram;
+    ValueHistogram m_supplied;  // of the rows the file supplied
+    SampleKind m_kind;          // of the frame shown
+    SampleKind m_limitsKind;    // of the frame the limits were typed for
+    bool m_limitsDropped = false;
 };

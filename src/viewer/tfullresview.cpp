@@ -470,6 +470,8 @@ void TFullResView::bInvertClick() {
 void TFullResView::ToolsClick() {
     StopCycleClick();
     resetStretchLimits();
+    FControls->Histogram->resetGamma();
+    FControls->Histogram->setNote(QString());
     applyGreyLevels(IdentityLevels());
 }
 
@@ -479,26 +481,36 @@ void TFullResView::RestoretoOriginal1Click() {
 
 void TFullResView::SensitivetoDark1Click() {
     StopCycleClick();
-    FStretch.turnOff();
+    stretchReplaced(QStringLiteral("the curve Sensitive to Dark"));
     applyGreyLevels(DarkLevels());
 }
 
 void TFullResView::SensitivetoBright1Click() {
     StopCycleClick();
-    FStretch.turnOff();
+    stretchReplaced(QStringLiteral("the curve Sensitive to Bright"));
     applyGreyLevels(BrightLevels());
 }
 
 void TFullResView::SensitivetoMidrange1Click() {
     StopCycleClick();
-    FStretch.turnOff();
+    stretchReplaced(QStringLiteral("the curve Sensitive to Midrange"));
     applyGreyLevels(MidrangeLevels());
 }
 
 void TFullResView::startCycle() {
-    FStretch.turnOff();
+    stretchReplaced(QStringLiteral("colour cycling"));
     FControls->Cycler->start();
     updateActions();
+}
+
+void TFullResView::stretchReplaced(const QString& what) {
+    const bool wasOn = FStretch.mode() != StretchMode::Off;
+    FStretch.reset(FFrame);
+    HistogramPanel* panel = FControls->Histogram;
+    panel->setLimits(FStretch.low(), FStretch.high());
+    panel->resetGamma();
+    panel->setNote(wasOn ? QStringLiteral("No stretch: %1 has replaced it").arg(what)
+                         : QStringLiteral("No stretch: %1 is shown").arg(what));
 }
 
 void TFullResView::StraightCycle1Click() {
@@ -533,10 +545,22 @@ void TFullResView::StopCycleClick() {
 void TFullResView::frameLoaded() {
     const ViewerControls& c = *FControls;
     FZoomPan->pictureChanged();
+    const double typedLow = FStretch.low();
+    const double typedHigh = FStretch.high();
     FStretch.setFrame(FFrame, c.Histogram->lowPercent(), c.Histogram->highPercent());
     c.Histogram->setFrame(&FFrame, FStretch.histogram(), FStretch.low(), FStretch.high());
+    c.Histogram->setNote(QString());
     if (FStretch.mode() != StretchMode::Off) {
         applyStretch();
+    }
+    if (FStretch.limitsDropped()) {
+        c.Histogram->setNote(
+            QStringLiteral("The limits %1 to %2 were typed for a frame of another kind of "
+                           "samples; this %3-bit %4 frame has the automatic stretch")
+                .arg(typedLow)
+                .arg(typedHigh)
+                .arg(FFrame.bits)
+                .arg(FFrame.isSigned ? QStringLiteral("signed") : QStringLiteral("unsigned")));
     }
     colourTableChanged();
 
@@ -648,13 +672,28 @@ void TFullResView::StretchGamma(double) {
 }
 
 // Like every palette tool: cycling stops, and only the colour table changes.
+// Automatic limits that meet cannot stretch anything: the frame is shown as
+// stored (a flat frame a flat grey at its level), and the panel says why.
 void TFullResView::applyStretch() {
     StopCycleClick();
     if (FFrame.width == 0 || FFrame.height == 0) {
         return;
     }
-    applyGreyLevels(
-        StretchLevels(FFrame, FStretch.low(), FStretch.high(), FControls->Histogram->gamma()));
+    HistogramPanel* panel = FControls->Histogram;
+    if (FStretch.flat()) {
+        QString note;
+        if (FStretch.nothingSupplied()) {
+            note = QStringLiteral("The file supplied no samples: shown without a stretch");
+        } else {
+            note = QStringLiteral("The frame has one value (DN %1): shown without a stretch")
+                       .arg(FStretch.low());
+        }
+        panel->setNote(note);
+        applyGreyLevels(IdentityLevels());
+        return;
+    }
+    panel->setNote(QString());
+    applyGreyLevels(StretchLevels(FFrame, FStretch.low(), FStretch.high(), panel->gamma()));
 }
 
 // No stretch, and the histogram's markers at the limits that show the frame

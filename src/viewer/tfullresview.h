@@ -184,6 +184,9 @@ private:
     void pointerLeft(QObject* watched);
 
     void applyStretch();
+    // A curve or a colour cycle took the stretch's place: the panel shows
+    // no stretch, and says what is on screen.
+    void stretchReplaced(const QString& what);
     void resetStretchLimits();
     void showStatus();
 

@@ -6,8 +6,10 @@
 
 #include "directorylistbox.h"
 #include "pdslayouts.h"
+#include "statusline.h"
 #include "thumbimage.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -159,6 +161,38 @@ TEST_F(StatusTest, TheSelectedFilesSizeAndFrame) {
     EXPECT_EQ(FForm->controls().StatusSelected->textFormat(), Qt::PlainText);
     FForm->ScanDirectory();
     EXPECT_EQ(selected(), "") << "a scan selects nothing";
+}
+
+// Too long for its room, the selected file's facts are cut in the middle, so
+// that the size and the end of the name stay in sight, with the whole text as
+// the hint; with room enough they are whole and there is no hint.
+TEST_F(StatusTest, TheSelectedFactsAreCutInTheMiddleWithTheWholeTextAsTheHint) {
+    folder.image("LIMB10_A_LONG_PRODUCT_NAME.IMQ");
+    open();
+    browser_testing::SetClientSize(*FForm, browser_testing::kDesignedClientWidth,
+                                   browser_testing::kDesignedClientHeight);
+    select("LIMB10_A_LONG_PRODUCT_NAME.IMQ");
+    auto* part = dynamic_cast<ElidedLabel*>(FForm->controls().StatusSelected);
+    ASSERT_NE(part, nullptr);
+    const QString whole = selected();
+    ASSERT_TRUE(whole.endsWith(QLatin1String("LIMB10_A_LONG_PRODUCT_NAME.IMQ")));
+    const auto hint = [part] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), part->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(part, &help);
+        return part->toolTip();
+    };
+
+    part->setFixedWidth(120);
+    const QString cut = part->shownText();
+    EXPECT_NE(cut, whole);
+    EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
+    EXPECT_EQ(cut.front(), whole.front());
+    EXPECT_TRUE(cut.endsWith(QLatin1String(".IMQ"))) << cut.toStdString();
+    EXPECT_EQ(hint(), whole);
+
+    part->setFixedWidth(2000);
+    EXPECT_EQ(part->shownText(), whole);
+    EXPECT_EQ(hint(), QString());
 }
 
 // A name is shown as the text it is.

@@ -226,6 +226,93 @@ TEST_F(StretchTest, WideFramesStretchTheirStoredValues) {
     EXPECT_EQ(view->controls().Histogram->View->axisHigh(), 3897);
 }
 
+// Auto on a flat frame cannot stretch: the frame is shown as stored, a flat
+// grey at its level, and the panel says that it has one value.
+TEST_F(StretchTest, AutoOnAFlatFrameShowsItAsStoredAndSaysSo) {
+    const auto view = open(writeImage("DARK.IMQ", pdsenc::FlatImage(3), kLabel));
+    view->show();
+    view->ShowHistogramClick();
+    view->controls().Histogram->AutoStretch->click();
+    EXPECT_EQ(view->DisplayBitmap().colorTable(), MakeGreyPalette());
+    EXPECT_EQ(shownLevel(*view, 3), 3);
+    EXPECT_EQ(view->controls().Histogram->note().toStdString(),
+              "The frame has one value (DN 3): shown without a stretch");
+    // A stretch that works clears the note.
+    view->StretchToLimits(0, 10);
+    EXPECT_EQ(view->controls().Histogram->note(), QString());
+}
+
+// Auto on a damaged frame: the lines the file did not supply (black) are not
+// counted.
+TEST_F(StretchTest, AutoOnADamagedFrameLeavesOutTheMissingLines) {
+    pdsenc::Image image = twoValues(0);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            image.at(x, y) = static_cast<std::uint8_t>(100 + (x + y) % 100);
+        }
+    }
+    pdsenc::FileParts parts = pdsenc::EncodeImage(image, kLabel);
+    parts.lines.resize(200);  // 600 of 800 lines missing: black
+    const QString path = folder() + QStringLiteral("/CUT.IMQ");
+    ASSERT_TRUE(testutils::writeFile(path.toStdString(), pdsenc::Serialize(parts)));
+    const auto view = open(path);
+    view->StretchToPercent(0.5, 99.5);
+    EXPECT_GE(view->StretchLow(), 100);
+    EXPECT_LE(view->StretchHigh(), 199);
+    EXPECT_GT(view->StretchHigh(), 190);
+}
+
+// A value typed beyond the frame's range is refused whole, with the range.
+TEST_F(StretchTest, TypedLimitsOutOfRangeAreRefusedNeverCutShort) {
+    showPanel();
+    HistogramPanel* panel = FView->controls().Histogram;
+    for (const char* typed : {"300", "-5", "1000000"}) {
+        SCOPED_TRACE(typed);
+        type(panel->HighValue, QString::fromLatin1(typed));
+        EXPECT_EQ(panel->HighValue->value(), 255);
+        EXPECT_EQ(panel->LowValue->value(), 0);
+        EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Off);
+        EXPECT_EQ(panel->note().toStdString(),
+                  std::string(typed) +
+                      " is outside the values of this frame's samples (0 to 255); "
+                      "not used");
+    }
+    type(panel->HighValue, QStringLiteral("200"));
+    EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Limits);
+    EXPECT_EQ(FView->StretchHigh(), 200);
+}
+
+// A curve or colour cycling in place of a stretch: the panel shows no
+// stretch (markers at the stored range, gamma 1) and says what is shown.
+TEST_F(StretchTest, AfterACurveOrCyclingThePanelShowsWhatIsOnScreen) {
+    showPanel();
+    HistogramPanel* panel = FView->controls().Histogram;
+    struct Case {
+        const char* name;
+        void (TFullResView::*tool)();
+        const char* note;
+    };
+    const Case cases[] = {
+        {"dark", &TFullResView::SensitivetoDark1Click,
+         "No stretch: the curve Sensitive to Dark has replaced it"},
+        {"cycle", &TFullResView::StraightCycle1Click, "No stretch: colour cycling has replaced it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FView->StretchToLimits(40, 60);
+        panel->Gamma->setValue(2.0);
+        (FView.get()->*c.tool)();
+        EXPECT_EQ(FView->Stretch(), TFullResView::StretchMode::Off);
+        EXPECT_EQ(panel->LowValue->value(), 0);
+        EXPECT_EQ(panel->HighValue->value(), 255);
+        EXPECT_EQ(panel->View->low(), 0);
+        EXPECT_EQ(panel->View->high(), 255);
+        EXPECT_EQ(panel->gamma(), 1.0);
+        EXPECT_EQ(panel->note().toStdString(), c.note);
+        FView->StopCycleClick();
+    }
+}
+
 // ---- Gamma, Original, cycling, Save and Copy -------------------------------------
 
 TEST_F(StretchTest, GammaAloneStretchesBetweenTheMarkers) {

@@ -200,10 +200,11 @@ TEST_F(NavigationTest, TheStretchModeIsKeptAndWorkedOutForEachFrame) {
     EXPECT_EQ(qGray(view->DisplayBitmap().color(100)), 128);
     EXPECT_EQ(view->controls().Histogram->LowValue->value(), 50);
 
-    // Percentiles: worked out anew. The damaged frame is 7/8 black (0); the
-    // 16-bit one runs from -1000 to 3897.
+    // Percentiles: worked out anew. The damaged frame is 7/8 black (0) where
+    // the file supplied nothing, and those lines are left out; the 16-bit one
+    // runs from -1000 to 3897.
     view->StretchToPercent(0.5, 99.5);
-    EXPECT_EQ(view->StretchLow(), 0);
+    EXPECT_GT(view->StretchLow(), 0);
     key(*view, Qt::Key_PageDown);  // OTHER: no values, the mode stays
     EXPECT_EQ(view->Stretch(), TFullResView::StretchMode::Percent);
     EXPECT_EQ(view->DisplayBitmap().colorTable(), MakeGreyPalette());
@@ -222,6 +223,29 @@ TEST_F(NavigationTest, TheStretchModeIsKeptAndWorkedOutForEachFrame) {
     key(*view, Qt::Key_PageDown);
     EXPECT_EQ(view->Stretch(), TFullResView::StretchMode::Off);
     EXPECT_EQ(view->DisplayBitmap().colorTable(), MakeGreyPalette());
+}
+
+// Typed limits carry over to frames of the same kind of samples only; a
+// frame of another kind gets the automatic stretch, and the panel says so.
+TEST_F(NavigationTest, TypedLimitsGiveWayOnAFrameOfAnotherKind) {
+    const auto view = openAt(1);  // CUT, 8-bit
+    view->StretchToLimits(50, 150);
+    key(*view, Qt::Key_PageDown);  // OTHER: no values
+    key(*view, Qt::Key_PageDown);  // WIDE: signed 16-bit
+    EXPECT_EQ(view->Stretch(), TFullResView::StretchMode::Percent);
+    EXPECT_GT(view->StretchLow(), -1000);
+    EXPECT_LT(view->StretchHigh(), 3897);
+    EXPECT_EQ(view->controls().Histogram->note().toStdString(),
+              "The limits 50 to 150 were typed for a frame of another kind of samples; this "
+              "16-bit signed frame has the automatic stretch");
+
+    // Typed on the 16-bit frame, they do not reach the 8-bit one after it.
+    view->StretchToLimits(500, 2000);
+    key(*view, Qt::Key_PageDown);  // GONE
+    key(*view, Qt::Key_PageDown);  // LAST, 8-bit
+    EXPECT_EQ(view->Stretch(), TFullResView::StretchMode::Percent);
+    EXPECT_LE(view->StretchHigh(), 255);
+    EXPECT_LT(view->StretchLow(), view->StretchHigh());
 }
 
 TEST_F(NavigationTest, TheMagnifierIsKeptAndShowsTheNewFrame) {
