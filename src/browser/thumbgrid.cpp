@@ -88,7 +88,7 @@ void ThumbGrid::draw() {
             } else if (entry->Thumb == nullptr ||
                        entry->Thumb->State().condition == FileCondition::Unreadable) {
                 // A file that could not be read is tried again at every redraw.
-                makeThumb(index, DecodeOnBlack(entry->File, m_bitmap).state);
+                makeThumb(index, DecodeThumbnail(entry->File));
             }
             if (TThumbImage* thumb = entry->Thumb) {
                 if (entry->File == m_list->selectedFile() && m_list->isSelected(index)) {
@@ -165,9 +165,10 @@ bool ThumbGrid::reveal(int index) {
 }
 
 // Makes the entry's cell, or brings an unreadable one up to date: its picture
-// from the image bitmap (just decoded, on black) unless the file cannot be
+// (decoded on black, in the image bitmap's colours) unless the file cannot be
 // read, and its frame in the colour of what the file is.
-void ThumbGrid::makeThumb(int index, const FileState& state) {
+void ThumbGrid::makeThumb(int index, const ThumbnailPicture& decoded) {
+    const FileState& state = decoded.state;
     ThumbEntry* entry = m_list->at(index);
     TThumbImage* thumb = entry->Thumb;
     if (thumb != nullptr) {
@@ -176,7 +177,14 @@ void ThumbGrid::makeThumb(int index, const FileState& state) {
         thumb = newThumb(index);
     }
     if (state.condition != FileCondition::Unreadable) {
-        thumb->CopyRect(*m_bitmap);
+        if (decoded.picture.isNull()) {
+            // A frame with nothing to sample: a black picture.
+            thumb->CopyRect(QImage());
+        } else {
+            QImage picture = decoded.picture;
+            picture.setColorTable(m_bitmap->colorTable());
+            thumb->SetPicture(picture);
+        }
     }
     thumb->setState(state);
     m_list->countState(state, +1);

@@ -16,7 +16,7 @@ class TPanel;
 class TShape;
 class TThumbImage;
 class ThumbList;
-struct FileState;
+struct ThumbnailPicture;
 
 // Between cells; half of it around each thumbnail.
 constexpr int kThumbGap = 16;
@@ -62,7 +62,7 @@ signals:
     void countsChanged();
 
 private:
-    void makeThumb(int index, const FileState& state);
+    void makeThumb(int index, const ThumbnailPicture& decoded);
     TThumbImage* newThumb(int index);
     void makeStoredThumb(int index);
     void hideSelectionMarks();

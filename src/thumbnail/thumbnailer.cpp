@@ -45,7 +45,10 @@ ThumbnailOutcome WriteThumbnail(const QString& input, const QString& output, int
     }
     FrameLoader loader;
     Frame frame;
-    const LoadResult result = loader.Load(nativePath(LocalPathOf(input)), frame);
+    // Only the rows the thumbnail samples are decoded.
+    const LoadResult result =
+        loader.Load(nativePath(LocalPathOf(input)), frame,
+                    [side](int width, int height) { return SideRows(width, height, side); });
     if (!result.readable() || frame.width == 0 || frame.height == 0) {
         outcome.error = QString::fromLocal8Bit(result.reason().c_str());
         return outcome;
