@@ -130,6 +130,7 @@ protected:
 
 private:
     void connectControls();
+    void listDirectoryFrom(int first);
     void updateActions();
     bool selectThumb(QObject* sender);
     bool selectIndex(int index, bool reveal, Pick how = Pick::Only);

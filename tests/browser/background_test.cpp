@@ -159,4 +159,38 @@ TEST_F(BackgroundTest, ARescanDropsThePicturesOfTheListBefore) {
     EXPECT_GT(drawn, 0);
 }
 
+// F5 keeps the page and the selection, draws that page first (the top of
+// the folder is not decoded), and counts from what it draws.
+TEST_F(BackgroundTest, RescanKeepsThePageAndTheSelectionAndDrawsThatPageFirst) {
+    images(120);
+    open();
+    ASSERT_TRUE(settle());
+    const int columns = FForm->columns();
+    ASSERT_GT(columns, 0);
+    FForm->controls().ThumbScroll->setValue(20 * columns);
+    const int first = FForm->list().firstShown();
+    ASSERT_EQ(first, 20 * columns);
+    FForm->selectEntry(first + 1);
+    const ImagePath selected = FForm->list().selectedFile();
+    const QString label = FForm->controls().PreviewDetails->toPlainText();
+    ASSERT_TRUE(settle());
+
+    FForm->rescan();
+    EXPECT_EQ(FForm->list().firstShown(), first);
+    EXPECT_EQ(FForm->controls().ThumbScroll->value(), first);
+    EXPECT_EQ(FForm->list().selectedFile(), selected);
+    EXPECT_EQ(FForm->list().selectedIndex(), first + 1);
+    EXPECT_EQ(FForm->controls().PreviewDetails->toPlainText(), label);
+    EXPECT_TRUE(FForm->controls().FullView->isEnabled());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(FForm->list().at(0)->Thumb, nullptr);
+    EXPECT_EQ(level(FForm->list().at(first)->Thumb), expected(first));
+    int pictures = 0;
+    for (int i = 0; i < FForm->list().count(); ++i) {
+        const TThumbImage* thumb = FForm->list().made(i)->Thumb;
+        pictures += thumb != nullptr && !thumb->Picture().isNull();
+    }
+    EXPECT_EQ(FForm->list().drawnCount(), pictures);
+}
+
 }  // namespace
