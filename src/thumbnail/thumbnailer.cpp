@@ -43,7 +43,11 @@ ThumbnailOutcome WriteThumbnail(const QString& input, const QString& output, int
         outcome.error = QStringLiteral("the size must be at least 1 pixel");
         return outcome;
     }
-    FrameLoader loader;
+    // The table line decoder: the same lines as the tree walk, several times
+    // faster once its tables are built for the file.
+    PdsDecoder decoder;
+    decoder.setLineDecoder(LineDecoderKind::Table);
+    FrameLoader loader(decoder);
     Frame frame;
     // Only the rows the thumbnail samples are decoded.
     const LoadResult result =
