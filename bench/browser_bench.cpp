@@ -88,6 +88,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -109,6 +110,7 @@
 #include "pdslabel.h"
 #include "reginifile.h"
 #include "testimages.h"
+#include "thumbgrid.h"
 #include "thumbimage.h"
 #include "widgetbench.h"
 
@@ -261,6 +263,55 @@ void BM_RedrawMadePage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawMadePage)->Arg(0)->Arg(1)->ArgName("scrolling")->Unit(benchmark::kMillisecond);
+
+// A new page of 16 cells of 800 x 800 frames decoded on worker threads (every
+// core), two pages on each time so that the page ahead decoded meanwhile
+// does not help: "input_ms" is how long the scroll holds the window's thread
+// (the input latency it causes), "page_ms" the time until every cell of the
+// page has its picture. The other redraw benchmarks decode on the window's
+// thread, as they measure that path.
+void BM_PageOnWorkers(benchmark::State& state) {
+    ThumbGrid::setWorkerThreads(QThread::idealThreadCount());
+    Volume volume;
+    volume.addImages(kDistinctFrames * (2 * kRedrawPages + 2));
+    auto form = openBrowser(volume.images(), kFourColumnsWidth, kFourRowsHeight);
+    const auto settle = [&form] {
+        while (form->grid().decodesPending() > 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+    };
+    settle();
+    int page = 0;
+    double inputMs = 0;
+    double pageMs = 0;
+    for (auto _ : state) {
+        ++page;
+        const int first = 2 * page * kDistinctFrames;
+        const auto start = Clock::now();
+        form->controls().ThumbScroll->setValue(first);
+        inputMs = std::max(inputMs, ms(Clock::now() - start));
+        const auto drawn = [&form, first] {
+            for (int i = first; i < first + kDistinctFrames; ++i) {
+                const TThumbImage* thumb = form->list().at(i)->Thumb;
+                if (thumb == nullptr || thumb->Picture().isNull()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        while (!drawn()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        pageMs += ms(Clock::now() - start);
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["input_ms_worst"] = inputMs;
+    state.counters["page_ms"] = pageMs / std::max(1, page);
+    ThumbGrid::setWorkerThreads(0);
+}
+BENCHMARK(BM_PageOnWorkers)->Unit(benchmark::kMillisecond)->Iterations(kRedrawPages)->UseRealTime();
 
 // Resident and peak size of this process in MB, from /proc (0 elsewhere).
 std::pair<double, double> residentMb() {
@@ -495,5 +546,8 @@ BENCHMARK(BM_SearchScrollPage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The redraw benchmarks time the decode on the window's thread;
+    // BM_PageOnWorkers turns the workers on for itself.
+    ThumbGrid::setWorkerThreads(0);
     return RunWidgetBenchmarks(argc, argv);
 }

@@ -2,10 +2,11 @@
 // whole work of one run (load, shrink, PNG written through QSaveFile) and its
 // parts, for an 800 x 800 compressed frame at 256 pixels.
 //
-// Target: thumbnail/whole/compressed-800/256 takes at most 3 ms of CPU. The
-// frame is decoded whole before it is sampled (thumbnail/load/compressed-800);
-// Qt's PNG encoder (thumbnail/png/256) and QSaveFile's flush to disk make up
-// most of the rest.
+// Target: thumbnail/whole/compressed-800/256 takes at most 3 ms of CPU. Only
+// the lines the thumbnail samples are decoded (thumbnail/load/sampled-256,
+// against thumbnail/load/compressed-800 for the whole frame); Qt's PNG
+// encoder (thumbnail/png/256) and QSaveFile's flush to disk make up most of
+// the rest.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -82,6 +83,16 @@ void BM_Load(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Load)->Name("thumbnail/load/compressed-800")->Unit(benchmark::kMillisecond);
+
+void BM_LoadSampled(benchmark::State& state) {
+    FrameLoader loader;
+    Frame frame;
+    const RowChooser rows = [](int width, int height) { return SideRows(width, height, kSide); };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loader.Load(files().frame(), frame, rows).readable());
+    }
+}
+BENCHMARK(BM_LoadSampled)->Name("thumbnail/load/sampled-256")->Unit(benchmark::kMillisecond);
 
 void BM_Shrink(benchmark::State& state) {
     FrameLoader loader;

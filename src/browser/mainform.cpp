@@ -378,6 +378,12 @@ void TOrvanelPreview::ClearThumbs() {
 }
 
 void TOrvanelPreview::ScanDirectory() {
+    listDirectoryFrom(0);
+}
+
+// Lists the directory with the page on the row of entry first (the first
+// row when the list is shorter), which is drawn first.
+void TOrvanelPreview::listDirectoryFrom(int first) {
     // The directory is shown: a search shown until now ends.
     if (m_list.searching()) {
         m_list.endSearch();
@@ -388,9 +394,15 @@ void TOrvanelPreview::ScanDirectory() {
     ClearThumbs();
     m_list.listDirectory(m_ui.DirList->directory());
     resetSelection();
-    m_ui.ThumbScroll->setValue(0);
-    if (m_list.count() > 0) {
-        m_ui.ThumbScroll->setMaximum(m_list.count() - 1);
+    const int columns = std::max(1, FColumns);
+    const int start = first < m_list.count() ? first / columns * columns : 0;
+    m_list.setFirstShown(start);
+    {
+        const QSignalBlocker quiet(m_ui.ThumbScroll);
+        if (m_list.count() > 0) {
+            m_ui.ThumbScroll->setMaximum(m_list.count() - 1);
+        }
+        m_ui.ThumbScroll->setValue(start);
     }
     DrawThumbs();
 }
@@ -595,13 +607,14 @@ void TOrvanelPreview::goUp() {
 }
 
 // Lists the directory afresh, or searches again; the selected file stays
-// selected if it is still there (in a search: on the first page).
+// selected if it is still there (in a search: on the first page). A
+// directory keeps its page, drawn first.
 void TOrvanelPreview::rescan() {
     const ImagePath selected = m_list.selectedFile();
     if (m_list.searching()) {
         searchCatalog();
     } else {
-        ScanDirectory();
+        listDirectoryFrom(m_list.firstShown());
     }
     if (!selected.isEmpty()) {
         const int index = m_list.indexOf(selected);

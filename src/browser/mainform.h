@@ -66,6 +66,8 @@ public:
     // The file list: entries stay valid until the next scan (or search).
     ThumbList& list() { return m_list; }
     const ThumbList& list() const { return m_list; }
+    // The grid of thumbnails, drawn from the list.
+    ThumbGrid& grid() { return *m_grid; }
     // The grid's columns, as of its last redraw.
     int columns() const { return FColumns; }
     // The bitmap files are decoded into, for the grid and the viewer.
@@ -128,6 +130,7 @@ protected:
 
 private:
     void connectControls();
+    void listDirectoryFrom(int first);
     void updateActions();
     bool selectThumb(QObject* sender);
     bool selectIndex(int index, bool reveal, Pick how = Pick::Only);

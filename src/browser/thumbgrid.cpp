@@ -8,12 +8,15 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaObject>
 #include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 #include "gridsteps.h"
 
@@ -32,6 +35,13 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Worker threads of the grids made from here on; 0: none.
+int workerThreads = QThread::idealThreadCount();
+
+// Decodes started at a time per worker: enough to keep each busy between
+// two returns to the event loop, few enough that a scroll drops the rest.
+constexpr int kStartedPerWorker = 2;
+
 }  // namespace
 
 ThumbGrid::ThumbGrid(TPanel* panel, QScrollBar* scroll, TShape* highlight, ThumbList* list,
@@ -43,7 +53,18 @@ ThumbGrid::ThumbGrid(TPanel* panel, QScrollBar* scroll, TShape* highlight, Thumb
       m_list(list),
       m_bitmap(bitmap),
       m_thumbWidth(thumbWidth),
-      m_thumbHeight(thumbHeight) {}
+      m_thumbHeight(thumbHeight) {
+    m_pool.setMaxThreadCount(std::max(1, workerThreads));
+}
+
+ThumbGrid::~ThumbGrid() {
+    m_queue.clear();
+    m_pool.waitForDone();
+}
+
+void ThumbGrid::setWorkerThreads(int threads) {
+    workerThreads = std::max(0, threads);
+}
 
 int ThumbGrid::cellsStarted() const {
     const int pitchY = m_thumbHeight + kThumbGap;
@@ -63,9 +84,12 @@ void ThumbGrid::draw() {
     m_highlight->hide();
     hideSelectionMarks();
     int rowTop = 0;
-    const WaitCursor wait;
     const int count = m_list->count();
     const int first = m_list->firstShown();
+    if (first != m_lastFirst) {
+        m_direction = first > m_lastFirst ? 1 : -1;
+        m_lastFirst = first;
+    }
     // Entries off the page are not read from the catalog for this.
     for (int i = 0; i < std::min(first, count); ++i) {
         const ThumbEntry* entry = m_list->made(i);
@@ -76,6 +100,14 @@ void ThumbGrid::draw() {
     if (m_list->searching()) {
         m_list->readShown(first, std::min(count, first + cellsStarted()) - 1);
     }
+    const bool onWorkers = workerThreads > 0;
+    // Decoding on the window's thread, the user waits for the page: the
+    // hour-glass shows, and each cell is painted as soon as it is placed.
+    std::optional<WaitCursor> wait;
+    if (!onWorkers) {
+        wait.emplace();
+    }
+    std::deque<int> wanted;
     int index = first;
     while (rowTop < m_panel->height() && index < count) {
         for (int column = 0; column < m_columns && index < count; ++column, ++index) {
@@ -86,9 +118,20 @@ void ThumbGrid::draw() {
                     makeStoredThumb(index);
                 }
             } else if (entry->Thumb == nullptr ||
-                       entry->Thumb->State().condition == FileCondition::Unreadable) {
+                       (entry->Thumb->State().condition == FileCondition::Unreadable &&
+                        m_waiting.count(index) == 0)) {
                 // A file that could not be read is tried again at every redraw.
-                makeThumb(index, DecodeOnBlack(entry->File, m_bitmap).state);
+                if (!onWorkers) {
+                    makeThumb(index, DecodeThumbnail(entry->File));
+                } else {
+                    if (entry->Thumb == nullptr) {
+                        newThumb(index);
+                        m_waiting.insert(index);
+                    }
+                    wanted.push_back(index);
+                }
+            } else if (m_waiting.count(index) > 0) {
+                wanted.push_back(index);
             }
             if (TThumbImage* thumb = entry->Thumb) {
                 if (entry->File == m_list->selectedFile() && m_list->isSelected(index)) {
@@ -99,22 +142,104 @@ void ThumbGrid::draw() {
                 }
                 thumb->move(column * pitchX + kThumbGap / 2, rowTop + kThumbGap / 2);
                 thumb->show();
-                // Seen at once, while the cells after it are still decoding.
-                thumb->repaint();
+                if (!onWorkers) {
+                    thumb->repaint();
+                }
             }
         }
         rowTop += pitchY;
     }
+    const int pageEnd = index;
     for (; index < count; ++index) {
         const ThumbEntry* entry = m_list->made(index);
         if (entry != nullptr && entry->Thumb != nullptr) {
             entry->Thumb->hide();
         }
     }
+    if (onWorkers && !m_list->searching()) {
+        // Then a page ahead, the way the page last moved, nearest first.
+        const int ahead = std::max(1, pageEnd - first);
+        for (int i = 0; i < ahead; ++i) {
+            const int next = m_direction > 0 ? pageEnd + i : first - 1 - i;
+            if (next < 0 || next >= count) {
+                break;
+            }
+            ThumbEntry* entry = m_list->at(next);
+            if (entry->Thumb == nullptr) {
+                newThumb(next)->hide();
+                m_waiting.insert(next);
+            }
+            if (m_waiting.count(next) > 0) {
+                wanted.push_back(next);
+            }
+        }
+    }
+    // What is no longer near the page is dropped: its cell waits, empty,
+    // until it comes into view again.
+    m_queue.clear();
+    for (const int wantedIndex : wanted) {
+        if (m_started.count(wantedIndex) == 0) {
+            m_queue.push_back(wantedIndex);
+        }
+    }
+    startDecodes();
     emit countsChanged();
+    if (m_queue.empty() && m_started.empty()) {
+        emit pageDrawn();
+    }
+}
+
+void ThumbGrid::startDecodes() {
+    const int most = kStartedPerWorker * m_pool.maxThreadCount();
+    while (!m_queue.empty() && m_running < most) {
+        const int index = m_queue.front();
+        m_queue.pop_front();
+        const ThumbEntry* entry = m_list->made(index);
+        if (entry == nullptr) {
+            continue;
+        }
+        const ImagePath file = entry->File;
+        const unsigned generation = m_generation;
+        m_started.insert(index);
+        ++m_running;
+        m_pool.start([this, file, generation, index] {
+            const ThumbnailPicture decoded = DecodeThumbnail(file);
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, index, decoded] { placeDecoded(generation, index, decoded); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+// A picture decoded by a worker: placed in its cell unless the list it was
+// for has gone.
+void ThumbGrid::placeDecoded(unsigned generation, int index, const ThumbnailPicture& decoded) {
+    if (generation != m_generation) {
+        return;
+    }
+    --m_running;
+    m_started.erase(index);
+    if (index < m_list->count() && m_list->made(index) != nullptr &&
+        m_list->made(index)->Thumb != nullptr) {
+        makeThumb(index, decoded);
+        emit countsChanged();
+    }
+    startDecodes();
+    if (m_queue.empty() && m_started.empty()) {
+        emit pageDrawn();
+    }
 }
 
 void ThumbGrid::deleteCells() {
+    // Pictures still being decoded are for cells that go: they are dropped.
+    ++m_generation;
+    m_queue.clear();
+    m_started.clear();
+    m_running = 0;
+    m_waiting.clear();
+    m_lastFirst = 0;
+    m_direction = 1;
     for (int i = 0; i < m_list->count(); ++i) {
         if (ThumbEntry* entry = m_list->made(i)) {
             delete entry->Thumb;
@@ -165,29 +290,43 @@ bool ThumbGrid::reveal(int index) {
 }
 
 // Makes the entry's cell, or brings an unreadable one up to date: its picture
-// from the image bitmap (just decoded, on black) unless the file cannot be
+// (decoded on black, in the image bitmap's colours) unless the file cannot be
 // read, and its frame in the colour of what the file is.
-void ThumbGrid::makeThumb(int index, const FileState& state) {
+void ThumbGrid::makeThumb(int index, const ThumbnailPicture& decoded) {
+    const FileState& state = decoded.state;
     ThumbEntry* entry = m_list->at(index);
     TThumbImage* thumb = entry->Thumb;
-    if (thumb != nullptr) {
-        m_list->countState(thumb->State(), -1);
-    } else {
+    // A cell is counted as drawn with its first picture; a file tried again
+    // takes back what it was counted as.
+    if (thumb == nullptr) {
         thumb = newThumb(index);
+        m_list->countDrawn();
+    } else if (m_waiting.erase(index) > 0) {
+        m_list->countDrawn();
+    } else {
+        m_list->countState(thumb->State(), -1);
     }
     if (state.condition != FileCondition::Unreadable) {
-        thumb->CopyRect(*m_bitmap);
+        if (decoded.picture.isNull()) {
+            // A frame with nothing to sample: a black picture.
+            thumb->CopyRect(QImage());
+        } else {
+            QImage picture = decoded.picture;
+            picture.setColorTable(m_bitmap->colorTable());
+            thumb->SetPicture(picture);
+        }
     }
     thumb->setState(state);
     m_list->countState(state, +1);
     thumb->FrameRect(FrameColour(state.condition));
 }
 
-// The cell of the entry at index, without a picture yet.
+// The cell of the entry at index, without a picture yet: an empty frame,
+// not counted as drawn until its picture comes.
 TThumbImage* ThumbGrid::newThumb(int index) {
     ThumbEntry* entry = m_list->at(index);
-    m_list->countDrawn();
     auto* thumb = new TThumbImage(m_panel);
+    thumb->FrameRect(m_panel->palette().color(QPalette::Mid));
     entry->Thumb = thumb;
     thumb->resize(m_thumbWidth, m_thumbHeight);
     // The scroll bar stays above every picture.
@@ -203,6 +342,7 @@ TThumbImage* ThumbGrid::newThumb(int index) {
 // was indexed in; one moved or deleted since says so, in a grey frame.
 void ThumbGrid::makeStoredThumb(int index) {
     TThumbImage* thumb = newThumb(index);
+    m_list->countDrawn();
     SearchMatch& match = *m_list->at(index)->Stored;
     thumb->setState(match.indexed);
     if (!match.thumbnail.isNull()) {

@@ -1,12 +1,18 @@
 // The browser's thumbnail grid: the cells of the list's entries on the grid's
 // panel, drawn a page at a time from the entry the page starts at, the marks
 // of the selected cells, and the page moved by the scroll bar and the wheel.
-// A directory's cells are decoded as they first come into view; a search's
-// show the thumbnails the catalog stored.
+// A directory's cells are made at once as empty frames when they first come
+// into view and filled when their pictures arrive: the files are decoded on
+// worker threads (every core), the page shown first, then a page ahead in the
+// direction of scrolling; work for cells scrolled away before it started is
+// dropped. A search's cells show the thumbnails the catalog stored.
 #pragma once
 
 #include <QObject>
+#include <QThreadPool>
 
+#include <deque>
+#include <set>
 #include <vector>
 
 class QImage;
@@ -14,9 +20,10 @@ class QScrollBar;
 class QWidget;
 class TPanel;
 class TShape;
+class ImagePath;
 class TThumbImage;
 class ThumbList;
-struct FileState;
+struct ThumbnailPicture;
 
 // Between cells; half of it around each thumbnail.
 constexpr int kThumbGap = 16;
@@ -25,10 +32,22 @@ class ThumbGrid : public QObject {
     Q_OBJECT
 public:
     // The cells are made on panel, under scroll (whose value is the entry the
-    // page starts at); highlight marks the current file's cell. Files are
-    // decoded into bitmap.
+    // page starts at); highlight marks the current file's cell. The pictures
+    // take bitmap's colours.
     ThumbGrid(TPanel* panel, QScrollBar* scroll, TShape* highlight, ThumbList* list, QImage* bitmap,
               int thumbWidth, int thumbHeight, QObject* owner = nullptr);
+    // Waits for the pictures being decoded; none is placed after this.
+    ~ThumbGrid() override;
+
+    // Worker threads that decode a directory's cells in the grids made from
+    // here on; 0 decodes each on the window's thread as its cell is drawn.
+    // Every core by default.
+    static void setWorkerThreads(int threads);
+
+    // Cells drawn whose pictures have not arrived yet, and files being decoded
+    // or waiting for a worker.
+    int cellsWaiting() const { return static_cast<int>(m_waiting.size()); }
+    int decodesPending() const { return static_cast<int>(m_queue.size()) + m_running; }
 
     // The columns as of the last draw.
     int columns() const { return m_columns; }
@@ -42,7 +61,8 @@ public:
     // not be read), placed and shown, the others hidden; the current file's
     // cell highlighted and the other selected ones marked.
     void draw();
-    // Deletes every cell; the entries stay (they are the list's).
+    // Deletes every cell and drops the work for them; the entries stay (they
+    // are the list's).
     void deleteCells();
     // Hides every cell, as before the entries are cleared or listed again.
     void hideCells();
@@ -60,9 +80,14 @@ signals:
     void doubleClicked(QObject* sender);
     // The list's counts changed (cells drawn, their conditions).
     void countsChanged();
+    // Every cell of the page shown has its picture (or says it has none).
+    void pageDrawn();
 
 private:
-    void makeThumb(int index, const FileState& state);
+    void makeThumb(int index, const ThumbnailPicture& decoded);
+    void queueDecodes(int first, int last);
+    void startDecodes();
+    void placeDecoded(unsigned generation, int index, const ThumbnailPicture& decoded);
     TThumbImage* newThumb(int index);
     void makeStoredThumb(int index);
     void hideSelectionMarks();
@@ -81,4 +106,14 @@ private:
     // (which is the highlight); made as needed, hidden when not used.
     std::vector<QWidget*> m_selectionMarks;
     int m_selectionMarksShown = 0;
+
+    QThreadPool m_pool;
+    // The list the work is for: work of an earlier list is dropped.
+    unsigned m_generation = 0;
+    std::deque<int> m_queue;  // entries to decode, nearest first, not started
+    std::set<int> m_started;  // entries being decoded
+    int m_running = 0;
+    std::set<int> m_waiting;  // cells drawn, their pictures not arrived
+    int m_lastFirst = 0;      // where the page started at the last draw
+    int m_direction = 1;      // the way the page last moved: +1 down, -1 up
 };

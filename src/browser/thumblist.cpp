@@ -44,7 +44,13 @@ void ThumbList::listDirectory(const QString& directory) {
                             files.emplace_back(name, path);
                             names.push_back(path.filename().string());
                         });
-    for (const std::size_t i : ImageNamesToList(names)) {
+    // In natural name order (F2 before F10), whatever order the file system
+    // gives them in.
+    std::vector<std::size_t> listed = ImageNamesToList(names);
+    std::sort(listed.begin(), listed.end(), [&names](std::size_t a, std::size_t b) {
+        return NaturalNameLess(names[a], names[b]);
+    });
+    for (const std::size_t i : listed) {
         FThumbs.push_back(
             ThumbEntry::listed(dir, files[i].first, ImagePath::FromNative(files[i].second)));
     }

@@ -131,7 +131,8 @@ IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, 
     const fs::path path = toFs(entry.path);
     FileDescription description;
     if (thumbnails) {
-        const LoadResult result = loader.Load(path, frame);
+        // Only the rows the thumbnail samples are decoded.
+        const LoadResult result = loader.Load(path, frame, ThumbnailRows);
         description = result.description;
         if (result.readable()) {
             file.reason = QString::fromLatin1(result.damage);

@@ -205,3 +205,81 @@ std::filesystem::path ResolveLabelTarget(const std::filesystem::path& labelFile,
     }
     return {};
 }
+
+namespace {
+
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+unsigned char upperAscii(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// -1, 0 or 1 as a sorts before, with or after b in natural order, ties of
+// case and leading zeros left at 0.
+int naturalCompare(const std::string& a, const std::string& b, int* zerosTie) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (isDigit(ca) && isDigit(cb)) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && isDigit(static_cast<unsigned char>(a[ei]))) {
+                ++ei;
+            }
+            while (ej < b.size() && isDigit(static_cast<unsigned char>(b[ej]))) {
+                ++ej;
+            }
+            std::size_t zi = i;
+            std::size_t zj = j;
+            while (zi + 1 < ei && a[zi] == '0') {
+                ++zi;
+            }
+            while (zj + 1 < ej && b[zj] == '0') {
+                ++zj;
+            }
+            // The value: more significant digits first, then digit by digit.
+            if (ei - zi != ej - zj) {
+                return ei - zi < ej - zj ? -1 : 1;
+            }
+            const int digits = a.compare(zi, ei - zi, b, zj, ej - zj);
+            if (digits != 0) {
+                return digits < 0 ? -1 : 1;
+            }
+            if (*zerosTie == 0 && ei - i != ej - j) {
+                *zerosTie = ei - i < ej - j ? -1 : 1;
+            }
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const unsigned char ua = upperAscii(ca);
+        const unsigned char ub = upperAscii(cb);
+        if (ua != ub) {
+            return ua < ub ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size()) {
+        return i < a.size() ? 1 : -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool NaturalNameLess(const std::string& a, const std::string& b) {
+    int zerosTie = 0;
+    const int order = naturalCompare(a, b, &zerosTie);
+    if (order != 0) {
+        return order < 0;
+    }
+    if (zerosTie != 0) {
+        return zerosTie < 0;
+    }
+    return a < b;
+}

@@ -40,6 +40,13 @@ std::vector<ListedImage> listImages(const std::vector<std::string>& names);
 // The indices of the names listImages lists, in order.
 std::vector<std::size_t> ImageNamesToList(const std::vector<std::string>& names);
 
+// Natural name order, as a file manager lists a folder: runs of digits
+// compare by their value (F2 before F10; with equal values, fewer leading
+// zeros first), other bytes without regard to ASCII letter case; names that
+// still tie are ordered by their bytes, so that the order is total and names
+// that are not text keep a place of their own.
+bool NaturalNameLess(const std::string& a, const std::string& b);
+
 // The name, in upper case, of the label that belongs beside the file named
 // `fileName`: its stem and .LBL.
 std::string labelNameBeside(const std::string& fileName);

@@ -124,6 +124,15 @@ Thumbnail ShrinkToThumbnail(const Frame& frame) {
     return thumb;
 }
 
+std::vector<std::uint8_t> ThumbnailRows(int width, int height) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(std::max(0, height)), 0);
+    const int block = ThumbnailBlock(width, height);
+    for (int y = 0; y < height; y += block) {
+        rows[static_cast<std::size_t>(y)] = 1;
+    }
+    return rows;
+}
+
 void StretchToLevels(Frame& frame) {
     if (frame.samples.empty()) {
         return;
@@ -131,7 +140,52 @@ void StretchToLevels(Frame& frame) {
     stretchRows(frame, frame.height);
 }
 
-void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* report) {
+namespace {
+
+// The flagged lines of an 8-bit unsigned frame, each read on its own. The
+// lines passed over are counted from the file's size exactly as a read of
+// every line would find them: whole, cut (the last that arrives) or missing.
+void readWantedLines(std::FILE* file, const FileDescription& d,
+                     const std::vector<std::uint8_t>& wanted, Frame& frame, DecodeReport& facts) {
+    const auto lineBytes = static_cast<std::uint64_t>(d.samples);
+    const std::uint64_t stride = static_cast<std::uint64_t>(d.prefixBytes) + lineBytes +
+                                 static_cast<std::uint64_t>(d.suffixBytes);
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        return;
+    }
+    const off_t end = ftello(file);
+    const std::uint64_t size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    for (int y = 0; y < d.lines; ++y) {
+        const std::uint64_t lineStart =
+            d.imageOffset + stride * static_cast<std::uint64_t>(y) + d.prefixBytes;
+        std::uint64_t available = size > lineStart ? std::min(size - lineStart, lineBytes) : 0;
+        const bool read = static_cast<std::size_t>(y) < wanted.size() && wanted[y] != 0;
+        if (read && available > 0) {
+            // A file cut since its size was taken gives what arrives.
+            std::uint8_t* row = frame.levels.data() + pixelCount(d.samples, y);
+            if (fseeko(file, static_cast<off_t>(lineStart), SEEK_SET) != 0) {
+                available = 0;
+            } else {
+                available = std::fread(row, 1, static_cast<std::size_t>(available), file);
+            }
+        }
+        if (available == 0) {
+            break;
+        }
+        ++facts.lines;
+        if (available < lineBytes) {
+            facts.truncated = true;
+            facts.shortLines = 1;
+            facts.firstShortLine = y;
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* report,
+                      const std::vector<std::uint8_t>* wanted) {
     DecodeReport facts;
     facts.huffman = false;
     facts.labelEnded = d.label.endFound;
@@ -147,7 +201,13 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
     }
 
     std::FILE* file = std::fopen(d.dataFile.c_str(), "rb");
-    if (file != nullptr) {
+    // Only the wanted lines of 8-bit frames whose lines hold one band's
+    // samples side by side; the rest are read whole.
+    if (file != nullptr && wanted != nullptr && !apart && d.sampleStep <= 1) {
+        facts.opened = true;
+        readWantedLines(file, d, *wanted, frame, facts);
+        std::fclose(file);
+    } else if (file != nullptr) {
         facts.opened = true;
         // A line as stored (every band's value of each sample, when they are
         // interleaved so), and the bytes that hold its last band-1 sample.
@@ -232,7 +292,13 @@ FileDescription FrameLoader::Describe(const std::filesystem::path& path) {
 }
 
 LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
+    return Load(path, frame, RowChooser());
+}
+
+LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame,
+                             const RowChooser& rows) {
     LoadResult result;
+    std::vector<std::uint8_t> wanted;
     result.description = DescribeFile(path, *decoder_);
     FileDescription& d = result.description;
     frame.reset(0, 0);
@@ -241,7 +307,10 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
         case FileKind::Unreadable:
             return result;
         case FileKind::Uncompressed:
-            ReadUncompressed(d, frame, &result.report);
+            if (rows) {
+                wanted = rows(d.samples, d.lines);
+            }
+            ReadUncompressed(d, frame, &result.report, rows ? &wanted : nullptr);
             break;
         case FileKind::Compressed: {
             FileSource source;
@@ -252,13 +321,19 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
             }
             decoder_->decode(
                 source,
-                [&frame](const CompressedLayout& layout) {
+                [&frame, &rows, &wanted](const CompressedLayout& layout) {
                     if (!layout.refusal.empty()) {
                         return RowTarget{};
                     }
                     frame.reset(layout.samples, layout.lines);
-                    return RowTarget{frame.levels.data(), layout.samples, layout.lines,
+                    RowTarget target{frame.levels.data(), layout.samples, layout.lines,
                                      layout.samples};
+                    if (rows) {
+                        wanted = rows(layout.samples, layout.lines);
+                        wanted.resize(static_cast<std::size_t>(layout.lines), 0);
+                        target.wanted = wanted.data();
+                    }
+                    return target;
                 },
                 &result.report);
             if (!result.report.refusal.empty()) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,10 @@ struct LoadResult {
     const std::string& label() const { return description.labelText; }
 };
 
+// The rows a sampled load fills, chosen once the frame's size is known: a
+// flag for each row, non-zero for a row to fill.
+using RowChooser = std::function<std::vector<std::uint8_t>(int width, int height)>;
+
 // Loads frames; one per thread. A compressed frame's lines go through the
 // line decoder chosen (the tree walk unless told otherwise).
 class FrameLoader {
@@ -85,6 +90,16 @@ public:
     // The whole frame: sized to the file's frame, black where the file gives
     // nothing. A refused or unreadable file leaves `frame` empty (0 x 0).
     LoadResult Load(const std::filesystem::path& path, Frame& frame);
+    // The frame sized whole, but only the rows `rows` chooses sure to be
+    // filled (the others black, or decoded where their record was cut or
+    // oversize), for a picture that samples nothing else: a compressed frame
+    // decodes only those lines, an uncompressed one reads only those. The
+    // lines passed over still count in the report (missing, cut or oversize
+    // records); a line short of pixels inside a whole record is found only
+    // among the lines decoded. A
+    // frame whose levels are stretched from its stored values (16-bit or
+    // signed) is read whole, as its stretch depends on every value.
+    LoadResult Load(const std::filesystem::path& path, Frame& frame, const RowChooser& rows);
 
     PdsDecoder& decoder() { return *decoder_; }
 
@@ -95,7 +110,10 @@ private:
 
 // Reads the samples of an uncompressed frame that `description` describes
 // into `frame`; the report says how many lines arrived. Used by Load.
-void ReadUncompressed(const FileDescription& description, Frame& frame, DecodeReport* report);
+// With `wanted` (a flag for each line), an 8-bit unsigned frame reads only
+// the lines flagged, and counts the others from the file's size.
+void ReadUncompressed(const FileDescription& description, Frame& frame, DecodeReport* report,
+                      const std::vector<std::uint8_t>* wanted = nullptr);
 
 // A frame shrunk to fit a kThumbSide x kThumbSide cell: each thumbnail pixel
 // is the top-left level of its block, the block's side chosen so that the
@@ -109,6 +127,8 @@ struct Thumbnail {
 // The side of the blocks a frame is shrunk by; at least 1.
 int ThumbnailBlock(int width, int height);
 Thumbnail ShrinkToThumbnail(const Frame& frame);
+// The rows ShrinkToThumbnail samples: the first of each block (a RowChooser).
+std::vector<std::uint8_t> ThumbnailRows(int width, int height);
 
 // Fills frame.levels from frame.samples: the stored values stretched linearly
 // from [minValue, maxValue] onto [0, 255], rounded; all 0 when they are equal.

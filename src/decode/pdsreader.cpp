@@ -514,12 +514,18 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
     const std::int32_t capacity = std::min(layout.samples, target.width);
     std::vector<int> widths;  // samples each line gave, while the size is checked
     for (int row = 0; row < layout.lines; ++row) {
+        const bool wasCut = truncated_;
+        const int wasOversize = oversize_;
         const std::int16_t length = read_record(source, buffer, room);
         if (length <= 0 || lastKept_ == 0) {
             break;
         }
         ++facts.lines;
-        if (row >= target.rows || capacity <= 0) {
+        // A cut or oversize record is decoded even when not wanted: it is
+        // where a line short of pixels is most often found.
+        const bool odd = truncated_ != wasCut || oversize_ != wasOversize;
+        if (row >= target.rows || capacity <= 0 ||
+            (target.wanted != nullptr && target.wanted[row] == 0 && !odd)) {
             continue;
         }
         std::uint8_t* const out = target.base + row * target.stride;

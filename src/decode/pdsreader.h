@@ -70,11 +70,20 @@ private:
 // The rows a file is decoded into: row i starts at base + i * stride and has
 // room for `width` bytes. Rows beyond `rows` and bytes beyond `width` are never
 // touched.
+//
+// With `wanted` set, only the rows whose flag is non-zero are decoded: a line
+// record starts with its own first pixel, so the records of the others are
+// read and counted (missing, cut and oversize records are found as before)
+// and passed over undecoded, and their rows left as they were (but for a
+// record cut by the end of the file or longer than the reader keeps, which
+// is decoded). A line short of pixels is then found only among the rows
+// decoded.
 struct RowTarget {
     std::uint8_t* base = nullptr;
     std::ptrdiff_t stride = 0;
     int rows = 0;
     int width = 0;
+    const std::uint8_t* wanted = nullptr;  // a flag for each of the `rows` rows; null: every row
 };
 
 // Facts about a decoded file that a caller may want to report. Gathering them

@@ -94,3 +94,28 @@ DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame) {
     decoded.state = damage.isEmpty() ? FileState{} : FileState::Damaged(damage);
     return decoded;
 }
+
+ThumbnailPicture DecodeThumbnail(const ImagePath& file) {
+    thread_local FrameLoader loader;
+    thread_local Frame frame;
+    ThumbnailPicture thumb;
+    const LoadResult result = loader.Load(file.native(), frame, ThumbnailRows);
+    if (!result.readable()) {
+        thumb.state = FileState::Unreadable(ReasonText(result));
+        return thumb;
+    }
+    const QString damage = QString::fromStdString(result.damage);
+    thumb.state = damage.isEmpty() ? FileState{} : FileState::Damaged(damage);
+    const Thumbnail shrunk = ShrinkToThumbnail(frame);
+    QImage picture(shrunk.width, shrunk.height, QImage::Format_Indexed8);
+    if (picture.isNull()) {
+        return thumb;
+    }
+    for (int y = 0; y < shrunk.height; ++y) {
+        std::memcpy(picture.scanLine(y),
+                    shrunk.levels.data() + static_cast<std::size_t>(y) * shrunk.width,
+                    static_cast<std::size_t>(shrunk.width));
+    }
+    thumb.picture = picture;
+    return thumb;
+}

@@ -94,3 +94,15 @@ struct DecodedFile {
 // (DamageSummary), as the converter reports them. When `frame` is given it
 // receives the frame with its stored values.
 DecodedFile DecodeOnBlack(const ImagePath& file, QImage* bitmap, Frame* frame = nullptr);
+
+// A thumbnail for a grid cell of kThumbSide pixels: the picture CopyRect-style
+// sampling of DecodeOnBlack's bitmap would give (each pixel the top-left
+// level of its block, 8-bit indices of the grey levels, no colour table),
+// decoded from only the rows it samples; null for a file that cannot be
+// read. The state is the file's as far as those rows tell (damage.h words).
+struct ThumbnailPicture {
+    FileState state;
+    QImage picture;
+};
+// Safe on any thread: each thread decodes with a loader of its own.
+ThumbnailPicture DecodeThumbnail(const ImagePath& file);

@@ -43,9 +43,16 @@ ThumbnailOutcome WriteThumbnail(const QString& input, const QString& output, int
         outcome.error = QStringLiteral("the size must be at least 1 pixel");
         return outcome;
     }
-    FrameLoader loader;
+    // The table line decoder: the same lines as the tree walk, several times
+    // faster once its tables are built for the file.
+    PdsDecoder decoder;
+    decoder.setLineDecoder(LineDecoderKind::Table);
+    FrameLoader loader(decoder);
     Frame frame;
-    const LoadResult result = loader.Load(nativePath(LocalPathOf(input)), frame);
+    // Only the rows the thumbnail samples are decoded.
+    const LoadResult result =
+        loader.Load(nativePath(LocalPathOf(input)), frame,
+                    [side](int width, int height) { return SideRows(width, height, side); });
     if (!result.readable() || frame.width == 0 || frame.height == 0) {
         outcome.error = QString::fromLocal8Bit(result.reason().c_str());
         return outcome;

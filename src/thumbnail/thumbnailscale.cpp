@@ -49,3 +49,12 @@ Thumbnail ShrinkToSide(const Frame& frame, int side) {
     }
     return thumb;
 }
+
+std::vector<std::uint8_t> SideRows(int width, int height, int side) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(std::max(0, height)), 0);
+    const ThumbnailSize size = FitThumbnail(width, height, side);
+    for (int y = 0; y < size.height; ++y) {
+        rows[static_cast<std::size_t>(static_cast<std::int64_t>(y) * height / size.height)] = 1;
+    }
+    return rows;
+}

@@ -18,3 +18,6 @@ ThumbnailSize FitThumbnail(int width, int height, int side);
 // stands for (nearest neighbour, no smoothing, as the browser's thumbnails).
 // An empty frame or a side below 1 gives an empty thumbnail.
 Thumbnail ShrinkToSide(const Frame& frame, int side);
+// The rows ShrinkToSide samples of a width x height frame: a flag for each
+// row (a RowChooser, with the side bound).
+std::vector<std::uint8_t> SideRows(int width, int height, int side);

@@ -1,7 +1,8 @@
 // Main of the browser tests: the program's own application object on one
-// offscreen screen of a known size (1024 x 768, with window frames), and a
-// private configuration folder.
+// offscreen screen of a known size (1024 x 768, with window frames), a
+// private configuration folder, and the grid decoding on the window's thread.
 #include "application.h"
+#include "thumbgrid.h"
 
 #include <QTemporaryDir>
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     TApplication app(argc, argv);
+    // The grid's cells are decoded on the window's thread, each as it is
+    // drawn, so that a test sees them at once; background_test.cpp tries the
+    // worker threads.
+    ThumbGrid::setWorkerThreads(0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

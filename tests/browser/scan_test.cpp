@@ -70,7 +70,9 @@ TEST_F(BrowserTest, ListsOrdinaryImageFilesOnly) {
               sorted({dir + "ABC.IMQ", dir + "abc.Ibg", dir + ".imq", dir + "link.imq"}));
 }
 
-TEST_F(BrowserTest, EntriesKeepTheFileSystemsOrder) {
+// The entries stand in natural name order, whatever order the file system
+// gives them in (f2 before f10).
+TEST_F(BrowserTest, EntriesStandInNaturalNameOrder) {
     for (int i = 0; i < 12; ++i) {
         folder.image(QStringLiteral("f%1.imq").arg((i * 7) % 12));
     }
@@ -82,11 +84,18 @@ TEST_F(BrowserTest, EntriesKeepTheFileSystemsOrder) {
         names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
+    std::vector<std::size_t> images = ImageNamesToList(names);
+    ASSERT_EQ(images.size(), 12u);
+    std::sort(images.begin(), images.end(), [&names](std::size_t a, std::size_t b) {
+        return NaturalNameLess(names[a], names[b]);
+    });
     std::vector<QString> listed;
-    for (const std::size_t i : ImageNamesToList(names)) {
+    for (const std::size_t i : images) {
         listed.push_back(folder.path() + u'/' + QString::fromLocal8Bit(names[i].c_str()));
     }
     EXPECT_EQ(paths(), listed);
+    EXPECT_TRUE(listed[2].endsWith(QStringLiteral("/f2.imq")));
+    EXPECT_TRUE(listed[10].endsWith(QStringLiteral("/f10.imq")));
 }
 
 #ifdef __linux__

@@ -81,6 +81,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A folder is listed in natural name order whatever order the file system
+// keeps, a data file where its name puts it (its label not listed).
+TEST(ThumbListTest, ListsAFolderInNaturalNameOrder) {
+    BrowseFolder folder;
+    const std::vector<QString> order = {"F1.IMQ",  "f2.imq",  "F3.IMG",  "F9.IMQ",
+                                        "F10.IMQ", "F11.ibg", "F20.IMQ", "F100.IMQ"};
+    for (auto name = order.rbegin(); name != order.rend(); ++name) {
+        folder.image(*name);
+    }
+    folder.write(QStringLiteral("F3.LBL"), pdsenc::Bytes{'P', 'D', 'S'});
+    ThumbList list;
+    list.listDirectory(folder.path());
+    std::vector<QString> listed;
+    for (int i = 0; i < list.count(); ++i) {
+        listed.push_back(list.at(i)->Path.mid(folder.path().size() + 1));
+    }
+    EXPECT_EQ(listed, order);
+}
+
 TEST(ThumbListTest, EntriesOutsideTheListAreRefused) {
     BrowseFolder folder;
     folder.image("A.IMQ");

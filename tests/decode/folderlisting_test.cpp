@@ -133,3 +133,39 @@ TEST(FolderListing, FilesAndFoldersButNeitherLinkedFoldersNorOtherEntries) {
 }
 
 }  // namespace
+
+// Each list is in natural order, and so is it after a sort of any order of it.
+TEST(NaturalNameLess, SortsDigitRunsByValueAndKeepsATotalOrder) {
+    const std::vector<std::vector<std::string>> orders = {
+        // By value, not by character: F2 before F10, F10 before F100.
+        {"F1.IMQ", "F2.IMQ", "F9.IMQ", "F10.IMQ", "F11.IMQ", "F100.IMQ"},
+        // Several runs: the first that differs decides.
+        {"C12A3.IMQ", "C12A20.IMQ", "C13A1.IMQ"},
+        // Letter case does not order; it breaks a tie by the bytes (upper first).
+        {"a1.imq", "B1.IMQ", "b2.imq", "C1.IMQ", "c1.imq"},
+        // Equal values: fewer leading zeros first.
+        {"F2.IMQ", "F02.IMQ", "F002.IMQ", "F3.IMQ"},
+        // A name that is a start of another comes first; digits before letters.
+        {"F", "F1", "F1A", "FA"},
+        // Values longer than any integer.
+        {"X99999999999999999999999", "X100000000000000000000000"},
+        // Bytes that are not text keep places of their own, after ASCII.
+        {"Z1", "\xC3\xA91",
+         "\xFF"
+         "1",
+         "\xFF"
+         "2"},
+    };
+    for (const std::vector<std::string>& order : orders) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            EXPECT_FALSE(NaturalNameLess(order[i], order[i])) << order[i];
+            for (std::size_t j = i + 1; j < order.size(); ++j) {
+                EXPECT_TRUE(NaturalNameLess(order[i], order[j])) << order[i] << " < " << order[j];
+                EXPECT_FALSE(NaturalNameLess(order[j], order[i])) << order[j] << " > " << order[i];
+            }
+        }
+        std::vector<std::string> shuffled(order.rbegin(), order.rend());
+        std::sort(shuffled.begin(), shuffled.end(), NaturalNameLess);
+        EXPECT_EQ(shuffled, order);
+    }
+}

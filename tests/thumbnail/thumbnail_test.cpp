@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,53 @@ TEST(ShrinkToSide, NothingToShrinkGivesAnEmptyThumbnail) {
         const Thumbnail thumb = ShrinkToSide(frame, side);
         EXPECT_EQ(thumb.width, 0);
         EXPECT_TRUE(thumb.levels.empty());
+    }
+}
+
+// Decoding only the rows ShrinkToSide samples gives the thumbnail of the whole
+// frame, for compressed and uncompressed frames of several shapes, whole and
+// cut, at sides that shrink by non-whole steps, keep the frame, or go to 1.
+TEST(ShrinkToSide, SampledLoadGivesTheWholeFramesThumbnail) {
+    testutils::TempDir dir;
+    std::vector<std::pair<std::string, pdsenc::Bytes>> files;
+    for (const auto& [w, h] : {std::pair{800, 800}, std::pair{1204, 1056}, std::pair{90, 333}}) {
+        const pdsenc::Bytes bytes = pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
+            pdsenc::StandardFramePlan(pdsenc::PlanetImageSized(5, w, h), pdsenc::Sfdu::Later)));
+        const std::string name = std::to_string(w) + "x" + std::to_string(h);
+        files.push_back({name + ".IMQ", bytes});
+        files.push_back({name + "-cut.IMQ",
+                         pdsenc::Bytes(bytes.begin(), bytes.begin() + bytes.size() * 2 / 3)});
+    }
+    pdsenc::RawFramePlan plan;
+    plan.width = 640;
+    plan.height = 487;
+    plan.prefixBytes = 5;
+    plan.values = pdsenc::PlanetValues(2, plan.width, plan.height, 0, 255);
+    const pdsenc::Bytes raw = pdsenc::AttachedRawFile(plan);
+    files.push_back({"RAW.IMG", raw});
+    files.push_back({"RAW-cut.IMG", pdsenc::Bytes(raw.begin(), raw.begin() + raw.size() / 2)});
+    FrameLoader loader;
+    for (const auto& [name, bytes] : files) {
+        const fs::path path = dir.path() / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        Frame whole;
+        const LoadResult full = loader.Load(path, whole);
+        ASSERT_TRUE(full.readable()) << name;
+        for (const int side : {256, 128, 37, 1, 5000}) {
+            Frame sampled;
+            const LoadResult part = loader.Load(path, sampled, [side](int width, int height) {
+                return SideRows(width, height, side);
+            });
+            EXPECT_EQ(part.reason(), full.reason()) << name << " at " << side;
+            const Thumbnail a = ShrinkToSide(whole, side);
+            const Thumbnail b = ShrinkToSide(sampled, side);
+            EXPECT_EQ(b.width, a.width) << name << " at " << side;
+            EXPECT_EQ(b.height, a.height) << name << " at " << side;
+            EXPECT_TRUE(b.levels == a.levels)
+                << name << " at " << side << ": the thumbnails differ";
+        }
     }
 }
 
