@@ -281,19 +281,19 @@ class TargetReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            seconds_[run.run_name.function_name] =
+            m_seconds[run.run_name.function_name] =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     double seconds(const std::string& name) const {
-        const auto found = seconds_.find(name);
-        return found == seconds_.end() ? -1 : found->second;
+        const auto found = m_seconds.find(name);
+        return found == m_seconds.end() ? -1 : found->second;
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> m_seconds;
 };
 
 const char* verdict(bool met) {

@@ -120,7 +120,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            seconds_[run.benchmark_name()] =
+            m_seconds[run.benchmark_name()] =
                 run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
@@ -128,8 +128,8 @@ public:
 
     void printRatio(const char* what, const std::string& over, const std::string& under,
                     double target) const {
-        const auto a = seconds_.find(over), b = seconds_.find(under);
-        if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) {
+        const auto a = m_seconds.find(over), b = m_seconds.find(under);
+        if (a == m_seconds.end() || b == m_seconds.end() || b->second <= 0) {
             return;
         }
         const double ratio = a->second / b->second;
@@ -138,7 +138,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> m_seconds;
 };
 
 std::string runName(const char* base) {

@@ -266,9 +266,9 @@ public:
                 continue;
             }
             const std::string name = run.run_name.function_name;
-            if (median || !times_.count(name)) {
+            if (median || !m_times.count(name)) {
                 const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-                times_[name] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
+                m_times[name] = {run.GetAdjustedRealTime() / unit, run.GetAdjustedCPUTime() / unit};
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -277,16 +277,16 @@ public:
     // Every run whose name starts with `prefix`, over the decode of its frame
     // (the run name's second part) and over the reference decode times.
     void printRatios(const std::string& prefix, double target) const {
-        for (const auto& [name, t] : times_) {
+        for (const auto& [name, t] : m_times) {
             if (name.rfind(prefix, 0) != 0) {
                 continue;
             }
             const std::size_t a = name.find('/'), b = name.find('/', a + 1);
             const std::string frame = name.substr(a + 1, b - a - 1);
-            const auto decode = times_.find("decode/" + frame);
+            const auto decode = m_times.find("decode/" + frame);
             const double realMs = t.real * 1e3, cpuMs = t.cpu * 1e3;
             std::printf("%-18s real %7.3f ms  cpu %7.3f ms", name.c_str(), realMs, cpuMs);
-            if (decode != times_.end()) {
+            if (decode != m_times.end()) {
                 const double real = t.real / decode->second.real, cpu = t.cpu / decode->second.cpu;
                 std::printf("  of decode: x%.2f real, x%.2f cpu (%s)", real, cpu,
                             real <= target ? "met" : "NOT met");
@@ -303,7 +303,7 @@ private:
         double real = 0;  // seconds
         double cpu = 0;
     };
-    std::map<std::string, Times> times_;
+    std::map<std::string, Times> m_times;
 };
 
 void printSizeTable(const std::vector<BenchFrame>& frames) {

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 // The benchmark's files, written once into a folder of their own.
 class Files {
 public:
-    Files() : dir_(fs::temp_directory_path() / ("orn-bench-frame-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
+    Files() : m_dir(fs::temp_directory_path() / ("orn-bench-frame-" + std::to_string(::getpid()))) {
+        fs::create_directories(m_dir);
         const pdsenc::Image planet = pdsenc::PlanetImage(21);
         write("compressed-800.IMQ", pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
                                         pdsenc::StandardFramePlan(planet, pdsenc::Sfdu::Later))));
@@ -48,20 +48,20 @@ public:
     }
     ~Files() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    fs::path path(const std::string& name) const { return dir_ / name; }
+    fs::path path(const std::string& name) const { return m_dir / name; }
 
 private:
     void write(const std::string& name, const pdsenc::Bytes& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary)
+        std::ofstream(m_dir / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 const Files& files() {

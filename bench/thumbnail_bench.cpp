@@ -35,8 +35,8 @@ constexpr int kSide = 256;
 class Files {
 public:
     Files()
-        : dir_(fs::temp_directory_path() / ("orn-bench-thumbnail-" + std::to_string(::getpid()))) {
-        fs::create_directories(dir_);
+        : m_dir(fs::temp_directory_path() / ("orn-bench-thumbnail-" + std::to_string(::getpid()))) {
+        fs::create_directories(m_dir);
         const pdsenc::Bytes bytes = pdsenc::Serialize(pdsenc::EncodeLabelledFrame(
             pdsenc::StandardFramePlan(pdsenc::PlanetImage(21), pdsenc::Sfdu::Later)));
         std::ofstream(frame(), std::ios::binary)
@@ -45,16 +45,16 @@ public:
     }
     ~Files() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    fs::path frame() const { return dir_ / "compressed-800.IMQ"; }
-    fs::path thumbnail() const { return dir_ / "thumbnail.png"; }
+    fs::path frame() const { return m_dir / "compressed-800.IMQ"; }
+    fs::path thumbnail() const { return m_dir / "thumbnail.png"; }
 
 private:
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 const Files& files() {

@@ -113,7 +113,7 @@ CodeBook::CodeBook(const Frequencies& frequencies) {
     const auto first = std::find_if(entries.begin(), entries.end(),
                                     [](const Entry& e) { return e.frequency != 0; });
     entries.erase(entries.begin(), first);
-    leafCount_ = static_cast<int>(entries.size());
+    m_leafCount = static_cast<int>(entries.size());
     if (entries.empty()) {
         return;
     }
@@ -131,7 +131,7 @@ CodeBook::CodeBook(const Frequencies& frequencies) {
         entries.insert(at, Entry{sum, static_cast<int>(nodes.size()) - 1});
     }
     std::string prefix;
-    assignCodes(nodes, entries.front().node, prefix, codes_);
+    assignCodes(nodes, entries.front().node, prefix, m_codes);
 }
 
 Bytes CodeBook::encodeLine(const std::uint8_t* pixels, int count, bool padBit) const {
@@ -151,7 +151,7 @@ Bytes CodeBook::encodeLine(const std::uint8_t* pixels, int count, bool padBit) c
         }
     };
     for (int i = 1; i < count; ++i) {
-        const std::string& c = codes_[static_cast<std::size_t>(LeafFor(pixels[i - 1], pixels[i]))];
+        const std::string& c = m_codes[static_cast<std::size_t>(LeafFor(pixels[i - 1], pixels[i]))];
         if (c.empty()) {
             throw std::invalid_argument("difference without a code in this table");
         }

@@ -72,16 +72,16 @@ public:
     explicit CodeBook(const Frequencies& frequencies);
 
     // The code of a leaf as '0' and '1' characters; empty when the leaf is not in the tree.
-    const std::string& code(int leaf) const { return codes_[leaf]; }
-    int leafCount() const { return leafCount_; }
+    const std::string& code(int leaf) const { return m_codes[leaf]; }
+    int leafCount() const { return m_leafCount; }
 
     // A line record: the first pixel, then the codes of the differences, most
     // significant bit first, the last byte filled up with `padBit`.
     Bytes encodeLine(const std::uint8_t* pixels, int count, bool padBit = false) const;
 
 private:
-    std::array<std::string, kLeaves + 1> codes_;
-    int leafCount_ = 0;
+    std::array<std::string, kLeaves + 1> m_codes;
+    int m_leafCount = 0;
 };
 
 // The three encoding histogram records of a frequency table (value 512 not written).

@@ -60,12 +60,12 @@ double Radians(double degrees) {
     return degrees * kPi / 180.0;
 }
 
-Noise::Noise(std::uint64_t variant) : key_(mix(variant + 0x632BE59BD9B4E019ULL)) {}
+Noise::Noise(std::uint64_t variant) : m_key(mix(variant + 0x632BE59BD9B4E019ULL)) {}
 
 double Noise::lattice(std::int64_t x, std::int64_t y, std::int64_t z) const {
-    const std::uint64_t h = mix(key_ ^ mix(std::uint64_t(x) * 0x9E3779B97F4A7C15ULL ^
-                                           std::uint64_t(y) * 0xC2B2AE3D27D4EB4FULL ^
-                                           std::uint64_t(z) * 0x165667B19E3779F9ULL));
+    const std::uint64_t h = mix(m_key ^ mix(std::uint64_t(x) * 0x9E3779B97F4A7C15ULL ^
+                                            std::uint64_t(y) * 0xC2B2AE3D27D4EB4FULL ^
+                                            std::uint64_t(z) * 0x165667B19E3779F9ULL));
     return double(h >> 11) * (2.0 / 9007199254740992.0) - 1.0;
 }
 

@@ -53,7 +53,7 @@ public:
 
 private:
     double lattice(std::int64_t x, std::int64_t y, std::int64_t z) const;
-    std::uint64_t key_;
+    std::uint64_t m_key;
 };
 
 // A frame of grey levels, row-major; values outside 0..255 are clipped when

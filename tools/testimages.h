@@ -12,14 +12,14 @@ namespace pdsenc {
 // A small, fast, deterministic generator (splitmix64).
 class Random {
 public:
-    explicit Random(std::uint64_t start) : state_(start) {}
+    explicit Random(std::uint64_t start) : m_state(start) {}
     std::uint64_t next();
     double uniform();   // [0, 1)
     double gaussian();  // mean 0, deviation 1
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
 
 private:
-    std::uint64_t state_;
+    std::uint64_t m_state;
 };
 
 Image FlatImage(std::uint8_t level);

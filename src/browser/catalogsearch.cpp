@@ -75,13 +75,13 @@ SearchMatch MatchOf(const catalog::Match& match, bool thumbnailRead) {
 }
 
 CatalogSearch::CatalogSearch(catalog::Catalog& catalog, QString query, QString sort)
-    : FCatalog(catalog), FQuery(std::move(query)), FSort(std::move(sort)) {}
+    : m_catalog(catalog), m_query(std::move(query)), m_sort(std::move(sort)) {}
 
 bool CatalogSearch::Read(std::int64_t offset, int count, bool thumbnails,
                          std::vector<SearchMatch>* matches, QString* problem, bool* badRequest) {
     catalog::SearchRequest request;
-    request.query = FQuery;
-    request.sort = FSort;
+    request.query = m_query;
+    request.sort = m_sort;
     request.offset = offset;
     request.count = count;
     request.thumbnails = thumbnails;
@@ -89,8 +89,8 @@ bool CatalogSearch::Read(std::int64_t offset, int count, bool thumbnails,
     catalog::Problem failure;
     matches->clear();
     const auto start = std::chrono::steady_clock::now();
-    const bool found = FCatalog.search(request, &page, &failure);
-    FReadMs +=
+    const bool found = m_catalog.search(request, &page, &failure);
+    m_readMs +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!found) {
         QString text = failure.text;
@@ -103,7 +103,7 @@ bool CatalogSearch::Read(std::int64_t offset, int count, bool thumbnails,
         }
         return false;
     }
-    FTotal = page.total;
+    m_total = page.total;
     matches->reserve(page.matches.size());
     for (const catalog::Match& match : page.matches) {
         matches->push_back(MatchOf(match, thumbnails));

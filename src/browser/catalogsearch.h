@@ -63,18 +63,18 @@ public:
     bool Read(std::int64_t offset, int count, bool thumbnails, std::vector<SearchMatch>* matches,
               QString* problem, bool* badRequest = nullptr);
 
-    const QString& Query() const { return FQuery; }
-    const QString& Sort() const { return FSort; }
+    const QString& Query() const { return m_query; }
+    const QString& Sort() const { return m_sort; }
     // The matches of the whole search, as of the last read.
-    std::int64_t Total() const { return FTotal; }
+    std::int64_t Total() const { return m_total; }
     // The time the catalog has taken to answer this search's reads, in
     // milliseconds: what of a redraw's time is the catalog's.
-    double ReadMs() const { return FReadMs; }
+    double ReadMs() const { return m_readMs; }
 
 private:
-    catalog::Catalog& FCatalog;
-    QString FQuery;
-    QString FSort;
-    std::int64_t FTotal = 0;
-    double FReadMs = 0;
+    catalog::Catalog& m_catalog;
+    QString m_query;
+    QString m_sort;
+    std::int64_t m_total = 0;
+    double m_readMs = 0;
 };

@@ -168,7 +168,7 @@ public:
     Search search;
 };
 
-Catalog::Catalog(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Catalog::Catalog(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 Catalog::~Catalog() = default;
 
@@ -191,44 +191,44 @@ std::unique_ptr<Catalog> Catalog::Open(const QString& location, QStringList* not
 }
 
 Backend Catalog::backend() const {
-    return impl_->connection.backend();
+    return m_impl->connection.backend();
 }
 
 QString Catalog::location() const {
-    return impl_->connection.shown();
+    return m_impl->connection.shown();
 }
 
 bool Catalog::filesUnder(const QString& root, std::vector<StoredFile>* files, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->checked(impl_->store.filesUnder(root, files, out), out);
+    return m_impl->checked(m_impl->store.filesUnder(root, files, out), out);
 }
 
 bool Catalog::forget(const std::vector<std::int64_t>& ids, Problem* problem) {
     ProblemOut out(problem);
-    return impl_->checked(impl_->store.forget(ids, out), out);
+    return m_impl->checked(m_impl->store.forget(ids, out), out);
 }
 
 bool Catalog::store(const std::vector<IndexedFile>& files, Problem* problem,
                     std::vector<UnstoredFile>* unstored) {
     ProblemOut out(problem);
-    return impl_->checked(impl_->store.store(files, unstored, out), out);
+    return m_impl->checked(m_impl->store.store(files, unstored, out), out);
 }
 
 bool Catalog::markIndexed(Problem* problem) {
     ProblemOut out(problem);
-    return impl_->checked(impl_->store.markIndexed(out), out);
+    return m_impl->checked(m_impl->store.markIndexed(out), out);
 }
 
 bool Catalog::search(const SearchRequest& request, SearchPage* page, Problem* problem) {
     ProblemOut out(problem);
-    if (impl_->blank) {
+    if (m_impl->blank) {
         *page = SearchPage{};
         Problem& said = out;
         said.text = CheckRequest(request);
         said.badRequest = !said.text.isEmpty();
         return said.text.isEmpty();
     }
-    if (impl_->search.search(request, page, out)) {
+    if (m_impl->search.search(request, page, out)) {
         return true;
     }
     Problem& said = out;
@@ -240,38 +240,38 @@ bool Catalog::search(const SearchRequest& request, SearchPage* page, Problem* pr
         said.badRequest = true;
         return false;
     }
-    return impl_->checked(false, out);
+    return m_impl->checked(false, out);
 }
 
 bool Catalog::beginSnapshot(Problem* problem) {
     ProblemOut out(problem);
-    if (impl_->blank || impl_->inSnapshot) {
+    if (m_impl->blank || m_impl->inSnapshot) {
         return true;
     }
     const QString what = QStringLiteral("cannot start reading");
-    impl_->inSnapshot =
-        impl_->connection.exec(impl_->connection.backend() == Backend::SQLite
-                                   ? QStringLiteral("BEGIN")
-                                   : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"),
-                               out, what);
-    return impl_->inSnapshot;
+    m_impl->inSnapshot =
+        m_impl->connection.exec(m_impl->connection.backend() == Backend::SQLite
+                                    ? QStringLiteral("BEGIN")
+                                    : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"),
+                                out, what);
+    return m_impl->inSnapshot;
 }
 
 void Catalog::endSnapshot() {
-    if (impl_->inSnapshot) {
-        impl_->inSnapshot = false;
-        impl_->connection.rollback();  // nothing was written
+    if (m_impl->inSnapshot) {
+        m_impl->inSnapshot = false;
+        m_impl->connection.rollback();  // nothing was written
     }
 }
 
 bool Catalog::stats(CatalogStats* stats, Problem* problem) {
     ProblemOut out(problem);
-    if (impl_->blank) {
+    if (m_impl->blank) {
         *stats = CatalogStats{};
         stats->location = location();
         return true;
     }
-    return impl_->checked(impl_->store.stats(stats, out), out);
+    return m_impl->checked(m_impl->store.stats(stats, out), out);
 }
 
 }  // namespace catalog

@@ -259,7 +259,7 @@ public:
 
 private:
     explicit Catalog(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // What is wrong with a request's query or sort, in words (as a search would

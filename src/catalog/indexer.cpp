@@ -162,47 +162,47 @@ IndexedFile readFile(FrameLoader& loader, Frame& frame, const ScanEntry& entry, 
 // Files read by the workers, waiting for the writer.
 class ReadQueue {
 public:
-    explicit ReadQueue(int producers) : producers_(producers) {}
+    explicit ReadQueue(int producers) : m_producers(producers) {}
 
     void push(IndexedFile file) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
-        queue_.push_back(std::move(file));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+        m_queue.push_back(std::move(file));
         lock.unlock();
-        ready_.notify_one();
+        m_ready.notify_one();
     }
 
     void producerDone() {
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            --producers_;
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_producers;
         }
-        ready_.notify_one();
+        m_ready.notify_one();
     }
 
     // Waits up to `wait` for files; moves out all there are. False once every
     // producer is done and nothing is left.
     bool take(std::vector<IndexedFile>* out, std::chrono::milliseconds wait) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait_for(lock, wait, [this] { return !queue_.empty() || producers_ == 0; });
-        if (queue_.empty()) {
-            return producers_ > 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait_for(lock, wait, [this] { return !m_queue.empty() || m_producers == 0; });
+        if (m_queue.empty()) {
+            return m_producers > 0;
         }
-        while (!queue_.empty()) {
-            out->push_back(std::move(queue_.front()));
-            queue_.pop_front();
+        while (!m_queue.empty()) {
+            out->push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
         }
         lock.unlock();
-        room_.notify_all();
+        m_room.notify_all();
         return true;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable room_;
-    std::deque<IndexedFile> queue_;
-    int producers_;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<IndexedFile> m_queue;
+    int m_producers;
 };
 
 double secondsSince(Clock::time_point start) {

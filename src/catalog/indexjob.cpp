@@ -6,25 +6,25 @@
 namespace catalog {
 
 IndexJob::IndexJob(QString location, IndexOptions options, QObject* parent)
-    : QObject(parent), location_(std::move(location)), options_(std::move(options)) {
+    : QObject(parent), m_location(std::move(location)), m_options(std::move(options)) {
     qRegisterMetaType<catalog::IndexSummary>();
 }
 
 IndexJob::~IndexJob() {
-    if (thread_) {
+    if (m_thread) {
         cancel();
-        thread_->wait();
+        m_thread->wait();
     }
 }
 
 void IndexJob::start() {
-    thread_ = QThread::create([this] { run(); });
-    thread_->setParent(this);
-    thread_->start();
+    m_thread = QThread::create([this] { run(); });
+    m_thread->setParent(this);
+    m_thread->start();
 }
 
 void IndexJob::cancel() {
-    cancel_ = true;
+    m_cancel = true;
 }
 
 void IndexJob::run() {
@@ -34,7 +34,7 @@ void IndexJob::run() {
     IndexSummary summary;
     QString openFailure;
     {
-        const std::unique_ptr<Catalog> catalog = Catalog::Open(location_, &notices, &problem);
+        const std::unique_ptr<Catalog> catalog = Catalog::Open(m_location, &notices, &problem);
         for (const QString& text : notices) {
             emit notice(text);
         }
@@ -42,23 +42,23 @@ void IndexJob::run() {
             openFailure = problem.text;
         } else {
             IndexCallbacks callbacks;
-            callbacks.cancel = &cancel_;
+            callbacks.cancel = &m_cancel;
             callbacks.progress = [this](const Progress& p) {
                 emit progress(p.done, p.total, p.current);
             };
             callbacks.fileNote = [this](const QString& path, const QString& kind,
                                         const QString& reason,
                                         bool) { emit fileNote(path, kind, reason); };
-            summary = RunIndex(*catalog, options_, callbacks);
+            summary = RunIndex(*catalog, m_options, callbacks);
         }
     }
     // Back on the job's thread: report, then go once the thread has ended.
     QMetaObject::invokeMethod(
         this,
         [this, summary, openFailure] {
-            thread_->wait();
-            delete thread_;
-            thread_ = nullptr;
+            m_thread->wait();
+            delete m_thread;
+            m_thread = nullptr;
             emit finished(summary, openFailure);
             deleteLater();
         },

@@ -45,10 +45,10 @@ signals:
 private:
     void run();
 
-    QString location_;
-    IndexOptions options_;
-    std::atomic<bool> cancel_{false};
-    QThread* thread_ = nullptr;
+    QString m_location;
+    IndexOptions m_options;
+    std::atomic<bool> m_cancel{false};
+    QThread* m_thread = nullptr;
 };
 
 }  // namespace catalog

@@ -93,26 +93,26 @@ bool isNumber(const QString& value) {
 
 class Tokenizer {
 public:
-    explicit Tokenizer(const QString& text) : text_(text) {}
+    explicit Tokenizer(const QString& text) : m_text(text) {}
 
     // The next token; false with `error` set when the text goes wrong.
     bool next(Token* token, QString* error) {
-        while (pos_ < text_.size() && text_[pos_].isSpace()) {
-            ++pos_;
+        while (m_pos < m_text.size() && m_text[m_pos].isSpace()) {
+            ++m_pos;
         }
         *token = Token{};
-        token->column = column(pos_);
-        if (pos_ >= text_.size()) {
+        token->column = column(m_pos);
+        if (m_pos >= m_text.size()) {
             return true;
         }
-        const QChar c = text_[pos_];
+        const QChar c = m_text[m_pos];
         if (c == QLatin1Char('(')) {
-            ++pos_;
+            ++m_pos;
             token->kind = TokenKind::Open;
             return true;
         }
         if (c == QLatin1Char(')')) {
-            ++pos_;
+            ++m_pos;
             token->kind = TokenKind::Close;
             return true;
         }
@@ -123,11 +123,11 @@ public:
             condition.comparison = Comparison::Word;
             return readQuoted(&condition.value, error);
         }
-        const int start = pos_;
-        while (pos_ < text_.size() && !endsBareText(text_[pos_])) {
-            ++pos_;
+        const int start = m_pos;
+        while (m_pos < m_text.size() && !endsBareText(m_text[m_pos])) {
+            ++m_pos;
         }
-        const QString run = text_.mid(start, pos_ - start);
+        const QString run = m_text.mid(start, m_pos - start);
         if (run.compare(kOr, Qt::CaseInsensitive) == 0) {
             token->kind = TokenKind::Or;
             return true;
@@ -190,7 +190,7 @@ public:
         const int signColumn = column(start + sign);
         condition.value = run.mid(sign + signLength);
         if (condition.value.isEmpty()) {
-            if (pos_ < text_.size() && text_[pos_] == QLatin1Char('"')) {
+            if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('"')) {
                 if (!readQuoted(&condition.value, error)) {
                     return false;
                 }
@@ -217,32 +217,32 @@ private:
     // The column of the character at `pos` (1-based, in characters: one
     // outside the BMP, two UTF-16 units, counts once).
     int column(int pos) {
-        if (pos < counted_) {
-            counted_ = 0;
-            lowSurrogates_ = 0;
+        if (pos < m_counted) {
+            m_counted = 0;
+            m_lowSurrogates = 0;
         }
-        for (; counted_ < pos && counted_ < text_.size(); ++counted_) {
-            lowSurrogates_ += text_[counted_].isLowSurrogate() ? 1 : 0;
+        for (; m_counted < pos && m_counted < m_text.size(); ++m_counted) {
+            m_lowSurrogates += m_text[m_counted].isLowSurrogate() ? 1 : 0;
         }
-        return pos - lowSurrogates_ + 1;
+        return pos - m_lowSurrogates + 1;
     }
 
-    // A quoted text at pos_: "" inside stands for one quote.
+    // A quoted text at m_pos: "" inside stands for one quote.
     bool readQuoted(QString* value, QString* error) {
-        const int open = pos_;
-        ++pos_;
+        const int open = m_pos;
+        ++m_pos;
         value->clear();
         for (;;) {
-            if (pos_ >= text_.size()) {
+            if (m_pos >= m_text.size()) {
                 *error = at(column(open), QStringLiteral("the quote opened here is not closed"));
                 return false;
             }
-            const QChar c = text_[pos_++];
+            const QChar c = m_text[m_pos++];
             if (c != QLatin1Char('"')) {
                 value->append(c);
-            } else if (pos_ < text_.size() && text_[pos_] == QLatin1Char('"')) {
+            } else if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('"')) {
                 value->append(c);
-                ++pos_;
+                ++m_pos;
             } else {
                 return true;
             }
@@ -280,32 +280,32 @@ private:
         return true;
     }
 
-    const QString& text_;
-    int pos_ = 0;
-    int counted_ = 0;        // UTF-16 units column() has gone through
-    int lowSurrogates_ = 0;  // the second halves of pairs among them
+    const QString& m_text;
+    int m_pos = 0;
+    int m_counted = 0;        // UTF-16 units column() has gone through
+    int m_lowSurrogates = 0;  // the second halves of pairs among them
 };
 
 class Reader {
 public:
-    explicit Reader(const QString& text) : tokens_(text) {}
+    explicit Reader(const QString& text) : m_tokens(text) {}
 
     ParsedQuery read() {
         ParsedQuery result;
         if (!advance()) {
-            result.error = error_;
+            result.error = m_error;
             return result;
         }
-        if (token_.kind == TokenKind::End) {
+        if (m_token.kind == TokenKind::End) {
             return result;
         }
         QueryNode root;
         if (!readOr(&root)) {
-            result.error = error_;
+            result.error = m_error;
             return result;
         }
-        if (token_.kind == TokenKind::Close) {
-            result.error = at(token_.column, QStringLiteral("\")\" has no \"(\" before it"));
+        if (m_token.kind == TokenKind::Close) {
+            result.error = at(m_token.column, QStringLiteral("\")\" has no \"(\" before it"));
             return result;
         }
         result.root = std::move(root);
@@ -313,10 +313,10 @@ public:
     }
 
 private:
-    bool advance() { return tokens_.next(&token_, &error_); }
+    bool advance() { return m_tokens.next(&m_token, &m_error); }
 
     bool fail(const QString& message) {
-        error_ = at(token_.column, message);
+        m_error = at(m_token.column, message);
         return false;
     }
 
@@ -332,18 +332,18 @@ private:
 
     bool readOr(QueryNode* node) {
         std::vector<QueryNode> alternatives(1);
-        if (token_.kind == TokenKind::Or) {
+        if (m_token.kind == TokenKind::Or) {
             return fail(QStringLiteral("\"OR\" needs a condition before it"));
         }
         if (!readAnd(&alternatives.back())) {
             return false;
         }
-        while (token_.kind == TokenKind::Or) {
+        while (m_token.kind == TokenKind::Or) {
             if (!advance()) {
                 return false;
             }
-            if (token_.kind == TokenKind::End || token_.kind == TokenKind::Close ||
-                token_.kind == TokenKind::Or) {
+            if (m_token.kind == TokenKind::End || m_token.kind == TokenKind::Close ||
+                m_token.kind == TokenKind::Or) {
                 return fail(QStringLiteral("\"OR\" needs a condition after it"));
             }
             alternatives.emplace_back();
@@ -358,47 +358,47 @@ private:
     bool readAnd(QueryNode* node) {
         std::vector<QueryNode> all;
         for (;;) {
-            if (token_.kind == TokenKind::And) {
+            if (m_token.kind == TokenKind::And) {
                 if (all.empty()) {
                     return fail(QStringLiteral("\"AND\" needs a condition before it"));
                 }
                 if (!advance()) {
                     return false;
                 }
-                if (token_.kind != TokenKind::Open && token_.kind != TokenKind::Condition) {
+                if (m_token.kind != TokenKind::Open && m_token.kind != TokenKind::Condition) {
                     return fail(QStringLiteral("\"AND\" needs a condition after it"));
                 }
             }
-            if (token_.kind == TokenKind::Open) {
-                const int open = token_.column;
+            if (m_token.kind == TokenKind::Open) {
+                const int open = m_token.column;
                 // The reader recurses once a group: a bound keeps the stack
                 // (and the SQL made from the query) small.
-                if (depth_ == kMaxGroupDepth) {
+                if (m_depth == kMaxGroupDepth) {
                     return fail(QStringLiteral("groups are nested more than %1 deep here")
                                     .arg(kMaxGroupDepth));
                 }
                 if (!advance()) {
                     return false;
                 }
-                ++depth_;
-                if (token_.kind == TokenKind::Close) {
+                ++m_depth;
+                if (m_token.kind == TokenKind::Close) {
                     return fail(QStringLiteral("the parentheses hold no condition"));
                 }
                 all.emplace_back();
                 if (!readOr(&all.back())) {
                     return false;
                 }
-                --depth_;
-                if (token_.kind != TokenKind::Close) {
-                    error_ = at(open, QStringLiteral("\"(\" is not closed"));
+                --m_depth;
+                if (m_token.kind != TokenKind::Close) {
+                    m_error = at(open, QStringLiteral("\"(\" is not closed"));
                     return false;
                 }
                 if (!advance()) {
                     return false;
                 }
-            } else if (token_.kind == TokenKind::Condition) {
+            } else if (m_token.kind == TokenKind::Condition) {
                 QueryNode leaf;
-                leaf.condition = token_.condition;
+                leaf.condition = m_token.condition;
                 all.push_back(std::move(leaf));
                 if (!advance()) {
                     return false;
@@ -414,10 +414,10 @@ private:
         return true;
     }
 
-    Tokenizer tokens_;
-    Token token_;
-    QString error_;
-    int depth_ = 0;
+    Tokenizer m_tokens;
+    Token m_token;
+    QString m_error;
+    int m_depth = 0;
 };
 
 }  // namespace

@@ -45,11 +45,11 @@ std::optional<int> AnswerHelpOrVersion(const QCommandLineParser& parser, const Q
 
 Console::Console(const QString& program, std::FILE* out, std::FILE* err, bool quiet,
                  bool showProgress)
-    : program_(program),
-      out_(out),
-      err_(err),
-      quiet_(quiet),
-      progress_(showProgress && !quiet && IsTerminal(err)) {}
+    : m_program(program),
+      m_out(out),
+      m_err(err),
+      m_quiet(quiet),
+      m_progress(showProgress && !quiet && IsTerminal(err)) {}
 
 Console::~Console() {
     clearProgress();
@@ -60,13 +60,13 @@ void Console::error(const QString& text) {
 }
 
 void Console::warning(const QString& text) {
-    if (!quiet_) {
+    if (!m_quiet) {
         message(QStringLiteral("warning: ") + text);
     }
 }
 
 void Console::note(const QString& text) {
-    if (!quiet_) {
+    if (!m_quiet) {
         message(text);
     }
 }
@@ -74,39 +74,39 @@ void Console::note(const QString& text) {
 void Console::output(const std::string& bytes) {
     // Standard output may be the same terminal as the progress line.
     clearProgress();
-    std::fwrite(bytes.data(), 1, bytes.size(), out_);
-    if (progress_) {
-        std::fflush(out_);
+    std::fwrite(bytes.data(), 1, bytes.size(), m_out);
+    if (m_progress) {
+        std::fflush(m_out);
     }
 }
 
 void Console::message(const QString& text) {
     clearProgress();
     // Labels already written must come before a message about a later file.
-    std::fflush(out_);
+    std::fflush(m_out);
     std::fputs(
-        (program_ + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
-        err_);
-    std::fflush(err_);
+        (m_program + QStringLiteral(": ") + text + QLatin1Char('\n')).toLocal8Bit().constData(),
+        m_err);
+    std::fflush(m_err);
 }
 
 void Console::progress(const Progress& state) {
-    if (!progress_) {
+    if (!m_progress) {
         return;
     }
     // One column stays free so that the terminal never wraps the line.
-    const QString line = ProgressLine(state, TerminalColumns(err_, kDefaultColumns) - 1);
-    std::fputs(kEraseLine, err_);
-    std::fputs(line.toLocal8Bit().constData(), err_);
-    std::fflush(err_);
-    lineShown_ = true;
+    const QString line = ProgressLine(state, TerminalColumns(m_err, kDefaultColumns) - 1);
+    std::fputs(kEraseLine, m_err);
+    std::fputs(line.toLocal8Bit().constData(), m_err);
+    std::fflush(m_err);
+    m_lineShown = true;
 }
 
 void Console::clearProgress() {
-    if (lineShown_) {
-        std::fputs(kEraseLine, err_);
-        std::fflush(err_);
-        lineShown_ = false;
+    if (m_lineShown) {
+        std::fputs(kEraseLine, m_err);
+        std::fflush(m_err);
+        m_lineShown = false;
     }
 }
 

@@ -43,19 +43,19 @@ public:
     void note(const QString& text);     // unless quiet
     void output(const std::string& bytes);
 
-    bool showsProgress() const { return progress_; }
+    bool showsProgress() const { return m_progress; }
     void progress(const Progress& state);
     void clearProgress();
 
 private:
     void message(const QString& text);
 
-    QString program_;
-    std::FILE* out_;
-    std::FILE* err_;
-    bool quiet_;
-    bool progress_;
-    bool lineShown_ = false;
+    QString m_program;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    bool m_quiet;
+    bool m_progress;
+    bool m_lineShown = false;
 };
 
 // The text of one progress line, at most `columns` characters; the file name

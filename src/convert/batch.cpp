@@ -31,36 +31,36 @@ double secondsSince(Clock::time_point start) {
 // Results of the workers, handed to the reporting thread.
 class ResultBoard {
 public:
-    explicit ResultBoard(std::size_t count) : results_(count) {}
+    explicit ResultBoard(std::size_t count) : m_results(count) {}
 
     void put(std::size_t index, FileResult result) {
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            results_[index] = std::move(result);
-            ++finished_;
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_results[index] = std::move(result);
+            ++m_finished;
         }
-        changed_.notify_one();
+        m_changed.notify_one();
     }
 
     // Waits until the result at `index` is in or the interval has passed; moves
     // out the results from `index` on that are in, in order.
     std::vector<FileResult> take(std::size_t index, std::size_t* finished) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_for(lock, kProgressInterval, [&] { return results_[index].has_value(); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, kProgressInterval, [&] { return m_results[index].has_value(); });
         std::vector<FileResult> ready;
-        for (std::size_t i = index; i < results_.size() && results_[i].has_value(); ++i) {
-            ready.push_back(std::move(*results_[i]));
-            results_[i].reset();
+        for (std::size_t i = index; i < m_results.size() && m_results[i].has_value(); ++i) {
+            ready.push_back(std::move(*m_results[i]));
+            m_results[i].reset();
         }
-        *finished = finished_;
+        *finished = m_finished;
         return ready;
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::optional<FileResult>> results_;
-    std::size_t finished_ = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::optional<FileResult>> m_results;
+    std::size_t m_finished = 0;
 };
 
 // A worker's write-behind: the files it has converted wait here, in order,
@@ -70,19 +70,19 @@ private:
 // files overlap each other.
 class WriteBehind {
 public:
-    explicit WriteBehind(ResultBoard& board) : board_(board) {
+    explicit WriteBehind(ResultBoard& board) : m_board(board) {
         for (std::size_t i = 0; i < kWriterThreads; ++i) {
-            threads_.emplace_back([this] { run(); });
+            m_threads.emplace_back([this] { run(); });
         }
     }
 
     ~WriteBehind() {
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
         }
-        changed_.notify_all();
-        for (std::thread& thread : threads_) {
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads) {
             thread.join();
         }
     }
@@ -91,35 +91,35 @@ public:
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     void push(std::size_t index, ConvertedFile file) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return queue_.size() < kMaxPendingWrites; });
-        queue_.push_back({index, std::move(file)});
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < kMaxPendingWrites; });
+        m_queue.push_back({index, std::move(file)});
         lock.unlock();
-        changed_.notify_all();
+        m_changed.notify_all();
     }
 
 private:
     void run() {
         for (;;) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-            if (queue_.empty()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+            if (m_queue.empty()) {
                 return;  // closed, and everything written
             }
-            auto [index, file] = std::move(queue_.front());
-            queue_.pop_front();
+            auto [index, file] = std::move(m_queue.front());
+            m_queue.pop_front();
             lock.unlock();
-            changed_.notify_all();
-            board_.put(index, WriteOutputs(std::move(file)));
+            m_changed.notify_all();
+            m_board.put(index, WriteOutputs(std::move(file)));
         }
     }
 
-    ResultBoard& board_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::pair<std::size_t, ConvertedFile>> queue_;
-    bool closed_ = false;
-    std::vector<std::thread> threads_;  // last: they start once everything above exists
+    ResultBoard& m_board;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::pair<std::size_t, ConvertedFile>> m_queue;
+    bool m_closed = false;
+    std::vector<std::thread> m_threads;  // last: they start once everything above exists
 };
 
 void report(const ConvertJob& job, const FileResult& result, const ConvertOptions& options,

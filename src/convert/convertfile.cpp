@@ -31,11 +31,11 @@ bool makeDirectoryFor(const QString& path, QString* error) {
 
 }  // namespace
 
-FileConverter::FileConverter(const ConvertOptions& options) : options_(options) {
+FileConverter::FileConverter(const ConvertOptions& options) : m_options(options) {
     // Whole volumes go through the table decoder unless told otherwise; the
     // two give the same pixels.
-    loader_.decoder().setLineDecoder(options.treeDecoder ? LineDecoderKind::Tree
-                                                         : LineDecoderKind::Table);
+    m_loader.decoder().setLineDecoder(options.treeDecoder ? LineDecoderKind::Tree
+                                                          : LineDecoderKind::Table);
 }
 
 ConvertedFile FileConverter::convert(const ConvertJob& job) {
@@ -45,12 +45,12 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
         result.error = job.problem;
         return converted;
     }
-    if (options_.keepExisting && QFileInfo::exists(job.output)) {
+    if (m_options.keepExisting && QFileInfo::exists(job.output)) {
         result.outcome = Outcome::Skipped;
         return converted;
     }
-    if (options_.info) {
-        const FileDescription description = loader_.Describe(NativePath(job.input));
+    if (m_options.info) {
+        const FileDescription description = m_loader.Describe(NativePath(job.input));
         result.label = DescriptionText(description);
         // A refusal with its reason is a description; only a file that
         // cannot be opened is not described.
@@ -62,14 +62,14 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
         return converted;
     }
     // Every file starts from black: what a damaged file does not supply is black.
-    const LoadResult loaded = LoadFrame(loader_, job.input, frame_);
+    const LoadResult loaded = LoadFrame(m_loader, job.input, m_frame);
     switch (loaded.description.kind) {
         case FileKind::Unreadable:
             result.error = QStringLiteral("cannot read: ") + ReasonText(loaded);
             return converted;
         case FileKind::Refused:
             result.label = loaded.label();
-            if (options_.printLabel && !result.label.empty()) {
+            if (m_options.printLabel && !result.label.empty()) {
                 // The label was asked for and is printed: it says why the
                 // frame is not read.
                 result.note = QStringLiteral("not read: ") + ReasonText(loaded);
@@ -85,11 +85,11 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
     result.damage = ReasonText(loaded);
     const std::string& label = loaded.label();
     // A file that gave no picture at all is not a converted picture.
-    if (NothingDecoded(loaded.report) && !options_.printLabel) {
+    if (NothingDecoded(loaded.report) && !m_options.printLabel) {
         result.error = QStringLiteral("nothing decoded: ") + result.damage;
         return converted;
     }
-    if (options_.printLabel) {
+    if (m_options.printLabel) {
         result.label = label;
     } else {
         QString error;
@@ -104,8 +104,8 @@ ConvertedFile FileConverter::convert(const ConvertJob& job) {
                 {job.labelOutput, QByteArray(label.data(), qsizetype(label.size()))});
         }
     }
-    result.note = ShiftNote(frame_, options_.format);
-    if (options_.strict && !result.damage.isEmpty()) {
+    result.note = ShiftNote(m_frame, m_options.format);
+    if (m_options.strict && !result.damage.isEmpty()) {
         result.error = QStringLiteral("damaged: ") + result.damage;
         return converted;
     }
@@ -127,23 +127,23 @@ FileResult WriteOutputs(ConvertedFile converted) {
 }
 
 QByteArray FileConverter::encode(const std::string& label, const QString& input, QString* error) {
-    if (options_.format == ExportFormat::Bmp) {
+    if (m_options.format == ExportFormat::Bmp) {
         // The viewer's bitmap: the levels shown, through the grey table.
         pdsexport::ExportFrame levels;
-        levels.width = frame_.width;
-        levels.height = frame_.height;
-        levels.samples = frame_.levels.data();
+        levels.width = m_frame.width;
+        levels.height = m_frame.height;
+        levels.samples = m_frame.levels.data();
         return Encode(levels, ExportFormat::Bmp, error);
     }
-    pdsexport::ExportFrame frame = pdsexport::ExportFrameOf(frame_, scratch_);
+    pdsexport::ExportFrame frame = pdsexport::ExportFrameOf(m_frame, m_scratch);
     frame.label = label;
     frame.sourceName = QFileInfo(input).fileName().toStdString();
-    frame.software = options_.software.toStdString();
-    frame.time = options_.written;
+    frame.software = m_options.software.toStdString();
+    frame.time = m_options.written;
     EncodeSettings settings;
-    settings.labelInPgm = options_.labelInPgm;
-    settings.png = &png_;
-    return Encode(frame, options_.format, error, settings);
+    settings.labelInPgm = m_options.labelInPgm;
+    settings.png = &m_png;
+    return Encode(frame, m_options.format, error, settings);
 }
 
 QString ShiftNote(const Frame& frame, ExportFormat format) {

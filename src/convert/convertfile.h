@@ -50,11 +50,11 @@ private:
     // where the format holds text. Empty, with the reason, on failure.
     QByteArray encode(const std::string& label, const QString& input, QString* error);
 
-    const ConvertOptions& options_;
-    FrameLoader loader_;
-    Frame frame_;
-    pdsexport::PngEncoder png_;  // kept from file to file: its buffers are reused
-    std::vector<std::uint8_t> scratch_;
+    const ConvertOptions& m_options;
+    FrameLoader m_loader;
+    Frame m_frame;
+    pdsexport::PngEncoder m_png;  // kept from file to file: its buffers are reused
+    std::vector<std::uint8_t> m_scratch;
 };
 
 // Writes the outputs in order (creating missing directories); the first that

@@ -30,42 +30,42 @@ QString pathKey(const QString& path) {
 
 class Planner {
 public:
-    explicit Planner(const ConvertOptions& options) : options_(options) {}
+    explicit Planner(const ConvertOptions& options) : m_options(options) {}
 
     void addPath(const QString& path) {
         if (QFileInfo(path).isDir()) {
-            const QString outRoot = options_.outputDir;
+            const QString outRoot = m_options.outputDir;
             scanDirectory(path, outRoot.isEmpty() ? path : outRoot);
         } else {
             const QString dir = QFileInfo(path).path();
-            addFile(path, options_.outputDir.isEmpty() ? dir : options_.outputDir);
+            addFile(path, m_options.outputDir.isEmpty() ? dir : m_options.outputDir);
         }
     }
 
     std::vector<ConvertJob> finish() {
-        if (options_.writesFiles()) {
+        if (m_options.writesFiles()) {
             guardOutputs();
         }
-        return std::move(jobs_);
+        return std::move(m_jobs);
     }
 
     // Adds one file, its outputs going to outDir.
     void addFile(const QString& input, const QString& outDir) {
-        if (seenInputs_.contains(pathKey(input))) {
+        if (m_seenInputs.contains(pathKey(input))) {
             return;
         }
-        seenInputs_.insert(pathKey(input));
+        m_seenInputs.insert(pathKey(input));
         ConvertJob job;
         job.input = input;
-        if (options_.writesFiles()) {
+        if (m_options.writesFiles()) {
             const QString name = QFileInfo(input).fileName();
             const QDir out(outDir);
-            job.output = out.filePath(ReplaceExtension(name, FormatExtension(options_.format)));
-            if (options_.writeLabel) {
+            job.output = out.filePath(ReplaceExtension(name, FormatExtension(m_options.format)));
+            if (m_options.writeLabel) {
                 job.labelOutput = out.filePath(ReplaceExtension(name, kLabelExtension));
             }
         }
-        jobs_.push_back(job);
+        m_jobs.push_back(job);
     }
 
 private:
@@ -78,11 +78,11 @@ private:
             job.input = dir;
             job.problem = QStringLiteral("cannot list the directory: ") +
                           QString::fromLocal8Bit(listing.error.message().c_str());
-            jobs_.push_back(job);
+            m_jobs.push_back(job);
             return;
         }
         QStringList subdirs;
-        if (options_.recursive) {
+        if (m_options.recursive) {
             // Links to directories are not listed: they could lead in a circle.
             for (const std::string& name : listing.folders) {
                 subdirs.append(fromNative(name));
@@ -109,7 +109,7 @@ private:
     // refused before anything runs, so that the result never depends on timing.
     void guardOutputs() {
         QHash<QString, QString> writtenBy;
-        for (ConvertJob& job : jobs_) {
+        for (ConvertJob& job : m_jobs) {
             if (!job.problem.isEmpty()) {
                 continue;
             }
@@ -119,7 +119,7 @@ private:
             }
             for (const QString& target : targets) {
                 const QString key = pathKey(target);
-                if (seenInputs_.contains(key)) {
+                if (m_seenInputs.contains(key)) {
                     job.problem =
                         QStringLiteral("its output %1 would replace an input file").arg(target);
                 } else if (writtenBy.contains(key)) {
@@ -138,9 +138,9 @@ private:
         }
     }
 
-    const ConvertOptions& options_;
-    std::vector<ConvertJob> jobs_;
-    QSet<QString> seenInputs_;
+    const ConvertOptions& m_options;
+    std::vector<ConvertJob> m_jobs;
+    QSet<QString> m_seenInputs;
 };
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace pds::detail {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : t_(text) {}
+    explicit Reader(std::string_view text) : m_t(text) {}
     PdsLabel read();
 
 private:
@@ -51,12 +51,12 @@ private:
         std::size_t start;
     };
 
-    unsigned char at(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
+    unsigned char at(std::size_t i) const { return static_cast<unsigned char>(m_t[i]); }
     std::size_t lineEnd(std::size_t p) const;
     std::size_t lineStart(std::size_t p) const;
     std::string_view restOfLine(std::size_t p) const;  // without the blanks at its end
     bool commentAt(std::size_t p) const {
-        return t_[p] == '/' && p + 1 < t_.size() && t_[p + 1] == '*';
+        return m_t[p] == '/' && p + 1 < m_t.size() && m_t[p + 1] == '*';
     }
     std::size_t bareEnd(std::size_t p) const;
     bool endLineAt(std::size_t p, std::size_t* offset) const;
@@ -83,37 +83,37 @@ private:
     void popBlock();
     static std::string describe(const Block& b);
 
-    std::string_view t_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-    PdsLabel label_;
+    std::string_view m_t;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+    PdsLabel m_label;
 
-    FailedSearch commentSearch_;
-    FailedSearch quoteSearch_;
-    int lastNonTextLine_ = 0;
-    std::size_t errorPos_ = 0;  // where a failed value stopped, to resynchronise from
-    int errorLine_ = 0;
-    bool cutReported_ = false;
-    int valueLine_ = 0;  // the line the value being read starts on
+    FailedSearch m_commentSearch;
+    FailedSearch m_quoteSearch;
+    int m_lastNonTextLine = 0;
+    std::size_t m_errorPos = 0;  // where a failed value stopped, to resynchronise from
+    int m_errorLine = 0;
+    bool m_cutReported = false;
+    int m_valueLine = 0;  // the line the value being read starts on
 
-    std::vector<Open> open_;
-    LabelValue scratch_;  // items of a value past kMaxValueBytes go here and are dropped
+    std::vector<Open> m_open;
+    LabelValue m_scratch;  // items of a value past kMaxValueBytes go here and are dropped
 
-    std::string path_;
-    std::vector<Block> blocks_;
-    int flatDepth_ = 0;  // innermost blocks read as flat
-    bool flatReported_ = false;
-    std::unordered_map<std::string, int> openByName_;  // kind letter + name -> open blocks
-    int openKind_[2] = {0, 0};                         // open objects, open groups
+    std::string m_path;
+    std::vector<Block> m_blocks;
+    int m_flatDepth = 0;  // innermost blocks read as flat
+    bool m_flatReported = false;
+    std::unordered_map<std::string, int> m_openByName;  // kind letter + name -> open blocks
+    int m_openKind[2] = {0, 0};                         // open objects, open groups
 };
 
 inline std::size_t Reader::lineEnd(std::size_t p) const {
-    const void* lf = p < t_.size() ? std::memchr(t_.data() + p, '\n', t_.size() - p) : nullptr;
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - t_.data()) : t_.size();
+    const void* lf = p < m_t.size() ? std::memchr(m_t.data() + p, '\n', m_t.size() - p) : nullptr;
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - m_t.data()) : m_t.size();
 }
 
 inline std::string_view Reader::restOfLine(std::size_t p) const {
-    std::string_view rest = t_.substr(p, lineEnd(p) - p);
+    std::string_view rest = m_t.substr(p, lineEnd(p) - p);
     while (!rest.empty() && is(static_cast<unsigned char>(rest.back()), kBlank)) {
         rest.remove_suffix(1);
     }
@@ -121,14 +121,14 @@ inline std::string_view Reader::restOfLine(std::size_t p) const {
 }
 
 inline std::size_t Reader::lineStart(std::size_t p) const {
-    while (p > 0 && t_[p - 1] != '\n') {
+    while (p > 0 && m_t[p - 1] != '\n') {
         --p;
     }
     return p;
 }
 
 inline std::size_t Reader::bareEnd(std::size_t p) const {
-    while (p < t_.size() && is(at(p), kBare) && !commentAt(p)) {
+    while (p < m_t.size() && is(at(p), kBare) && !commentAt(p)) {
         ++p;
     }
     return p;

@@ -9,22 +9,22 @@ namespace pds::detail {
 
 void Reader::failValue(LabelValue& root, std::size_t start, std::size_t end) {
     root = LabelValue();
-    root.raw = oneLine(t_.substr(start, end - start));
+    root.raw = oneLine(m_t.substr(start, end - start));
     while (!root.raw.empty() && is(static_cast<unsigned char>(root.raw.back()), kBlank)) {
         root.raw.pop_back();
     }
-    errorPos_ = pos_;
-    errorLine_ = line_;
+    m_errorPos = m_pos;
+    m_errorLine = m_line;
 }
 
 bool Reader::readUnit(const std::string& keyword, LabelValue& v) {
-    const std::size_t end = lineEnd(pos_);
-    const std::size_t close = t_.substr(0, end).find('>', pos_ + 1);
+    const std::size_t end = lineEnd(m_pos);
+    const std::size_t close = m_t.substr(0, end).find('>', m_pos + 1);
     if (close == kNone) {
-        problem(line_, "unit not closed in the value of " + shown(keyword));
+        problem(m_line, "unit not closed in the value of " + shown(keyword));
         return false;
     }
-    std::string_view unit = t_.substr(pos_ + 1, close - pos_ - 1);
+    std::string_view unit = m_t.substr(m_pos + 1, close - m_pos - 1);
     while (!unit.empty() && is(static_cast<unsigned char>(unit.front()), kBlank)) {
         unit.remove_prefix(1);
     }
@@ -32,19 +32,19 @@ bool Reader::readUnit(const std::string& keyword, LabelValue& v) {
         unit.remove_suffix(1);
     }
     v.unit = asciiUpperCopy(unit.substr(0, kMaxValueBytes));
-    pos_ = close + 1;
+    m_pos = close + 1;
     return true;
 }
 
 bool Reader::readScalar(const std::string& keyword, LabelValue& v) {
-    const unsigned char c = at(pos_);
+    const unsigned char c = at(m_pos);
     if (c == '"') {
-        const std::size_t close = findAcrossLines(pos_ + 1, "\"", quoteSearch_);
+        const std::size_t close = findAcrossLines(m_pos + 1, "\"", m_quoteSearch);
         if (close == kNone) {
-            problem(line_, "quoted text not closed in the value of " + shown(keyword));
+            problem(m_line, "quoted text not closed in the value of " + shown(keyword));
             return false;
         }
-        const std::string_view content = t_.substr(pos_ + 1, close - pos_ - 1);
+        const std::string_view content = m_t.substr(m_pos + 1, close - m_pos - 1);
         int breaks = 0;
         bool nonText = false;
         for (const char ch : content) {
@@ -53,54 +53,54 @@ bool Reader::readScalar(const std::string& keyword, LabelValue& v) {
                                   static_cast<unsigned char>(ch) < 0x80);
         }
         if (nonText) {
-            reportNonText(line_);
+            reportNonText(m_line);
         }
         v.kind = ValueKind::Text;
         v.text = textContent(content.substr(0, kMaxValueBytes));
-        line_ += breaks;
-        pos_ = close + 1;
+        m_line += breaks;
+        m_pos = close + 1;
         return true;
     }
     if (c == '\'') {
-        const std::size_t end = lineEnd(pos_);
-        const std::size_t close = t_.substr(0, end).find('\'', pos_ + 1);
+        const std::size_t end = lineEnd(m_pos);
+        const std::size_t close = m_t.substr(0, end).find('\'', m_pos + 1);
         if (close == kNone) {
-            problem(line_, "literal not closed in the value of " + shown(keyword));
+            problem(m_line, "literal not closed in the value of " + shown(keyword));
             return false;
         }
         v.kind = ValueKind::Literal;
-        v.text = std::string(t_.substr(pos_ + 1, std::min(close - pos_ - 1, kMaxValueBytes)));
-        pos_ = close + 1;
+        v.text = std::string(m_t.substr(m_pos + 1, std::min(close - m_pos - 1, kMaxValueBytes)));
+        m_pos = close + 1;
         return true;
     }
     if (is(c, kBare)) {
-        const std::size_t end = bareEnd(pos_);
-        const std::string_view word = t_.substr(pos_, end - pos_);
+        const std::size_t end = bareEnd(m_pos);
+        const std::string_view word = m_t.substr(m_pos, end - m_pos);
         if (!classifyBare(word.substr(0, kMaxValueBytes), v)) {
             v.kind = ValueKind::Invalid;
-            problem(line_, "cannot read the value " + excerpt(word) + " of " + shown(keyword));
+            problem(m_line, "cannot read the value " + excerpt(word) + " of " + shown(keyword));
         }
-        pos_ = end;
+        m_pos = end;
         return true;
     }
     if (is(c, kNonText)) {
-        reportNonText(line_);
+        reportNonText(m_line);
     } else {
-        problem(line_,
-                "unexpected " + excerpt(t_.substr(pos_, 1)) + " in the value of " + shown(keyword));
+        problem(m_line, "unexpected " + excerpt(m_t.substr(m_pos, 1)) + " in the value of " +
+                            shown(keyword));
     }
     return false;
 }
 
 LabelValue* Reader::newItem(Open& open, std::size_t valueStart, const std::string& keyword) {
-    if (!cutReported_ && pos_ - valueStart > kMaxValueBytes) {
-        cutReported_ = true;
-        problem(line_, "the value of " + shown(keyword) + " is longer than " +
-                           std::to_string(kMaxValueBytes) + " bytes and is cut");
+    if (!m_cutReported && m_pos - valueStart > kMaxValueBytes) {
+        m_cutReported = true;
+        problem(m_line, "the value of " + shown(keyword) + " is longer than " +
+                            std::to_string(kMaxValueBytes) + " bytes and is cut");
     }
-    if (cutReported_ || open.value == &scratch_) {
-        scratch_ = LabelValue();
-        return &scratch_;
+    if (m_cutReported || open.value == &m_scratch) {
+        m_scratch = LabelValue();
+        return &m_scratch;
     }
     open.value->items.emplace_back();
     return &open.value->items.back();
@@ -108,81 +108,81 @@ LabelValue* Reader::newItem(Open& open, std::size_t valueStart, const std::strin
 
 Reader::ValueResult Reader::readValue(const std::string& keyword, int statementLine,
                                       LabelValue& root) {
-    cutReported_ = false;
+    m_cutReported = false;
     if (skipGap(GapMode::Value) != Gap::Token) {
         problem(statementLine, shown(keyword) + " has no value");
         return ValueResult::Missing;
     }
-    valueLine_ = line_;
-    const std::size_t start = pos_;
-    open_.clear();
+    m_valueLine = m_line;
+    const std::size_t start = m_pos;
+    m_open.clear();
     LabelValue* slot = &root;
-    // A sequence or set that is not closed: pos_ is where the next statement
+    // A sequence or set that is not closed: m_pos is where the next statement
     // or the end of the text was met, or at a byte that is not text.
     const auto unclosed = [&]() {
-        if (pos_ < t_.size() && is(at(pos_), kNonText)) {
-            reportNonText(line_);
+        if (m_pos < m_t.size() && is(at(m_pos), kNonText)) {
+            reportNonText(m_line);
         }
-        const Open& top = open_.back();
+        const Open& top = m_open.back();
         problem(top.line, std::string(top.closer == ')' ? "sequence" : "set") +
                               " not closed in the value of " + shown(keyword));
-        failValue(root, start, pos_);
+        failValue(root, start, m_pos);
         return ValueResult::Failed;
     };
-    const auto token = [&](Gap gap) { return gap == Gap::Token && !is(at(pos_), kNonText); };
+    const auto token = [&](Gap gap) { return gap == Gap::Token && !is(at(m_pos), kNonText); };
     for (;;) {
-        // A value starts at pos_: a sequence, a set or a scalar.
+        // A value starts at m_pos: a sequence, a set or a scalar.
         LabelValue* done = nullptr;  // the value just completed
-        std::size_t doneStart = pos_;
-        const char c = t_[pos_];
+        std::size_t doneStart = m_pos;
+        const char c = m_t[m_pos];
         if (c == '(' || c == '{') {
-            if (open_.size() >= static_cast<std::size_t>(kMaxSequenceNesting)) {
-                problem(line_, "sequences nested deeper than " +
-                                   std::to_string(kMaxSequenceNesting) +
-                                   " levels in the value of " + shown(keyword));
-                failValue(root, start, lineEnd(pos_));
+            if (m_open.size() >= static_cast<std::size_t>(kMaxSequenceNesting)) {
+                problem(m_line, "sequences nested deeper than " +
+                                    std::to_string(kMaxSequenceNesting) +
+                                    " levels in the value of " + shown(keyword));
+                failValue(root, start, lineEnd(m_pos));
                 return ValueResult::Failed;
             }
             slot->kind = c == '(' ? ValueKind::Sequence : ValueKind::Set;
-            open_.push_back({slot, c == '(' ? ')' : '}', line_, pos_});
-            ++pos_;
+            m_open.push_back({slot, c == '(' ? ')' : '}', m_line, m_pos});
+            ++m_pos;
             if (!token(skipGap(GapMode::Value))) {
                 return unclosed();
             }
-            if (t_[pos_] != open_.back().closer) {
-                slot = newItem(open_.back(), start, keyword);
+            if (m_t[m_pos] != m_open.back().closer) {
+                slot = newItem(m_open.back(), start, keyword);
                 continue;
             }
-            ++pos_;
-            done = open_.back().value;
-            open_.pop_back();
+            ++m_pos;
+            done = m_open.back().value;
+            m_open.pop_back();
         } else if (readScalar(keyword, *slot)) {
             done = slot;
         } else {
-            failValue(root, start, lineEnd(pos_));
+            failValue(root, start, lineEnd(m_pos));
             return ValueResult::Failed;
         }
 
         // After a value: its unit, then a comma, the closer of the innermost
         // open sequence or set, or (at the top) the end of the value.
         for (;;) {
-            const GapMode mode = open_.empty() ? GapMode::SameLine : GapMode::Value;
-            std::size_t end = pos_;
+            const GapMode mode = m_open.empty() ? GapMode::SameLine : GapMode::Value;
+            std::size_t end = m_pos;
             Gap gap = skipGap(mode);
-            if (gap == Gap::Token && t_[pos_] == '<') {
+            if (gap == Gap::Token && m_t[m_pos] == '<') {
                 if (!readUnit(keyword, *done)) {
-                    failValue(root, start, lineEnd(pos_));
+                    failValue(root, start, lineEnd(m_pos));
                     return ValueResult::Failed;
                 }
-                end = pos_;
+                end = m_pos;
                 gap = skipGap(mode);
             }
-            if (done != &scratch_) {
-                done->raw = oneLine(t_.substr(doneStart, end - doneStart));
+            if (done != &m_scratch) {
+                done->raw = oneLine(m_t.substr(doneStart, end - doneStart));
             }
-            if (open_.empty()) {
-                if (!cutReported_ && end - start > kMaxValueBytes) {
-                    cutReported_ = true;
+            if (m_open.empty()) {
+                if (!m_cutReported && end - start > kMaxValueBytes) {
+                    m_cutReported = true;
                     problem(statementLine, "the value of " + shown(keyword) + " is longer than " +
                                                std::to_string(kMaxValueBytes) +
                                                " bytes and is cut");
@@ -192,25 +192,25 @@ Reader::ValueResult Reader::readValue(const std::string& keyword, int statementL
             if (!token(gap)) {
                 return unclosed();
             }
-            Open& top = open_.back();
-            if (t_[pos_] == ',') {
-                ++pos_;
+            Open& top = m_open.back();
+            if (m_t[m_pos] == ',') {
+                ++m_pos;
                 if (!token(skipGap(GapMode::Value))) {
                     return unclosed();
                 }
                 slot = newItem(top, start, keyword);
                 break;
             }
-            if (t_[pos_] != top.closer) {
-                problem(line_, "unexpected " + excerpt(t_.substr(pos_, 1)) + " in the value of " +
-                                   keyword);
-                failValue(root, start, lineEnd(pos_));
+            if (m_t[m_pos] != top.closer) {
+                problem(m_line, "unexpected " + excerpt(m_t.substr(m_pos, 1)) +
+                                    " in the value of " + keyword);
+                failValue(root, start, lineEnd(m_pos));
                 return ValueResult::Failed;
             }
-            ++pos_;
+            ++m_pos;
             done = top.value;
             doneStart = top.start;
-            open_.pop_back();
+            m_open.pop_back();
         }
     }
 }

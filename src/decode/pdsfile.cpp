@@ -76,20 +76,20 @@ std::string readHead(const std::filesystem::path& path, std::size_t limit) {
 class HeadSource final : public ByteSource {
 public:
     explicit HeadSource(const std::filesystem::path& path)
-        : file_(std::fopen(path.c_str(), "rb")) {}
+        : m_file(std::fopen(path.c_str(), "rb")) {}
     ~HeadSource() override {
-        if (file_ != nullptr) {
-            std::fclose(file_);
+        if (m_file != nullptr) {
+            std::fclose(m_file);
         }
     }
     HeadSource(const HeadSource&) = delete;
     HeadSource& operator=(const HeadSource&) = delete;
     std::size_t read(std::uint8_t* dst, std::size_t n) override {
-        return file_ == nullptr ? 0 : std::fread(dst, 1, n, file_);
+        return m_file == nullptr ? 0 : std::fread(dst, 1, n, m_file);
     }
 
 private:
-    std::FILE* file_;
+    std::FILE* m_file;
 };
 
 bool isTextByte(unsigned char c) {

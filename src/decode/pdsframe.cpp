@@ -283,12 +283,12 @@ void ReadUncompressed(const FileDescription& d, Frame& frame, DecodeReport* repo
     }
 }
 
-FrameLoader::FrameLoader() : own_(std::make_unique<PdsDecoder>()), decoder_(own_.get()) {}
+FrameLoader::FrameLoader() : m_own(std::make_unique<PdsDecoder>()), m_decoder(m_own.get()) {}
 
-FrameLoader::FrameLoader(PdsDecoder& decoder) : decoder_(&decoder) {}
+FrameLoader::FrameLoader(PdsDecoder& decoder) : m_decoder(&decoder) {}
 
 FileDescription FrameLoader::Describe(const std::filesystem::path& path) {
-    return DescribeFile(path, *decoder_);
+    return DescribeFile(path, *m_decoder);
 }
 
 LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame) {
@@ -299,7 +299,7 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame,
                              const RowChooser& rows) {
     LoadResult result;
     std::vector<std::uint8_t> wanted;
-    result.description = DescribeFile(path, *decoder_);
+    result.description = DescribeFile(path, *m_decoder);
     FileDescription& d = result.description;
     frame.reset(0, 0);
     switch (d.kind) {
@@ -319,7 +319,7 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame,
                 d.reason = "the file cannot be opened";
                 return result;
             }
-            decoder_->decode(
+            m_decoder->decode(
                 source,
                 [&frame, &rows, &wanted](const CompressedLayout& layout) {
                     if (!layout.refusal.empty()) {
@@ -342,7 +342,7 @@ LoadResult FrameLoader::Load(const std::filesystem::path& path, Frame& frame,
                 frame.reset(0, 0);
                 return result;
             }
-            d.labelText = decoder_->LabelText();
+            d.labelText = m_decoder->LabelText();
             keepCorner(frame, result.report.expectedSamples, result.report.expectedLines);
             d.samples = frame.width;
             d.lines = frame.height;

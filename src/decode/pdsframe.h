@@ -101,11 +101,11 @@ public:
     // signed) is read whole, as its stretch depends on every value.
     LoadResult Load(const std::filesystem::path& path, Frame& frame, const RowChooser& rows);
 
-    PdsDecoder& decoder() { return *decoder_; }
+    PdsDecoder& decoder() { return *m_decoder; }
 
 private:
-    std::unique_ptr<PdsDecoder> own_;
-    PdsDecoder* decoder_;
+    std::unique_ptr<PdsDecoder> m_own;
+    PdsDecoder* m_decoder;
 };
 
 // Reads the samples of an uncompressed frame that `description` describes

@@ -20,18 +20,18 @@ namespace detail {
 // blanks and comments up to the line break, a NUL or the end of the text.
 // `offset` gets the byte just past that line. Reads nothing past it.
 bool Reader::endLineAt(std::size_t p, std::size_t* offset) const {
-    if (p + 3 > t_.size() || asciiUpper(t_[p]) != 'E' || asciiUpper(t_[p + 1]) != 'N' ||
-        asciiUpper(t_[p + 2]) != 'D') {
+    if (p + 3 > m_t.size() || asciiUpper(m_t[p]) != 'E' || asciiUpper(m_t[p + 1]) != 'N' ||
+        asciiUpper(m_t[p + 2]) != 'D') {
         return false;
     }
     std::size_t q = p + 3;
-    while (q < t_.size()) {
+    while (q < m_t.size()) {
         const unsigned char c = at(q);
         if (is(c, kBlank)) {
             ++q;
         } else if (commentAt(q)) {
             const std::size_t end = lineEnd(q);
-            const std::size_t close = t_.substr(0, end).find("*/", q + 2);
+            const std::size_t close = m_t.substr(0, end).find("*/", q + 2);
             q = close == kNone ? end : close + 2;
         } else if (c == '\n') {
             *offset = q + 1;
@@ -43,35 +43,35 @@ bool Reader::endLineAt(std::size_t p, std::size_t* offset) const {
             return false;
         }
     }
-    *offset = t_.size();
+    *offset = m_t.size();
     return true;
 }
 
 // Whether the line starting at p starts a statement: KEYWORD =, END_OBJECT,
 // END_GROUP or END. The reader resumes at such a line after a problem.
 bool Reader::lineStartsStatement(std::size_t p) const {
-    while (p < t_.size() && is(at(p), kBlank)) {
+    while (p < m_t.size() && is(at(p), kBlank)) {
         ++p;
     }
     std::size_t unused = 0;
-    if (p >= t_.size() || endLineAt(p, &unused)) {
-        return p < t_.size();
+    if (p >= m_t.size() || endLineAt(p, &unused)) {
+        return p < m_t.size();
     }
-    if (!is(at(p), kLetter) && t_[p] != '^') {
+    if (!is(at(p), kLetter) && m_t[p] != '^') {
         return false;
     }
     std::size_t q = p + 1;
-    while (q < t_.size() && is(at(q), kKeyword)) {
+    while (q < m_t.size() && is(at(q), kKeyword)) {
         ++q;
     }
-    const std::string_view word = t_.substr(p, q - p);
+    const std::string_view word = m_t.substr(p, q - p);
     if (equalsIgnoringAsciiCase(word, "END_OBJECT") || equalsIgnoringAsciiCase(word, "END_GROUP")) {
         return true;
     }
-    while (q < t_.size() && is(at(q), kBlank)) {
+    while (q < m_t.size() && is(at(q), kBlank)) {
         ++q;
     }
-    return q < t_.size() && t_[q] == '=';
+    return q < m_t.size() && m_t[q] == '=';
 }
 
 // The position of `closer` at or after `from`, looking line by line and
@@ -85,18 +85,18 @@ std::size_t Reader::findAcrossLines(std::size_t from, std::string_view closer,
     std::size_t p = from;
     for (;;) {
         const std::size_t end = lineEnd(p);
-        const std::size_t found = t_.substr(0, end).find(closer, p);
+        const std::size_t found = m_t.substr(0, end).find(closer, p);
         if (found != kNone) {
             return found;
         }
         std::size_t unused = 0;
-        if (end == t_.size()) {
-            memo = {from, t_.size()};
+        if (end == m_t.size()) {
+            memo = {from, m_t.size()};
             return kNone;
         }
         p = end + 1;
         std::size_t q = p;
-        while (q < t_.size() && is(at(q), kBlank)) {
+        while (q < m_t.size() && is(at(q), kBlank)) {
             ++q;
         }
         if (endLineAt(q, &unused)) {
@@ -107,7 +107,7 @@ std::size_t Reader::findAcrossLines(std::size_t from, std::string_view closer,
 }
 
 void Reader::problem(int line, std::string message) {
-    auto& problems = label_.problems;
+    auto& problems = m_label.problems;
     if (problems.size() < kMaxLabelProblems) {
         problems.push_back({line, std::move(message)});
     } else if (problems.size() == kMaxLabelProblems) {
@@ -116,40 +116,40 @@ void Reader::problem(int line, std::string message) {
 }
 
 void Reader::reportNonText(int line) {
-    if (line != lastNonTextLine_) {
-        lastNonTextLine_ = line;
+    if (line != m_lastNonTextLine) {
+        m_lastNonTextLine = line;
         problem(line, "bytes that are not text");
     }
 }
 
 void Reader::skipComment() {
-    const std::size_t close = findAcrossLines(pos_ + 2, "*/", commentSearch_);
+    const std::size_t close = findAcrossLines(m_pos + 2, "*/", m_commentSearch);
     if (close == kNone) {
         // Taken to end with its line, so that the lines after it are still read.
-        problem(line_, "comment not closed");
-        pos_ = lineEnd(pos_);
+        problem(m_line, "comment not closed");
+        m_pos = lineEnd(m_pos);
         return;
     }
-    line_ += static_cast<int>(std::count(t_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                                         t_.begin() + static_cast<std::ptrdiff_t>(close), '\n'));
-    pos_ = close + 2;
+    m_line += static_cast<int>(std::count(m_t.begin() + static_cast<std::ptrdiff_t>(m_pos),
+                                          m_t.begin() + static_cast<std::ptrdiff_t>(close), '\n'));
+    m_pos = close + 2;
 }
 
 Reader::Gap Reader::skipGap(GapMode mode) {
-    while (pos_ < t_.size()) {
-        const unsigned char c = at(pos_);
+    while (m_pos < m_t.size()) {
+        const unsigned char c = at(m_pos);
         if (is(c, kBlank)) {
-            ++pos_;
+            ++m_pos;
         } else if (c == '\n') {
             if (mode == GapMode::SameLine) {
                 return Gap::LineEnd;
             }
-            ++pos_;
-            ++line_;
-            if (mode == GapMode::Value && lineStartsStatement(pos_)) {
+            ++m_pos;
+            ++m_line;
+            if (mode == GapMode::Value && lineStartsStatement(m_pos)) {
                 return Gap::StatementLine;
             }
-        } else if (commentAt(pos_)) {
+        } else if (commentAt(m_pos)) {
             skipComment();
         } else {
             return Gap::Token;
@@ -167,9 +167,9 @@ void Reader::resync(std::size_t p, int line, int statementLine) {
         start = lineStart(p);
     } else {
         const std::size_t end = lineEnd(p);
-        if (end == t_.size()) {
-            pos_ = end;
-            line_ = line;
+        if (end == m_t.size()) {
+            m_pos = end;
+            m_line = line;
             return;
         }
         start = end + 1;
@@ -177,14 +177,14 @@ void Reader::resync(std::size_t p, int line, int statementLine) {
     }
     for (;;) {
         if (lineStartsStatement(start)) {
-            pos_ = start;
-            line_ = line;
+            m_pos = start;
+            m_line = line;
             return;
         }
         const std::size_t end = lineEnd(start);
-        if (end == t_.size()) {
-            pos_ = end;
-            line_ = line;
+        if (end == m_t.size()) {
+            m_pos = end;
+            m_line = line;
             return;
         }
         start = end + 1;
@@ -210,14 +210,14 @@ std::string Reader::describe(const Block& b) {
 }
 
 void Reader::openBlock(bool group, std::string name, int line) {
-    const std::size_t pathLength = path_.size() + (path_.empty() ? 0 : 1) + name.size();
-    const bool tooDeep = blocks_.size() >= static_cast<std::size_t>(kMaxLabelNesting);
-    const bool flat = flatDepth_ > 0 || tooDeep || pathLength > kMaxObjectPathBytes;
-    Block block{name, group, line, path_.size(), kNone};
+    const std::size_t pathLength = m_path.size() + (m_path.empty() ? 0 : 1) + name.size();
+    const bool tooDeep = m_blocks.size() >= static_cast<std::size_t>(kMaxLabelNesting);
+    const bool flat = m_flatDepth > 0 || tooDeep || pathLength > kMaxObjectPathBytes;
+    Block block{name, group, line, m_path.size(), kNone};
     if (flat) {
-        ++flatDepth_;
-        if (!flatReported_) {
-            flatReported_ = true;
+        ++m_flatDepth;
+        if (!m_flatReported) {
+            m_flatReported = true;
             problem(line, std::string(group ? "GROUP" : "OBJECT") +
                               (tooDeep ? " nested deeper than " + std::to_string(kMaxLabelNesting) +
                                              " levels"
@@ -226,33 +226,33 @@ void Reader::openBlock(bool group, std::string name, int line) {
                               ": it and what it holds are read as if flat");
         }
     } else {
-        if (!path_.empty()) {
-            path_ += '.';
+        if (!m_path.empty()) {
+            m_path += '.';
         }
-        path_ += name;
-        block.object = label_.objects.size();
-        const std::size_t here = label_.statements.size();
-        label_.objects.push_back({name, path_, group, line, here, here});
+        m_path += name;
+        block.object = m_label.objects.size();
+        const std::size_t here = m_label.statements.size();
+        m_label.objects.push_back({name, m_path, group, line, here, here});
     }
-    ++openByName_[(group ? "G" : "O") + name];
-    ++openKind_[group];
-    blocks_.push_back(std::move(block));
+    ++m_openByName[(group ? "G" : "O") + name];
+    ++m_openKind[group];
+    m_blocks.push_back(std::move(block));
 }
 
 void Reader::popBlock() {
-    const Block& b = blocks_.back();
+    const Block& b = m_blocks.back();
     if (b.object == kNone) {
-        --flatDepth_;
+        --m_flatDepth;
     } else {
-        label_.objects[b.object].endStatement = label_.statements.size();
-        path_.resize(b.pathLength);
+        m_label.objects[b.object].endStatement = m_label.statements.size();
+        m_path.resize(b.pathLength);
     }
-    const auto named = openByName_.find((b.group ? "G" : "O") + b.name);
+    const auto named = m_openByName.find((b.group ? "G" : "O") + b.name);
     if (--named->second == 0) {
-        openByName_.erase(named);
+        m_openByName.erase(named);
     }
-    --openKind_[b.group];
-    blocks_.pop_back();
+    --m_openKind[b.group];
+    m_blocks.pop_back();
 }
 
 // Closes the innermost open block of the kind (and name, when given). Blocks
@@ -262,19 +262,19 @@ void Reader::closeBlock(bool group, const std::string* name, int line) {
     const auto closer = [&] {
         return std::string(group ? "END_GROUP" : "END_OBJECT") + (name ? " = " + shown(*name) : "");
     };
-    if (blocks_.empty()) {
+    if (m_blocks.empty()) {
         problem(line, closer() + " closes nothing");
         return;
     }
     const bool matches =
-        name ? openByName_.count((group ? "G" : "O") + *name) > 0 : openKind_[group] > 0;
+        name ? m_openByName.count((group ? "G" : "O") + *name) > 0 : m_openKind[group] > 0;
     if (!matches) {
-        problem(line, closer() + " closes " + describe(blocks_.back()));
+        problem(line, closer() + " closes " + describe(m_blocks.back()));
         popBlock();
         return;
     }
     for (;;) {
-        const Block& b = blocks_.back();
+        const Block& b = m_blocks.back();
         const bool hit = b.group == group && (!name || b.name == *name);
         if (!hit) {
             problem(line, describe(b) + " (line " + std::to_string(b.line) +
@@ -288,62 +288,62 @@ void Reader::closeBlock(bool group, const std::string* name, int line) {
 }
 
 void Reader::readStatement() {
-    const int line = line_;
-    const unsigned char c = at(pos_);
+    const int line = m_line;
+    const unsigned char c = at(m_pos);
     if (!is(c, kLetter) && c != '^') {
         if (is(c, kNonText)) {
             reportNonText(line);
         } else {
-            problem(line, "cannot read the line starting " + excerpt(restOfLine(pos_)));
+            problem(line, "cannot read the line starting " + excerpt(restOfLine(m_pos)));
         }
-        resync(pos_, line_, line);
+        resync(m_pos, m_line, line);
         return;
     }
-    const std::size_t wordEnd = bareEnd(pos_ + 1);
-    const std::string_view word = t_.substr(pos_, wordEnd - pos_);
+    const std::size_t wordEnd = bareEnd(m_pos + 1);
+    const std::string_view word = m_t.substr(m_pos, wordEnd - m_pos);
     const bool keywordChars = std::all_of(word.begin() + 1, word.end(), [](char k) {
         return is(static_cast<unsigned char>(k), kKeyword);
     });
-    if (!keywordChars || (c == '^' && (word.size() == 1 || !is(at(pos_ + 1), kLetter)))) {
+    if (!keywordChars || (c == '^' && (word.size() == 1 || !is(at(m_pos + 1), kLetter)))) {
         problem(line, "cannot read the keyword " + excerpt(word));
-        resync(pos_, line_, line);
+        resync(m_pos, m_line, line);
         return;
     }
-    pos_ = wordEnd;
+    m_pos = wordEnd;
     std::string keyword = asciiUpperCopy(word);
     const std::string_view k = keyword;
     const bool endObject = k == "END_OBJECT";
     const bool endGroup = k == "END_GROUP";
     const Gap gap = skipGap(GapMode::SameLine);
-    if (gap != Gap::Token || t_[pos_] != '=') {
+    if (gap != Gap::Token || m_t[m_pos] != '=') {
         if ((endObject || endGroup) && gap != Gap::Token) {
             closeBlock(endGroup, nullptr, line);
             return;
         }
-        if (gap == Gap::Token && is(at(pos_), kNonText)) {
-            reportNonText(line_);
+        if (gap == Gap::Token && is(at(m_pos), kNonText)) {
+            reportNonText(m_line);
         } else {
             problem(line, "no \"=\" after " + shown(keyword));
         }
-        resync(pos_, line_, line);
+        resync(m_pos, m_line, line);
         return;
     }
-    ++pos_;
+    ++m_pos;
 
     LabelValue value;
-    valueLine_ = line;
+    m_valueLine = line;
     const ValueResult result = readValue(keyword, line, value);
-    const int valueLine = valueLine_;
+    const int valueLine = m_valueLine;
     bool resume = result == ValueResult::Failed;
     if (result == ValueResult::Read && skipGap(GapMode::SameLine) == Gap::Token) {
-        if (is(at(pos_), kNonText)) {
-            reportNonText(line_);
+        if (is(at(m_pos), kNonText)) {
+            reportNonText(m_line);
         } else {
-            problem(line_,
-                    "text after the value of " + shown(keyword) + ": " + excerpt(restOfLine(pos_)));
+            problem(m_line, "text after the value of " + shown(keyword) + ": " +
+                                excerpt(restOfLine(m_pos)));
         }
-        errorPos_ = pos_;
-        errorLine_ = line_;
+        m_errorPos = m_pos;
+        m_errorLine = m_line;
         resume = true;
     }
 
@@ -358,10 +358,11 @@ void Reader::readStatement() {
             closeBlock(endGroup, nullptr, line);
         }
     } else {
-        label_.statements.push_back({std::move(keyword), path_, std::move(value), line, valueLine});
+        m_label.statements.push_back(
+            {std::move(keyword), m_path, std::move(value), line, valueLine});
     }
     if (resume) {
-        resync(errorPos_, errorLine_, line);
+        resync(m_errorPos, m_errorLine, line);
     }
 }
 
@@ -369,35 +370,35 @@ PdsLabel Reader::read() {
     // Room for the statements of a typical label at once; about one a line.
     constexpr std::size_t kBytesPerStatement = 24;
     constexpr std::size_t kMostReserved = 1024;
-    label_.statements.reserve(std::min(t_.size() / kBytesPerStatement, kMostReserved));
+    m_label.statements.reserve(std::min(m_t.size() / kBytesPerStatement, kMostReserved));
     for (;;) {
         if (skipGap(GapMode::Statement) == Gap::TextEnd) {
             break;
         }
         std::size_t offset = 0;
-        if (endLineAt(pos_, &offset)) {
-            label_.endFound = true;
-            label_.endOffset = offset;
+        if (endLineAt(m_pos, &offset)) {
+            m_label.endFound = true;
+            m_label.endOffset = offset;
             break;
         }
         readStatement();
     }
-    const char* where = label_.endFound ? " at END" : " at the end of the text";
-    if (!label_.endFound) {
+    const char* where = m_label.endFound ? " at END" : " at the end of the text";
+    if (!m_label.endFound) {
         // The last line that holds anything, not the empty one after a final line break.
-        if (line_ > 1 && !t_.empty() && t_.back() == '\n') {
-            --line_;
+        if (m_line > 1 && !m_t.empty() && m_t.back() == '\n') {
+            --m_line;
         }
-        problem(line_, "no END line");
-        label_.endOffset = t_.size();
+        problem(m_line, "no END line");
+        m_label.endOffset = m_t.size();
     }
-    while (!blocks_.empty()) {
-        const Block& b = blocks_.back();
-        problem(line_,
+    while (!m_blocks.empty()) {
+        const Block& b = m_blocks.back();
+        problem(m_line,
                 describe(b) + " (line " + std::to_string(b.line) + ") is not closed" + where);
         popBlock();
     }
-    return std::move(label_);
+    return std::move(m_label);
 }
 
 }  // namespace detail

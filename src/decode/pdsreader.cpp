@@ -138,18 +138,18 @@ struct FileSource::Buffer {
     std::filebuf file;
 };
 
-FileSource::FileSource() : buffer_(std::make_unique<Buffer>()) {}
+FileSource::FileSource() : m_buffer(std::make_unique<Buffer>()) {}
 
 FileSource::~FileSource() = default;
 
 bool FileSource::open(const std::filesystem::path& path) {
-    buffer_->file.pubsetbuf(buffer_->storage.get(), kFileBufferSize);
-    return buffer_->file.open(path, std::ios::in | std::ios::binary) != nullptr;
+    m_buffer->file.pubsetbuf(m_buffer->storage.get(), kFileBufferSize);
+    return m_buffer->file.open(path, std::ios::in | std::ios::binary) != nullptr;
 }
 
 std::size_t FileSource::read(std::uint8_t* dst, std::size_t n) {
     return static_cast<std::size_t>(
-        buffer_->file.sgetn(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n)));
+        m_buffer->file.sgetn(reinterpret_cast<char*>(dst), static_cast<std::streamsize>(n)));
 }
 
 std::size_t ByteSource::skip(std::size_t n) {
@@ -167,15 +167,15 @@ std::size_t ByteSource::skip(std::size_t n) {
 }
 
 std::size_t MemorySource::read(std::uint8_t* dst, std::size_t n) {
-    const std::size_t take = std::min(n, size_ - pos_);
-    std::memcpy(dst, data_ + pos_, take);
-    pos_ += take;
+    const std::size_t take = std::min(n, m_size - m_pos);
+    std::memcpy(dst, m_data + m_pos, take);
+    m_pos += take;
     return take;
 }
 
 std::size_t MemorySource::skip(std::size_t n) {
-    const std::size_t take = std::min(n, size_ - pos_);
-    pos_ += take;
+    const std::size_t take = std::min(n, m_size - m_pos);
+    m_pos += take;
     return take;
 }
 
@@ -238,16 +238,16 @@ void dcmprs(const std::uint8_t* input, std::uint8_t* output, const std::int32_t&
 }
 
 PdsDecoder::PdsDecoder()
-    : pool_(std::make_unique<huff_node[]>(kNodePoolSize)),
-      record_(std::make_unique<std::uint8_t[]>(kLongRecordRoom + 1)) {}
+    : m_pool(std::make_unique<huff_node[]>(kNodePoolSize)),
+      m_record(std::make_unique<std::uint8_t[]>(kLongRecordRoom + 1)) {}
 
 PdsDecoder::~PdsDecoder() = default;
 
 huff_node* PdsDecoder::new_node(std::int16_t value) {
-    if (poolUsed_ >= kNodePoolSize) {
+    if (m_poolUsed >= kNodePoolSize) {
         fatal("\nOut of memory in new_node!\n");
     }
-    huff_node* node = &pool_[poolUsed_++];
+    huff_node* node = &m_pool[m_poolUsed++];
     *node = huff_node{};
     node->value = value;
     return node;
@@ -268,7 +268,7 @@ huff_node* PdsDecoder::huff_tree(const std::uint8_t* table) {
         ++p;
     }
     std::int32_t remaining = kLeafCount - p;
-    treeLeaves_ = remaining;
+    m_treeLeaves = remaining;
     if (remaining == 0) {
         return nullptr;
     }
@@ -286,12 +286,12 @@ huff_node* PdsDecoder::huff_tree(const std::uint8_t* table) {
         result = t;
     }
     // Leaves that took no part stay in the pool until the tree is released.
-    linkTree(pool_.get(), poolUsed_, result);
+    linkTree(m_pool.get(), m_poolUsed, result);
     return result;
 }
 
 void PdsDecoder::build_decoder(const std::uint8_t* table) {
-    root_ = huff_tree(table);
+    m_root = huff_tree(table);
 }
 
 std::int32_t PdsDecoder::release_node(huff_node* node, std::int32_t total) {
@@ -308,37 +308,37 @@ std::int32_t PdsDecoder::release_node(huff_node* node, std::int32_t total) {
 }
 
 void PdsDecoder::release_tree(std::int32_t& count) {
-    count = release_node(root_, 0);
+    count = release_node(m_root, 0);
     // The nodes live in the pool: releasing them is making the pool free again.
-    poolUsed_ = 0;
-    root_ = nullptr;
-    treeLeaves_ = 0;
+    m_poolUsed = 0;
+    m_root = nullptr;
+    m_treeLeaves = 0;
 }
 
 void PdsDecoder::decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
                              const std::int32_t& capacity) {
-    dcmprs(data, row, count, capacity, root_);
+    dcmprs(data, row, count, capacity, m_root);
 }
 
 int PdsDecoder::decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
                           std::int32_t capacity) {
-    if (lineDecoder_ == LineDecoderKind::Table) {
-        return table_->decode(input, count, output, capacity);
+    if (m_lineDecoder == LineDecoderKind::Table) {
+        return m_table->decode(input, count, output, capacity);
     }
-    return dcmprs_count(input, output, count, capacity, root_);
+    return dcmprs_count(input, output, count, capacity, m_root);
 }
 
 std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, int room) {
     std::uint8_t header[2];
-    lastKept_ = 0;
+    m_lastKept = 0;
     const std::size_t headerBytes = source.read(header, 2);
-    bytesRead_ += static_cast<std::int64_t>(headerBytes);
+    m_bytesRead += static_cast<std::int64_t>(headerBytes);
     if (headerBytes < 2) {
         buffer[0] = 0;
-        atEnd_ = true;
+        m_atEnd = true;
         return 0;
     }
-    ++recordsRead_;
+    ++m_recordsRead;
     const auto length =
         static_cast<std::int16_t>(static_cast<std::uint16_t>(header[0] | header[1] << 8));
     if (length <= 0) {
@@ -347,42 +347,42 @@ std::int16_t PdsDecoder::read_record(ByteSource& source, std::uint8_t* buffer, i
     }
     const std::size_t wanted = std::min<std::size_t>(length, static_cast<std::size_t>(room));
     const std::size_t got = source.read(buffer, wanted);
-    bytesRead_ += static_cast<std::int64_t>(got);
+    m_bytesRead += static_cast<std::int64_t>(got);
     buffer[got] = 0;
-    lastKept_ = static_cast<int>(got);
+    m_lastKept = static_cast<int>(got);
     if (got < wanted) {
         // Cut short by the end of the file: the length stays what the header
         // says, only the bytes that arrived are used.
-        truncated_ = true;
-        atEnd_ = true;
+        m_truncated = true;
+        m_atEnd = true;
         return length;
     }
     const std::size_t rest = static_cast<std::size_t>(length) - wanted;
     if (rest > 0) {
-        ++oversize_;
+        ++m_oversize;
     }
     // The pad byte behind an odd length is not data: a file may end without it.
     const std::size_t skipped = source.skip(rest + (length & 1));
-    bytesRead_ += static_cast<std::int64_t>(skipped);
+    m_bytesRead += static_cast<std::int64_t>(skipped);
     if (skipped < rest) {
-        truncated_ = true;
-        atEnd_ = true;
+        m_truncated = true;
+        m_atEnd = true;
     }
     return length;
 }
 
 bool PdsDecoder::readLabel(ByteSource& source) {
-    std::uint8_t* const buffer = record_.get();
-    label_.clear();
+    std::uint8_t* const buffer = m_record.get();
+    m_label.clear();
     for (;;) {
         const std::int16_t length = read_record(source, buffer);
-        if (length == kEndRecordLength && lastKept_ == kEndRecordLength &&
+        if (length == kEndRecordLength && m_lastKept == kEndRecordLength &&
             std::memcmp(buffer, kEndRecord, kEndRecordLength) == 0) {
             return true;
         }
         // A record's text is its data up to the first zero byte.
-        label_.append(reinterpret_cast<const char*>(buffer));
-        label_.append("\r\n");
+        m_label.append(reinterpret_cast<const char*>(buffer));
+        m_label.append("\r\n");
         if (length <= 0) {
             return false;
         }
@@ -390,10 +390,10 @@ bool PdsDecoder::readLabel(ByteSource& source) {
 }
 
 bool PdsDecoder::skipTo(ByteSource& source, std::int64_t at, bool inBytes) {
-    while (!atEnd_ && (inBytes ? bytesRead_ < at - 1 : recordsRead_ < at - 1)) {
-        read_record(source, record_.get(), kLongRecordRoom);
+    while (!m_atEnd && (inBytes ? m_bytesRead < at - 1 : m_recordsRead < at - 1)) {
+        read_record(source, m_record.get(), kLongRecordRoom);
     }
-    return !atEnd_;
+    return !m_atEnd;
 }
 
 void PdsDecoder::readEncodingHistogram(ByteSource& source, const CompressedLayout& layout,
@@ -415,8 +415,8 @@ void PdsDecoder::readEncodingHistogram(ByteSource& source, const CompressedLayou
          ++i) {
         const int room = kFrequencyTableSize - 1 - offset;
         read_record(source, table + offset, room);
-        offset += lastKept_;
-        if (atEnd_) {
+        offset += m_lastKept;
+        if (m_atEnd) {
             break;
         }
     }
@@ -430,18 +430,18 @@ void PdsDecoder::decode(ByteSource& source, const RowTarget& target, DecodeRepor
 void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeReport* report) {
     DecodeReport facts;
     facts.opened = true;
-    truncated_ = false;
-    oversize_ = 0;
-    atEnd_ = false;
-    recordsRead_ = 0;
-    bytesRead_ = 0;
-    std::uint8_t* const buffer = record_.get();
+    m_truncated = false;
+    m_oversize = 0;
+    m_atEnd = false;
+    m_recordsRead = 0;
+    m_bytesRead = 0;
+    std::uint8_t* const buffer = m_record.get();
 
     facts.labelEnded = readLabel(source);
-    CompressedLayout layout = CompressedLayoutOf(ParseLabelRecords(label_, facts.labelEnded));
+    CompressedLayout layout = CompressedLayoutOf(ParseLabelRecords(m_label, facts.labelEnded));
     // A pointer must lead forward from the label; one that does not is not used.
     const auto ahead = [this](std::int64_t at, bool inBytes) {
-        return inBytes ? at - 1 >= bytesRead_ : at > recordsRead_;
+        return inBytes ? at - 1 >= m_bytesRead : at > m_recordsRead;
     };
     if (layout.encodingAt > 0 && !ahead(layout.encodingAt, layout.encodingInBytes)) {
         layout.notes.push_back(
@@ -499,13 +499,13 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
     facts.byPointers = layout.byPointers();
 
     build_decoder(table);
-    if (lineDecoder_ == LineDecoderKind::Table) {
-        if (!table_) {
-            table_ = std::make_unique<TableLineDecoder>();
+    if (m_lineDecoder == LineDecoderKind::Table) {
+        if (!m_table) {
+            m_table = std::make_unique<TableLineDecoder>();
         }
-        table_->build(root_);
+        m_table->build(m_root);
     }
-    facts.leaves = treeLeaves_;
+    facts.leaves = m_treeLeaves;
 
     // The fixed frame keeps the record buffer's designed room; wider frames
     // take records as long as a header can state.
@@ -514,22 +514,22 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
     const std::int32_t capacity = std::min(layout.samples, target.width);
     std::vector<int> widths;  // samples each line gave, while the size is checked
     for (int row = 0; row < layout.lines; ++row) {
-        const bool wasCut = truncated_;
-        const int wasOversize = oversize_;
+        const bool wasCut = m_truncated;
+        const int wasOversize = m_oversize;
         const std::int16_t length = read_record(source, buffer, room);
-        if (length <= 0 || lastKept_ == 0) {
+        if (length <= 0 || m_lastKept == 0) {
             break;
         }
         ++facts.lines;
         // A cut or oversize record is decoded even when not wanted: it is
         // where a line short of pixels is most often found.
-        const bool odd = truncated_ != wasCut || oversize_ != wasOversize;
+        const bool odd = m_truncated != wasCut || m_oversize != wasOversize;
         if (row >= target.rows || capacity <= 0 ||
             (target.wanted != nullptr && target.wanted[row] == 0 && !odd)) {
             continue;
         }
         std::uint8_t* const out = target.base + row * target.stride;
-        const int written = decodeRow(buffer, lastKept_, out, capacity);
+        const int written = decodeRow(buffer, m_lastKept, out, capacity);
         if (sizeToCheck) {
             widths.push_back(written);
         } else if (written < layout.samples) {
@@ -544,8 +544,8 @@ void PdsDecoder::decode(ByteSource& source, const TargetFor& targetFor, DecodeRe
 
     std::int32_t released = 0;
     release_tree(released);
-    facts.truncated = truncated_;
-    facts.oversizeRecords = oversize_;
+    facts.truncated = m_truncated;
+    facts.oversizeRecords = m_oversize;
     facts.notes = std::move(layout.notes);
     if (report != nullptr) {
         *report = std::move(facts);

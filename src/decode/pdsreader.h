@@ -42,14 +42,14 @@ public:
 // Bytes already in memory.
 class MemorySource final : public ByteSource {
 public:
-    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    MemorySource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
     std::size_t read(std::uint8_t* dst, std::size_t n) override;
     std::size_t skip(std::size_t n) override;
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
 };
 
 // A regular file read from its start, through a buffer of its own.
@@ -64,7 +64,7 @@ public:
 
 private:
     struct Buffer;
-    std::unique_ptr<Buffer> buffer_;
+    std::unique_ptr<Buffer> m_buffer;
 };
 
 // The rows a file is decoded into: row i starts at base + i * stride and has
@@ -161,7 +161,7 @@ public:
 
     // The label of the last file opened: one line per label record, each ended by
     // CR LF, bytes as they stand in the file.
-    const std::string& LabelText() const { return label_; }
+    const std::string& LabelText() const { return m_label; }
 
     // Reads the next record into `buffer`, which has room for `room` data bytes and
     // one more for the terminating zero. A longer record is consumed whole and only
@@ -170,7 +170,7 @@ public:
     // states it (0 at the end of the file); lastKept() tells how many data bytes
     // are in the buffer.
     std::int16_t read_record(ByteSource& source, std::uint8_t* buffer, int room = kRecordRoom);
-    int lastKept() const { return lastKept_; }
+    int lastKept() const { return m_lastKept; }
 
     huff_node* new_node(std::int16_t value);
     huff_node* huff_tree(const std::uint8_t* table);
@@ -179,13 +179,13 @@ public:
     std::int32_t release_node(huff_node* node, std::int32_t total);
     void decode_line(const std::uint8_t* data, std::uint8_t* row, const std::int32_t& count,
                      const std::int32_t& capacity);
-    huff_node* huff_root() const { return root_; }
+    huff_node* huff_root() const { return m_root; }
 
     // The line decoder that decode() and LoadPdsImage use; Tree until set. The
     // unit-level routines keep Tree. Table allocates its tables (74 KiB, once)
     // on the first decode that uses them and rebuilds them in place per file.
-    void setLineDecoder(LineDecoderKind kind) { lineDecoder_ = kind; }
-    LineDecoderKind lineDecoder() const { return lineDecoder_; }
+    void setLineDecoder(LineDecoderKind kind) { m_lineDecoder = kind; }
+    LineDecoderKind lineDecoder() const { return m_lineDecoder; }
 
 private:
     // Reads records and throws them away until the next record is the one at
@@ -196,21 +196,21 @@ private:
     int decodeRow(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
                   std::int32_t capacity);
 
-    std::unique_ptr<huff_node[]> pool_;  // every node of the current tree, close together
-    int poolUsed_ = 0;
-    huff_node* root_ = nullptr;
-    int treeLeaves_ = 0;  // leaves of the last tree built
-    std::string label_;
-    std::unique_ptr<std::uint8_t[]> record_;  // the record buffer, room for the longest record
+    std::unique_ptr<huff_node[]> m_pool;  // every node of the current tree, close together
+    int m_poolUsed = 0;
+    huff_node* m_root = nullptr;
+    int m_treeLeaves = 0;  // leaves of the last tree built
+    std::string m_label;
+    std::unique_ptr<std::uint8_t[]> m_record;  // the record buffer, room for the longest record
     // Record-reader state of the file being decoded.
-    bool truncated_ = false;
-    int oversize_ = 0;
-    int lastKept_ = 0;
-    bool atEnd_ = false;
-    std::int64_t recordsRead_ = 0;  // records consumed so far
-    std::int64_t bytesRead_ = 0;    // bytes consumed so far
-    LineDecoderKind lineDecoder_ = LineDecoderKind::Tree;
-    std::unique_ptr<TableLineDecoder> table_;  // made on first use by a Table decode
+    bool m_truncated = false;
+    int m_oversize = 0;
+    int m_lastKept = 0;
+    bool m_atEnd = false;
+    std::int64_t m_recordsRead = 0;  // records consumed so far
+    std::int64_t m_bytesRead = 0;    // bytes consumed so far
+    LineDecoderKind m_lineDecoder = LineDecoderKind::Tree;
+    std::unique_ptr<TableLineDecoder> m_table;  // made on first use by a Table decode
 };
 
 // The decoder the viewer uses, and the unit-level routines over it.

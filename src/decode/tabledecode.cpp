@@ -42,13 +42,13 @@ std::uint64_t loadBigEndian64(const std::uint8_t* p) {
 
 TableLineDecoder::TableLineDecoder() {
     for (std::uint64_t p = 0; p < 256; ++p) {
-        spread_[p] = p * 0x0101010101010101ULL;
+        m_spread[p] = p * 0x0101010101010101ULL;
     }
 }
 
 void TableLineDecoder::build(const huff_node* root) {
-    usable_ = root != nullptr && root->value == kInteriorValue;
-    if (!usable_) {
+    m_usable = root != nullptr && root->value == kInteriorValue;
+    if (!m_usable) {
         return;
     }
     buildLinks(root);
@@ -81,19 +81,19 @@ void TableLineDecoder::buildLinks(const huff_node* root) {
             if (child->value != kInteriorValue) {
                 // A leaf numbered n takes n from the pixel: it adds -n modulo 256.
                 const auto rise = static_cast<std::uint8_t>(-child->value);
-                links_[p.number][bit] = static_cast<std::uint16_t>(kLeafLink | rise);
+                m_links[p.number][bit] = static_cast<std::uint16_t>(kLeafLink | rise);
                 if (depth <= kIndexBits) {
                     // Every index that starts with this code starts with this leaf.
                     const int span = 1 << (kIndexBits - depth);
                     const FirstCode first{static_cast<std::uint8_t>(depth), rise, 0};
-                    std::fill_n(first_ + (code << (kIndexBits - depth)), span, first);
+                    std::fill_n(m_first + (code << (kIndexBits - depth)), span, first);
                 }
                 continue;
             }
             const auto number = static_cast<std::uint16_t>(numbered++);
-            links_[p.number][bit] = number;
+            m_links[p.number][bit] = number;
             if (depth == kIndexBits) {
-                first_[code] = FirstCode{0, 0, number};
+                m_first[code] = FirstCode{0, 0, number};
                 longRoots[longRootCount++] = LongRoot{child, number};
             }
             // A tree over at most kLeafCount leaves has at most kMaxInterior
@@ -116,7 +116,7 @@ void TableLineDecoder::buildLongCodes(const LongRoot* roots, int count) {
     Below stack[kLeafCount];
     int used = 0;
     for (int r = 0; r < count; ++r) {
-        LongCodes& table = longCodes_[roots[r].number];
+        LongCodes& table = m_longCodes[roots[r].number];
         table = LongCodes{0, 0};
         // As wide as the subtree is deep, up to kLongCodeBits.
         int width = 0;
@@ -143,12 +143,12 @@ void TableLineDecoder::buildLongCodes(const LongRoot* roots, int count) {
             const Below b = stack[--top];
             if (b.node->value != kInteriorValue) {
                 const auto rise = static_cast<std::uint8_t>(-b.node->value);
-                std::fill_n(longs_ + used + (b.code << (width - b.depth)), 1 << (width - b.depth),
+                std::fill_n(m_longs + used + (b.code << (width - b.depth)), 1 << (width - b.depth),
                             FirstCode{static_cast<std::uint8_t>(b.depth), rise, 0});
                 continue;
             }
             if (b.depth == width) {
-                longs_[used + b.code] = FirstCode{0, 0, 0};  // longer still: walked
+                m_longs[used + b.code] = FirstCode{0, 0, 0};  // longer still: walked
                 continue;
             }
             stack[top++] = Below{b.node->zero, b.depth + 1, b.code << 1};
@@ -161,10 +161,10 @@ void TableLineDecoder::buildLongCodes(const LongRoot* roots, int count) {
 void TableLineDecoder::buildGroups() {
     static_assert(sizeof(Group) == 8, "the decoder reads an entry's bytes 1 to 8 in one load");
     for (std::uint32_t index = 0; index < kGroupTableSize; ++index) {
-        FirstCode code = first_[index];
-        Group& group = groups_[index];
+        FirstCode code = m_first[index];
+        Group& group = m_groups[index];
         if (code.length == 0) {
-            const LongCodes& longer = longCodes_[code.node];
+            const LongCodes& longer = m_longCodes[code.node];
             group = Group{};
             group.rise[0] = static_cast<std::uint8_t>(code.node);
             group.rise[1] = static_cast<std::uint8_t>(code.node >> 8);
@@ -185,7 +185,7 @@ void TableLineDecoder::buildGroups() {
             if (count == kMaxGroup) {
                 break;
             }
-            code = first_[(index << used) & kIndexMask];
+            code = m_first[(index << used) & kIndexMask];
         } while (code.length != 0 && code.length <= kIndexBits - used);
         std::fill(group.rise + count, group.rise + kMaxGroup, rise);
         group.length = static_cast<std::uint8_t>(used);
@@ -275,7 +275,7 @@ inline bool TableLineDecoder::walk(Stream& s, std::uint16_t node) const {
                 return false;
             }
         }
-        const std::uint16_t link = links_[node][s.bits >> 63];
+        const std::uint16_t link = m_links[node][s.bits >> 63];
         s.bits <<= 1;
         --s.avail;
         if (link & kLeafLink) {
@@ -288,16 +288,16 @@ inline bool TableLineDecoder::walk(Stream& s, std::uint16_t node) const {
 }
 
 inline bool TableLineDecoder::entryOrLongCode(Stream& s) const {
-    const Group& g = groups_[s.bits >> kIndexShift];
+    const Group& g = m_groups[s.bits >> kIndexShift];
     if (g.length != 0) {
-        emit(s, g, spread_);
+        emit(s, g, m_spread);
         return true;
     }
     const unsigned width = longCodeWidth(g);
     if (width == 0) {
         return false;
     }
-    const FirstCode c = longs_[longCodeBase(g) + ((s.bits << kIndexBits) >> (64 - width))];
+    const FirstCode c = m_longs[longCodeBase(g) + ((s.bits << kIndexBits) >> (64 - width))];
     if (c.length == 0) {
         return false;
     }
@@ -310,7 +310,7 @@ inline bool TableLineDecoder::entryOrLongCode(Stream& s) const {
 }
 
 inline bool TableLineDecoder::oneCode(Stream& s) const {
-    const FirstCode code = first_[s.bits >> kIndexShift];
+    const FirstCode code = m_first[s.bits >> kIndexShift];
     if (s.avail >= kIndexBits || (code.length != 0 && code.length <= s.avail)) {
         if (code.length == 0) {
             s.bits <<= kIndexBits;
@@ -334,7 +334,7 @@ bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit) const {
         refill(t);
         if (t.avail >= kRefilledBits) {
             for (int step = 0; step < kStepsPerRefill; ++step) {
-                const Group& g = groups_[t.bits >> kIndexShift];
+                const Group& g = m_groups[t.bits >> kIndexShift];
                 if (g.length == 0) {
                     // A long code, then a new round: it may take more bits
                     // than the round has left.
@@ -345,7 +345,7 @@ bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit) const {
                     }
                     break;
                 }
-                emit(t, g, spread_);
+                emit(t, g, m_spread);
             }
             if (!more) {
                 break;
@@ -359,9 +359,9 @@ bool TableLineDecoder::run(Stream& s, const std::uint8_t* limit) const {
             more = false;
             break;
         }
-        const Group& g = groups_[t.bits >> kIndexShift];
+        const Group& g = m_groups[t.bits >> kIndexShift];
         if (g.length != 0 && g.length <= t.avail) {
-            emit(t, g, spread_);
+            emit(t, g, m_spread);
         } else if (!walk(t, 0)) {
             more = false;
             break;
@@ -393,13 +393,13 @@ TableLineDecoder::PairStop TableLineDecoder::runPaired(Stream& a, Stream& b, Spl
         // other; false, with nothing consumed, when either entry starts with a
         // code longer than the index.
         auto paired = [&] {
-            const Group& gx = groups_[x.bits >> kIndexShift];
-            const Group& gy = groups_[y.bits >> kIndexShift];
+            const Group& gx = m_groups[x.bits >> kIndexShift];
+            const Group& gy = m_groups[y.bits >> kIndexShift];
             if (gx.length == 0 || gy.length == 0) {
                 return false;
             }
-            emit(x, gx, spread_);
-            emit(y, gy, spread_);
+            emit(x, gx, m_spread);
+            emit(y, gy, m_spread);
             return true;
         };
         static_assert(kStepsPerRefill == 4, "four paired steps a refill");
@@ -434,9 +434,9 @@ bool TableLineDecoder::approach(Stream& a, const Split& split, int& joinAt) cons
         }
         // An entry cannot take the stream past a boundary at least as far
         // ahead as the index is wide; nearer ones are met a code at a time.
-        const Group& g = groups_[x.bits >> kIndexShift];
+        const Group& g = m_groups[x.bits >> kIndexShift];
         if (split.sync[k].position - at >= kIndexBits && x.avail >= kIndexBits && g.length != 0) {
-            emit(x, g, spread_);
+            emit(x, g, m_spread);
         } else if (!oneCode(x)) {
             more = false;
             break;
@@ -453,10 +453,10 @@ int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
     Split split;
     split.start = input + 1;
     split.middle = 8 * std::ptrdiff_t(half);
-    split.firstLimit = scratch_ + std::min<std::int32_t>(capacity - 1, kChunkPixels);
-    split.secondBase = scratch_ + kRegion;
+    split.firstLimit = m_scratch + std::min<std::int32_t>(capacity - 1, kChunkPixels);
+    split.secondBase = m_scratch + kRegion;
     split.secondLimit = split.secondBase + kChunkPixels;
-    Stream a{split.start, input + count, 0, 0, input[0], scratch_};
+    Stream a{split.start, input + count, 0, 0, input[0], m_scratch};
     Stream b{split.start + half, input + count, 0, 0, 0, split.secondBase};
     bool aMore = true;
     bool bMore = true;
@@ -486,9 +486,9 @@ int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
         aMore = approach(a, split, joinAt);
     }
 
-    const auto firstPixels = static_cast<std::int32_t>(a.out - scratch_);
+    const auto firstPixels = static_cast<std::int32_t>(a.out - m_scratch);
     std::int32_t written = 1 + std::min(firstPixels, capacity - 1);
-    std::memcpy(output + 1, scratch_, static_cast<std::size_t>(written - 1));
+    std::memcpy(output + 1, m_scratch, static_cast<std::size_t>(written - 1));
     if (joinAt < 0 || written == capacity) {
         s = a;
         more = aMore;
@@ -513,10 +513,10 @@ int TableLineDecoder::decodeSplit(const std::uint8_t* input, std::int32_t count,
 int TableLineDecoder::decode(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
                              std::int32_t capacity) {
     output[0] = input[0];
-    if (!usable_) {
+    if (!m_usable) {
         return 1;
     }
-    Stream s{input + 1, input + count, 0, 0, input[0], scratch_};
+    Stream s{input + 1, input + count, 0, 0, input[0], m_scratch};
     bool more = true;
     std::int32_t written = 1;
     if (count > kSplitMinBytes && capacity > 1) {
@@ -524,12 +524,12 @@ int TableLineDecoder::decode(const std::uint8_t* input, std::int32_t count, std:
     }
     while (more && written < capacity) {
         const auto want = std::min<std::int32_t>(capacity - written, kChunkPixels);
-        s.out = scratch_;
-        more = run(s, scratch_ + want);
+        s.out = m_scratch;
+        more = run(s, m_scratch + want);
         // Pixels past the capacity are dropped: the row is full there.
-        const auto take =
-            std::min<std::int32_t>(static_cast<std::int32_t>(s.out - scratch_), capacity - written);
-        std::memcpy(output + written, scratch_, static_cast<std::size_t>(take));
+        const auto take = std::min<std::int32_t>(static_cast<std::int32_t>(s.out - m_scratch),
+                                                 capacity - written);
+        std::memcpy(output + written, m_scratch, static_cast<std::size_t>(take));
         written += take;
     }
     return written;

@@ -126,7 +126,7 @@ private:
         const huff_node* node;
         std::uint16_t number;
     };
-    // The long-code table of such a node: where it starts in longs_, and how
+    // The long-code table of such a node: where it starts in m_longs, and how
     // many bits index it (0: none).
     struct LongCodes {
         std::uint16_t base;
@@ -186,27 +186,27 @@ private:
     // Follows the tree from interior node `node` to a leaf and writes its
     // pixel; false when the line ends first (an incomplete code writes nothing).
     [[gnu::always_inline]] inline bool walk(Stream& s, std::uint16_t node) const;
-    // Decodes the line as two streams into scratch_ and copies what is sure into
+    // Decodes the line as two streams into m_scratch and copies what is sure into
     // `output` from byte 1; returns the pixels written (the first included) and
     // leaves in `s` the stream to go on with; false in `more` once the line
     // ended.
     int decodeSplit(const std::uint8_t* input, std::int32_t count, std::uint8_t* output,
                     std::int32_t capacity, Stream& s, bool& more);
 
-    bool usable_ = false;  // the tree has two leaves or more
+    bool m_usable = false;  // the tree has two leaves or more
     // One entry more than the index reaches: the 8 bytes from an entry's rise
     // are read in one load, which takes a byte of the entry after it.
-    alignas(64) Group groups_[kGroupTableSize + 1] = {};
-    FirstCode first_[kGroupTableSize] = {};
+    alignas(64) Group m_groups[kGroupTableSize + 1] = {};
+    FirstCode m_first[kGroupTableSize] = {};
     // Long codes after the index: length past it and rise, or (length 0) a code
     // longer still.
-    FirstCode longs_[kLongCodeEntries] = {};
-    LongCodes longCodes_[kMaxInterior] = {};
-    std::uint16_t links_[kMaxInterior][2] = {};
+    FirstCode m_longs[kLongCodeEntries] = {};
+    LongCodes m_longCodes[kMaxInterior] = {};
+    std::uint16_t m_links[kMaxInterior][2] = {};
     // Every pixel value in all eight bytes: spreading the running pixel over an
     // entry's eight rises is a load beside the group table.
-    std::uint64_t spread_[256];
+    std::uint64_t m_spread[256];
     // Each stream's pixels, and what the last steps may add past them.
     static constexpr int kRegion = kChunkPixels + 32;
-    alignas(64) std::uint8_t scratch_[2 * kRegion] = {};
+    alignas(64) std::uint8_t m_scratch[2 * kRegion] = {};
 };

@@ -19,16 +19,16 @@ const QColor kUnreadableBackground(255, 180, 180);
 
 }  // namespace
 
-ImagePath::ImagePath(const QString& text) : FText(text), FNative(NativePath(text)) {}
+ImagePath::ImagePath(const QString& text) : m_text(text), m_native(NativePath(text)) {}
 
 ImagePath ImagePath::FromNative(const std::filesystem::path& native) {
     ImagePath path;
-    path.FNative = native;
+    path.m_native = native;
 #ifdef Q_OS_WIN
-    path.FText = QString::fromStdWString(native.wstring());
+    path.m_text = QString::fromStdWString(native.wstring());
 #else
     // Bytes that do not decode show as the replacement character.
-    path.FText = QFile::decodeName(QByteArray::fromStdString(native.string()));
+    path.m_text = QFile::decodeName(QByteArray::fromStdString(native.string()));
 #endif
     return path;
 }

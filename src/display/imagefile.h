@@ -23,20 +23,20 @@ public:
     // A path as the file system gave it.
     static ImagePath FromNative(const std::filesystem::path& native);
 
-    const QString& text() const { return FText; }
-    const std::filesystem::path& native() const { return FNative; }
-    bool isEmpty() const { return FNative.empty(); }
+    const QString& text() const { return m_text; }
+    const std::filesystem::path& native() const { return m_native; }
+    bool isEmpty() const { return m_native.empty(); }
 
     // Two paths are the same file name when their bytes are the same, even
     // if their texts look alike.
     friend bool operator==(const ImagePath& a, const ImagePath& b) {
-        return a.FNative == b.FNative;
+        return a.m_native == b.m_native;
     }
     friend bool operator!=(const ImagePath& a, const ImagePath& b) { return !(a == b); }
 
 private:
-    QString FText;
-    std::filesystem::path FNative;
+    QString m_text;
+    std::filesystem::path m_native;
 };
 
 // What a file is, as far as showing it goes.

@@ -194,15 +194,15 @@ unsigned filterCost(int bpp, FilterType type, const std::uint8_t* cur, const std
 
 }  // namespace
 
-PngEncoder::PngEncoder(const PngSettings& settings) : settings_(settings) {
-    if (settings_.deflater == PngDeflater::Libdeflate) {
-        compressor_ = libdeflate_alloc_compressor(settings_.level);
+PngEncoder::PngEncoder(const PngSettings& settings) : m_settings(settings) {
+    if (m_settings.deflater == PngDeflater::Libdeflate) {
+        m_compressor = libdeflate_alloc_compressor(m_settings.level);
     }
 }
 
 PngEncoder::~PngEncoder() {
-    if (compressor_) {
-        libdeflate_free_compressor(compressor_);
+    if (m_compressor) {
+        libdeflate_free_compressor(m_compressor);
     }
 }
 
@@ -212,10 +212,10 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
     // Rows already in PNG's order (unsigned 8-bit) are read in place; others
     // are first made unsigned and big-endian in two alternating rows.
     const bool inPlace = frame.bits == 8 && !frame.isSigned;
-    filtered_.resize((n + 1) * static_cast<std::size_t>(frame.height));
-    scratch_.assign(n * 3, 0);
-    std::uint8_t* rows[2] = {scratch_.data(), scratch_.data() + n};
-    const std::uint8_t* zeros = scratch_.data() + 2 * n;
+    m_filtered.resize((n + 1) * static_cast<std::size_t>(frame.height));
+    m_scratch.assign(n * 3, 0);
+    std::uint8_t* rows[2] = {m_scratch.data(), m_scratch.data() + n};
+    const std::uint8_t* zeros = m_scratch.data() + 2 * n;
 
     const std::uint8_t* prev = zeros;
     for (int y = 0; y < frame.height; ++y) {
@@ -225,9 +225,9 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
             UnsignedBigEndianRow(frame, y, row);
             cur = row;
         }
-        std::uint8_t* out = filtered_.data() + (n + 1) * static_cast<std::size_t>(y);
-        if (settings_.filter != PngFilter::Adaptive) {
-            const auto type = static_cast<FilterType>(settings_.filter);
+        std::uint8_t* out = m_filtered.data() + (n + 1) * static_cast<std::size_t>(y);
+        if (m_settings.filter != PngFilter::Adaptive) {
+            const auto type = static_cast<FilterType>(m_settings.filter);
             out[0] = type;
             filterRow(bpp, type, cur, prev, n, out + 1);
         } else {
@@ -250,22 +250,22 @@ void PngEncoder::filterRows(const ExportFrame& frame) {
 std::size_t PngEncoder::deflateRows() {
     // The output buffer only grows, so that it is not cleared for every file.
     auto room = [this](std::size_t bound) {
-        if (packed_.size() < bound) {
-            packed_.resize(bound);
+        if (m_packed.size() < bound) {
+            m_packed.resize(bound);
         }
     };
-    if (settings_.deflater == PngDeflater::Runs) {
-        room(RunDeflateBound(filtered_.size(), settings_.runBlockBytes));
-        return RunDeflate(filtered_.data(), filtered_.size(), packed_.data(),
-                          settings_.runBlockBytes, settings_.minRunMatch);
+    if (m_settings.deflater == PngDeflater::Runs) {
+        room(RunDeflateBound(m_filtered.size(), m_settings.runBlockBytes));
+        return RunDeflate(m_filtered.data(), m_filtered.size(), m_packed.data(),
+                          m_settings.runBlockBytes, m_settings.minRunMatch);
     }
-    if (settings_.deflater == PngDeflater::Libdeflate) {
-        room(libdeflate_zlib_compress_bound(compressor_, filtered_.size()));
-        return libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
-                                        packed_.data(), packed_.size());
+    if (m_settings.deflater == PngDeflater::Libdeflate) {
+        room(libdeflate_zlib_compress_bound(m_compressor, m_filtered.size()));
+        return libdeflate_zlib_compress(m_compressor, m_filtered.data(), m_filtered.size(),
+                                        m_packed.data(), m_packed.size());
     }
     int strategy = Z_DEFAULT_STRATEGY;
-    switch (settings_.deflater) {
+    switch (m_settings.deflater) {
         case PngDeflater::ZlibFiltered:
             strategy = Z_FILTERED;
             break;
@@ -281,15 +281,15 @@ std::size_t PngEncoder::deflateRows() {
     constexpr int kWindowBits = 15;  // zlib's largest window, a zlib (not gzip) stream
     constexpr int kMemoryLevel = 8;  // zlib's default
     z_stream z{};
-    if (deflateInit2(&z, settings_.level, Z_DEFLATED, kWindowBits, kMemoryLevel, strategy) !=
+    if (deflateInit2(&z, m_settings.level, Z_DEFLATED, kWindowBits, kMemoryLevel, strategy) !=
         Z_OK) {
         return 0;
     }
-    room(deflateBound(&z, static_cast<uLong>(filtered_.size())));
-    z.next_in = filtered_.data();
-    z.avail_in = static_cast<uInt>(filtered_.size());
-    z.next_out = packed_.data();
-    z.avail_out = static_cast<uInt>(packed_.size());
+    room(deflateBound(&z, static_cast<uLong>(m_filtered.size())));
+    z.next_in = m_filtered.data();
+    z.avail_in = static_cast<uInt>(m_filtered.size());
+    z.next_out = m_packed.data();
+    z.avail_out = static_cast<uInt>(m_packed.size());
     const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
     const std::size_t packed = done ? z.total_out : 0;
     deflateEnd(&z);
@@ -300,7 +300,7 @@ Bytes PngEncoder::encode(const ExportFrame& frame, std::string* error) {
     if (!CheckFrame(frame, error)) {
         return {};
     }
-    if (settings_.deflater == PngDeflater::Libdeflate && !compressor_) {
+    if (m_settings.deflater == PngDeflater::Libdeflate && !m_compressor) {
         if (error) {
             *error = "the deflate level is out of range";
         }
@@ -338,7 +338,7 @@ Bytes PngEncoder::encode(const ExportFrame& frame, std::string* error) {
         }
         return {};
     }
-    appendChunk(out, "IDAT", packed_.data(), packed);
+    appendChunk(out, "IDAT", m_packed.data(), packed);
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -78,14 +78,14 @@ public:
 
 private:
     void filterRows(const ExportFrame& frame);
-    // Deflates filtered_ into packed_; returns the stream's length, 0 on failure.
+    // Deflates m_filtered into m_packed; returns the stream's length, 0 on failure.
     std::size_t deflateRows();
 
-    PngSettings settings_;
-    libdeflate_compressor* compressor_ = nullptr;
-    Bytes filtered_;  // every row: filter type byte, filtered samples
-    Bytes scratch_;   // two unsigned big-endian rows, and a row of zeros
-    Bytes packed_;    // the zlib stream of filtered_
+    PngSettings m_settings;
+    libdeflate_compressor* m_compressor = nullptr;
+    Bytes m_filtered;  // every row: filter type byte, filtered samples
+    Bytes m_scratch;   // two unsigned big-endian rows, and a row of zeros
+    Bytes m_packed;    // the zlib stream of m_filtered
 };
 
 // One file with a fresh encoder (the viewer's single saves).

@@ -57,46 +57,46 @@ constexpr LengthTable kLengths;
 // the whole bytes, without a branch, so the output needs 8 bytes of slack.
 class BitWriter {
 public:
-    explicit BitWriter(std::uint8_t* out) : out_(out) {}
+    explicit BitWriter(std::uint8_t* out) : m_out(out) {}
 
     // n <= 32
     void put(std::uint32_t value, int n) { put2(value, n, 0, 0); }
     // a then b; n + m <= 56
     void put2(std::uint32_t a, int n, std::uint32_t b, int m) {
-        acc_ |= static_cast<std::uint64_t>(a) << bits_;
-        bits_ += n;
-        acc_ |= static_cast<std::uint64_t>(b) << bits_;
-        bits_ += m;
-        store(acc_);
-        const int whole = bits_ >> 3;
-        out_ += whole;
-        acc_ >>= 8 * whole;
-        bits_ &= 7;
+        m_acc |= static_cast<std::uint64_t>(a) << m_bits;
+        m_bits += n;
+        m_acc |= static_cast<std::uint64_t>(b) << m_bits;
+        m_bits += m;
+        store(m_acc);
+        const int whole = m_bits >> 3;
+        m_out += whole;
+        m_acc >>= 8 * whole;
+        m_bits &= 7;
     }
     // Pads the last byte with zero bits; returns the end of the output.
     std::uint8_t* finish() {
-        if (bits_ > 0) {
-            *out_++ = static_cast<std::uint8_t>(acc_);
+        if (m_bits > 0) {
+            *m_out++ = static_cast<std::uint8_t>(m_acc);
         }
-        acc_ = 0;
-        bits_ = 0;
-        return out_;
+        m_acc = 0;
+        m_bits = 0;
+        return m_out;
     }
 
 private:
     void store(std::uint64_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        std::memcpy(out_, &v, sizeof v);
+        std::memcpy(m_out, &v, sizeof v);
 #else
         for (int k = 0; k < 8; ++k) {
-            out_[k] = static_cast<std::uint8_t>(v >> (8 * k));
+            m_out[k] = static_cast<std::uint8_t>(v >> (8 * k));
         }
 #endif
     }
 
-    std::uint8_t* out_;
-    std::uint64_t acc_ = 0;
-    int bits_ = 0;  // 0 .. 7 between puts
+    std::uint8_t* m_out;
+    std::uint64_t m_acc = 0;
+    int m_bits = 0;  // 0 .. 7 between puts
 };
 
 // Code lengths of a Huffman code for the n symbols (n >= 2) with these
@@ -326,20 +326,20 @@ void writeBlock(BitWriter& bits, const std::uint16_t* tokens, std::size_t count,
 class RunFinder {
 public:
     RunFinder(const std::uint8_t* in, std::size_t n, int minRun)
-        : in_(in), shortest_(std::max(minRun, kMinMatch)) {
+        : m_in(in), m_shortest(std::max(minRun, kMinMatch)) {
         // The bytes of a 64-bit word, in memory order, that must all equal
         // their left neighbours for a run to start at the word's first byte.
-        for (int k = 0; k < std::min(shortest_, 8); ++k) {
+        for (int k = 0; k < std::min(m_shortest, 8); ++k) {
             std::uint64_t byteMask = 0xFF;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
             byteMask <<= 8 * (7 - k);
 #else
             byteMask <<= 8 * k;
 #endif
-            runMask_ |= byteMask;
+            m_runMask |= byteMask;
         }
         // Where eight bytes can still be read from a position.
-        fastEnd_ = n >= sizeof(std::uint64_t) ? n - sizeof(std::uint64_t) + 1 : 0;
+        m_fastEnd = n >= sizeof(std::uint64_t) ? n - sizeof(std::uint64_t) + 1 : 0;
     }
 
     // Tokens of in[start, end) into `tokens`, counted into `freq`; returns
@@ -349,35 +349,35 @@ public:
         std::size_t count = 0;
         std::size_t p = start;
         if (p == 0 && p < end) {
-            ++freq[in_[0]];
-            tokens[count++] = in_[0];
+            ++freq[m_in[0]];
+            tokens[count++] = m_in[0];
             ++p;
         }
-        const std::size_t fastEnd = std::min(end, fastEnd_);
+        const std::size_t fastEnd = std::min(end, m_fastEnd);
         while (p < end) {
             // Most bytes of noise start no run: this byte and the next seven
             // against their left neighbours settle it without a branch a byte.
             while (p < fastEnd) {
                 std::uint64_t here, left;
-                std::memcpy(&here, in_ + p, sizeof here);
-                std::memcpy(&left, in_ + p - 1, sizeof left);
-                if (((here ^ left) & runMask_) == 0) {
+                std::memcpy(&here, m_in + p, sizeof here);
+                std::memcpy(&left, m_in + p - 1, sizeof left);
+                if (((here ^ left) & m_runMask) == 0) {
                     break;
                 }
-                ++freq[in_[p]];
-                tokens[count++] = in_[p];
+                ++freq[m_in[p]];
+                tokens[count++] = m_in[p];
                 ++p;
             }
             if (p >= end) {
                 break;
             }
-            const std::uint8_t byte = in_[p];
+            const std::uint8_t byte = m_in[p];
             std::size_t run = 0;
             const std::size_t room = std::min<std::size_t>(kMaxMatch, end - p);
-            while (run < room && in_[p + run] == in_[p - 1]) {
+            while (run < room && m_in[p + run] == m_in[p - 1]) {
                 ++run;
             }
-            if (static_cast<int>(run) >= shortest_) {
+            if (static_cast<int>(run) >= m_shortest) {
                 tokens[count++] = static_cast<std::uint16_t>(kMatchToken + run);
                 ++freq[kFirstLengthSymbol + kLengths.index[run]];
                 p += run;
@@ -395,10 +395,10 @@ public:
     }
 
 private:
-    const std::uint8_t* in_;
-    int shortest_;
-    std::uint64_t runMask_ = 0;
-    std::size_t fastEnd_ = 0;
+    const std::uint8_t* m_in;
+    int m_shortest;
+    std::uint64_t m_runMask = 0;
+    std::size_t m_fastEnd = 0;
 };
 
 }  // namespace

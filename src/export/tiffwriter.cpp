@@ -123,19 +123,19 @@ std::string dateTime(const ExportFrame& frame) {
 class PixelWriter {
 public:
     PixelWriter(TIFF* tif, const ExportFrame& frame, const TiffSettings& settings)
-        : tif_(tif), frame_(frame), settings_(settings) {}
+        : m_tif(tif), m_frame(frame), m_settings(settings) {}
 
     bool writeStrips() {
-        const int rows = std::min(settings_.rowsPerStrip, frame_.height);
-        const std::size_t rowBytes = RowBytes(frame_);
-        for (int top = 0, strip = 0; top < frame_.height; top += rows, ++strip) {
-            const int count = std::min(rows, frame_.height - top);
-            piece_.resize(rowBytes * static_cast<std::size_t>(count));
+        const int rows = std::min(m_settings.rowsPerStrip, m_frame.height);
+        const std::size_t rowBytes = RowBytes(m_frame);
+        for (int top = 0, strip = 0; top < m_frame.height; top += rows, ++strip) {
+            const int count = std::min(rows, m_frame.height - top);
+            m_piece.resize(rowBytes * static_cast<std::size_t>(count));
             for (int y = 0; y < count; ++y) {
-                std::memcpy(piece_.data() + rowBytes * static_cast<std::size_t>(y),
-                            RowStart(frame_, top + y), rowBytes);
+                std::memcpy(m_piece.data() + rowBytes * static_cast<std::size_t>(y),
+                            RowStart(m_frame, top + y), rowBytes);
             }
-            if (!writePiece(strip, frame_.width, count, false)) {
+            if (!writePiece(strip, m_frame.width, count, false)) {
                 return false;
             }
         }
@@ -143,22 +143,24 @@ public:
     }
 
     bool writeTiles() {
-        const int side = settings_.tileSide;
-        const std::size_t sample = static_cast<std::size_t>(BytesPerSample(frame_));
+        const int side = m_settings.tileSide;
+        const std::size_t sample = static_cast<std::size_t>(BytesPerSample(m_frame));
         const std::size_t tileRow = sample * static_cast<std::size_t>(side);
-        for (int top = 0; top < frame_.height; top += side) {
-            for (int left = 0; left < frame_.width; left += side) {
-                piece_.assign(tileRow * static_cast<std::size_t>(side),
-                              0);  // edges padded with zeros
-                const int width = std::min(side, frame_.width - left);
-                const int height = std::min(side, frame_.height - top);
+        for (int top = 0; top < m_frame.height; top += side) {
+            for (int left = 0; left < m_frame.width; left += side) {
+                m_piece.assign(tileRow * static_cast<std::size_t>(side),
+                               0);  // edges padded with zeros
+                const int width = std::min(side, m_frame.width - left);
+                const int height = std::min(side, m_frame.height - top);
                 for (int y = 0; y < height; ++y) {
-                    std::memcpy(piece_.data() + tileRow * static_cast<std::size_t>(y),
-                                RowStart(frame_, top + y) + sample * static_cast<std::size_t>(left),
-                                sample * static_cast<std::size_t>(width));
+                    std::memcpy(
+                        m_piece.data() + tileRow * static_cast<std::size_t>(y),
+                        RowStart(m_frame, top + y) + sample * static_cast<std::size_t>(left),
+                        sample * static_cast<std::size_t>(width));
                 }
-                const auto tile = static_cast<std::uint32_t>(TIFFComputeTile(
-                    tif_, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top), 0, 0));
+                const auto tile = static_cast<std::uint32_t>(
+                    TIFFComputeTile(m_tif, static_cast<std::uint32_t>(left),
+                                    static_cast<std::uint32_t>(top), 0, 0));
                 if (!writePiece(static_cast<int>(tile), side, side, true)) {
                     return false;
                 }
@@ -168,34 +170,34 @@ public:
     }
 
 private:
-    // Writes piece_ (rows of `width` samples) as strip or tile `index`.
+    // Writes m_piece (rows of `width` samples) as strip or tile `index`.
     bool writePiece(int index, int width, int rows, bool tile) {
         const auto id = static_cast<std::uint32_t>(index);
-        if (!settings_.ownDeflate) {
-            const auto size = static_cast<tmsize_t>(piece_.size());
-            return (tile ? TIFFWriteEncodedTile(tif_, id, piece_.data(), size)
-                         : TIFFWriteEncodedStrip(tif_, id, piece_.data(), size)) >= 0;
+        if (!m_settings.ownDeflate) {
+            const auto size = static_cast<tmsize_t>(m_piece.size());
+            return (tile ? TIFFWriteEncodedTile(m_tif, id, m_piece.data(), size)
+                         : TIFFWriteEncodedStrip(m_tif, id, m_piece.data(), size)) >= 0;
         }
-        if (settings_.predictor) {
+        if (m_settings.predictor) {
             const std::size_t rowBytes =
-                static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerSample(frame_));
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(BytesPerSample(m_frame));
             for (int y = 0; y < rows; ++y) {
-                differenceRow(piece_.data() + rowBytes * static_cast<std::size_t>(y), width,
-                              frame_.bits);
+                differenceRow(m_piece.data() + rowBytes * static_cast<std::size_t>(y), width,
+                              m_frame.bits);
             }
         }
-        packed_.resize(RunDeflateBound(piece_.size()));
-        const std::size_t size = RunDeflate(piece_.data(), piece_.size(), packed_.data());
+        m_packed.resize(RunDeflateBound(m_piece.size()));
+        const std::size_t size = RunDeflate(m_piece.data(), m_piece.size(), m_packed.data());
         const auto n = static_cast<tmsize_t>(size);
-        return (tile ? TIFFWriteRawTile(tif_, id, packed_.data(), n)
-                     : TIFFWriteRawStrip(tif_, id, packed_.data(), n)) == n;
+        return (tile ? TIFFWriteRawTile(m_tif, id, m_packed.data(), n)
+                     : TIFFWriteRawStrip(m_tif, id, m_packed.data(), n)) == n;
     }
 
-    TIFF* tif_;
-    const ExportFrame& frame_;
-    const TiffSettings& settings_;
-    Bytes piece_;   // one strip or tile, uncompressed
-    Bytes packed_;  // the same compressed
+    TIFF* m_tif;
+    const ExportFrame& m_frame;
+    const TiffSettings& m_settings;
+    Bytes m_piece;   // one strip or tile, uncompressed
+    Bytes m_packed;  // the same compressed
 };
 
 }  // namespace

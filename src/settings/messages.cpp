@@ -60,8 +60,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 }
 
 MessageBoxRecorder::MessageBoxRecorder()
-    : FHook([this](const MessageBoxRequest& request) {
-          FRequests.push_back(request);
+    : m_hook([this](const MessageBoxRequest& request) {
+          m_requests.push_back(request);
           return static_cast<int>(QMessageBox::Ok);
       }) {}
 

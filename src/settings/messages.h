@@ -46,11 +46,11 @@ using ScopedMessageBoxHook = ScopedHook<MessageBoxHook, SetMessageBoxHook>;
 class MessageBoxRecorder {
 public:
     MessageBoxRecorder();
-    const std::vector<MessageBoxRequest>& requests() const { return FRequests; }
+    const std::vector<MessageBoxRequest>& requests() const { return m_requests; }
 
 private:
-    std::vector<MessageBoxRequest> FRequests;
-    ScopedMessageBoxHook FHook;
+    std::vector<MessageBoxRequest> m_requests;
+    ScopedMessageBoxHook m_hook;
 };
 
 // The error icon, the caption, one OK button.

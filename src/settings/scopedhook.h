@@ -8,11 +8,11 @@
 template <typename Hook, Hook (*Set)(Hook)>
 class ScopedHook {
 public:
-    explicit ScopedHook(Hook hook) : FPrevious(Set(std::move(hook))) {}
-    ~ScopedHook() { Set(std::move(FPrevious)); }
+    explicit ScopedHook(Hook hook) : m_previous(Set(std::move(hook))) {}
+    ~ScopedHook() { Set(std::move(m_previous)); }
     ScopedHook(const ScopedHook&) = delete;
     ScopedHook& operator=(const ScopedHook&) = delete;
 
 private:
-    Hook FPrevious;
+    Hook m_previous;
 };

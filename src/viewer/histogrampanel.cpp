@@ -70,34 +70,34 @@ QSize HistogramView::minimumSizeHint() const {
 }
 
 void HistogramView::setFrame(const Frame* frame, const ValueHistogram& histogram) {
-    FFrame = frame;
-    FHistogram = histogram;
+    m_frame = frame;
+    m_histogram = histogram;
     if (frame != nullptr && frame->hasSamples()) {
-        FAxisLow = histogram.minValue;
-        FAxisHigh = histogram.maxValue;
+        m_axisLow = histogram.minValue;
+        m_axisHigh = histogram.maxValue;
     } else {
-        FAxisLow = 0;
-        FAxisHigh = kTopLevel;
+        m_axisLow = 0;
+        m_axisHigh = kTopLevel;
     }
-    if (FAxisHigh <= FAxisLow) {
-        FAxisHigh = FAxisLow + 1;  // a frame of one value still has an axis
+    if (m_axisHigh <= m_axisLow) {
+        m_axisHigh = m_axisLow + 1;  // a frame of one value still has an axis
     }
     update();
 }
 
 void HistogramView::setLogCounts(bool log) {
-    FLog = log;
+    m_log = log;
     update();
 }
 
 void HistogramView::setLimits(double low, double high) {
-    FLow = low;
-    FHigh = high;
+    m_low = low;
+    m_high = high;
     update();
 }
 
 void HistogramView::setMapping(const QList<QRgb>& colourTable) {
-    FMapping = colourTable;
+    m_mapping = colourTable;
     update();
 }
 
@@ -106,11 +106,11 @@ int HistogramView::axisColumns() const {
 }
 
 double HistogramView::valueAt(double x) const {
-    return FAxisLow + (x - kAxisInset) * (FAxisHigh - FAxisLow) / (axisColumns() - 1);
+    return m_axisLow + (x - kAxisInset) * (m_axisHigh - m_axisLow) / (axisColumns() - 1);
 }
 
 double HistogramView::columnOf(double value) const {
-    return kAxisInset + (value - FAxisLow) * (axisColumns() - 1) / (FAxisHigh - FAxisLow);
+    return kAxisInset + (value - m_axisLow) * (axisColumns() - 1) / (m_axisHigh - m_axisLow);
 }
 
 // Per column of the axis, the samples whose values fall in it. With more
@@ -120,26 +120,28 @@ double HistogramView::columnOf(double value) const {
 std::vector<std::uint64_t> HistogramView::columnCounts() const {
     const int columns = axisColumns();
     std::vector<std::uint64_t> counts(static_cast<std::size_t>(columns), 0);
-    if (FHistogram.counts.empty()) {
+    if (m_histogram.counts.empty()) {
         return counts;
     }
-    const auto bins = static_cast<int>(FHistogram.counts.size());
+    const auto bins = static_cast<int>(m_histogram.counts.size());
     if (bins >= columns) {
         for (int i = 0; i < bins; ++i) {
             const double at =
-                std::round(columnOf(FHistogram.binValue(static_cast<std::size_t>(i)))) - kAxisInset;
+                std::round(columnOf(m_histogram.binValue(static_cast<std::size_t>(i)))) -
+                kAxisInset;
             const int column = std::clamp(static_cast<int>(at), 0, columns - 1);
             counts[static_cast<std::size_t>(column)] +=
-                FHistogram.counts[static_cast<std::size_t>(i)];
+                m_histogram.counts[static_cast<std::size_t>(i)];
         }
         return counts;
     }
     for (int column = 0; column < columns; ++column) {
         const double value = std::round(valueAt(column + kAxisInset));
         const int bin = std::clamp(
-            static_cast<int>(std::floor((value - FHistogram.first) / FHistogram.binWidth)), 0,
+            static_cast<int>(std::floor((value - m_histogram.first) / m_histogram.binWidth)), 0,
             bins - 1);
-        counts[static_cast<std::size_t>(column)] = FHistogram.counts[static_cast<std::size_t>(bin)];
+        counts[static_cast<std::size_t>(column)] =
+            m_histogram.counts[static_cast<std::size_t>(bin)];
     }
     return counts;
 }
@@ -153,8 +155,8 @@ std::vector<double> HistogramView::columnHeights() const {
     }
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const auto count = static_cast<double>(counts[i]);
-        heights[i] = FLog ? std::log1p(count) / std::log1p(static_cast<double>(most))
-                          : count / static_cast<double>(most);
+        heights[i] = m_log ? std::log1p(count) / std::log1p(static_cast<double>(most))
+                           : count / static_cast<double>(most);
     }
     return heights;
 }
@@ -175,12 +177,12 @@ void HistogramView::paintEvent(QPaintEvent*) {
 
     // The display mapping: the grey level each value is shown in, 0 at the
     // bottom, 255 at the top.
-    if (FFrame != nullptr && FMapping.size() == kGreyLevels) {
+    if (m_frame != nullptr && m_mapping.size() == kGreyLevels) {
         QPainterPath path;
         for (int x = kAxisInset; x < kAxisInset + axisColumns(); ++x) {
-            const auto value =
-                static_cast<std::int32_t>(std::round(std::clamp(valueAt(x), FAxisLow, FAxisHigh)));
-            const int shown = qGray(FMapping[LevelOfValue(*FFrame, value)]);
+            const auto value = static_cast<std::int32_t>(
+                std::round(std::clamp(valueAt(x), m_axisLow, m_axisHigh)));
+            const int shown = qGray(m_mapping[LevelOfValue(*m_frame, value)]);
             const QPointF point(x, (h - 1) - shown * (h - 1.0) / kTopLevel);
             if (x == kAxisInset) {
                 path.moveTo(point);
@@ -208,8 +210,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
         painter.setBrush(colour);
         painter.drawPolygon(triangle, 3);
     };
-    drawMarker(FLow, kLowMarker, false);
-    drawMarker(FHigh, kHighMarker, true);
+    drawMarker(m_low, kLowMarker, false);
+    drawMarker(m_high, kHighMarker, true);
 }
 
 void HistogramView::mousePressEvent(QMouseEvent* event) {
@@ -220,25 +222,25 @@ void HistogramView::mousePressEvent(QMouseEvent* event) {
     // The nearer marker takes hold and jumps to the pointer; from between two
     // markers on one column, the pointer's side decides.
     const double x = event->position().x();
-    const double toLow = std::abs(x - columnOf(FLow));
-    const double toHigh = std::abs(x - columnOf(FHigh));
+    const double toLow = std::abs(x - columnOf(m_low));
+    const double toHigh = std::abs(x - columnOf(m_high));
     if (toLow != toHigh) {
-        FDragged = toLow < toHigh ? Marker::Low : Marker::High;
+        m_dragged = toLow < toHigh ? Marker::Low : Marker::High;
     } else {
-        FDragged = x <= columnOf(FLow) ? Marker::Low : Marker::High;
+        m_dragged = x <= columnOf(m_low) ? Marker::Low : Marker::High;
     }
     dragTo(x);
 }
 
 void HistogramView::mouseMoveEvent(QMouseEvent* event) {
-    if (FDragged != Marker::None) {
+    if (m_dragged != Marker::None) {
         dragTo(event->position().x());
     }
 }
 
 void HistogramView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        FDragged = Marker::None;
+        m_dragged = Marker::None;
     }
 }
 
@@ -247,13 +249,13 @@ void HistogramView::dragTo(double x) {
     const double column = std::clamp(x, static_cast<double>(kAxisInset),
                                      static_cast<double>(kAxisInset + axisColumns() - 1));
     const double value = std::round(valueAt(column));
-    if (FDragged == Marker::Low) {
-        FLow = std::min(value, FHigh);
+    if (m_dragged == Marker::Low) {
+        m_low = std::min(value, m_high);
     } else {
-        FHigh = std::max(value, FLow);
+        m_high = std::max(value, m_low);
     }
     update();
-    emit limitsDragged(FLow, FHigh);
+    emit limitsDragged(m_low, m_high);
 }
 
 // ---- A box for a stored value ---------------------------------------------------

@@ -63,14 +63,14 @@ public:
     // value. The axis keeps a few columns clear at either edge.
     double valueAt(double x) const;
     double columnOf(double value) const;
-    double axisLow() const { return FAxisLow; }
-    double axisHigh() const { return FAxisHigh; }
+    double axisLow() const { return m_axisLow; }
+    double axisHigh() const { return m_axisHigh; }
     // The columns of the axis, and the bar height of each, 0..1, the first
     // at columnOf(axisLow()).
     int axisColumns() const;
     std::vector<double> columnHeights() const;
-    double low() const { return FLow; }
-    double high() const { return FHigh; }
+    double low() const { return m_low; }
+    double high() const { return m_high; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -90,15 +90,15 @@ private:
     std::vector<std::uint64_t> columnCounts() const;
     void dragTo(double x);
 
-    const Frame* FFrame = nullptr;
-    ValueHistogram FHistogram;
-    bool FLog = true;
-    double FAxisLow = 0;
-    double FAxisHigh = kGreyLevels - 1;
-    double FLow = 0;
-    double FHigh = kGreyLevels - 1;
-    QList<QRgb> FMapping;
-    Marker FDragged = Marker::None;
+    const Frame* m_frame = nullptr;
+    ValueHistogram m_histogram;
+    bool m_log = true;
+    double m_axisLow = 0;
+    double m_axisHigh = kGreyLevels - 1;
+    double m_low = 0;
+    double m_high = kGreyLevels - 1;
+    QList<QRgb> m_mapping;
+    Marker m_dragged = Marker::None;
 };
 
 // The panel: the view above, the controls below it.

@@ -36,22 +36,23 @@ ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageControl::setScale(double scale) {
-    FScale = scale;
-    if (!FPicture.isNull()) {
-        setFixedSize(ScaledExtent(FPicture.width(), scale), ScaledExtent(FPicture.height(), scale));
+    m_scale = scale;
+    if (!m_picture.isNull()) {
+        setFixedSize(ScaledExtent(m_picture.width(), scale),
+                     ScaledExtent(m_picture.height(), scale));
     }
     update();
 }
 
 void ImageControl::paintEvent(QPaintEvent* event) {
-    if (FPicture.isNull()) {
+    if (m_picture.isNull()) {
         return;
     }
     QPainter painter(this);
-    if (FScale == 1.0) {
+    if (m_scale == 1.0) {
         // Only the exposed part: an 8-bit picture is converted pixel by pixel.
-        const QRect exposed = event->rect() & FPicture.rect();
-        painter.drawImage(exposed.topLeft(), FPicture, exposed);
+        const QRect exposed = event->rect() & m_picture.rect();
+        painter.drawImage(exposed.topLeft(), m_picture, exposed);
         return;
     }
     // The exposed part picked pixel by pixel at the scale, through the same
@@ -61,24 +62,24 @@ void ImageControl::paintEvent(QPaintEvent* event) {
     if (exposed.isEmpty()) {
         return;
     }
-    if (FScaled.size() != exposed.size() || FScaled.format() != FPicture.format()) {
-        FScaled = QImage(exposed.size(), FPicture.format());
+    if (m_scaled.size() != exposed.size() || m_scaled.format() != m_picture.format()) {
+        m_scaled = QImage(exposed.size(), m_picture.format());
     }
-    FScaled.setColorTable(FPicture.colorTable());
+    m_scaled.setColorTable(m_picture.colorTable());
     std::vector<int> columns(static_cast<std::size_t>(exposed.width()));
     for (int i = 0; i < exposed.width(); ++i) {
         columns[static_cast<std::size_t>(i)] =
-            PicturePixelOf(exposed.left() + i, FScale, FPicture.width());
+            PicturePixelOf(exposed.left() + i, m_scale, m_picture.width());
     }
     for (int j = 0; j < exposed.height(); ++j) {
-        const int row = PicturePixelOf(exposed.top() + j, FScale, FPicture.height());
-        const std::uint8_t* from = FPicture.constScanLine(row);
-        std::uint8_t* to = FScaled.scanLine(j);
+        const int row = PicturePixelOf(exposed.top() + j, m_scale, m_picture.height());
+        const std::uint8_t* from = m_picture.constScanLine(row);
+        std::uint8_t* to = m_scaled.scanLine(j);
         for (const int column : columns) {
             *to++ = from[column];
         }
     }
-    painter.drawImage(exposed.topLeft(), FScaled);
+    painter.drawImage(exposed.topLeft(), m_scaled);
 }
 
 void ImageControl::mouseMoveEvent(QMouseEvent* event) {
@@ -86,8 +87,8 @@ void ImageControl::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
     const int x = static_cast<int>(std::floor(at.x()));
     const int y = static_cast<int>(std::floor(at.y()));
-    emit MouseMove(PicturePixelOf(x, FScale, FPicture.width()),
-                   PicturePixelOf(y, FScale, FPicture.height()));
+    emit MouseMove(PicturePixelOf(x, m_scale, m_picture.width()),
+                   PicturePixelOf(y, m_scale, m_picture.height()));
     QWidget::mouseMoveEvent(event);
 }
 

@@ -29,12 +29,12 @@ public:
 
     // The picture; callers change it in place and then update() or repaint().
     // After a change of its size, setScale() sizes the control again.
-    QImage& Picture() { return FPicture; }
-    const QImage& Picture() const { return FPicture; }
+    QImage& Picture() { return m_picture; }
+    const QImage& Picture() const { return m_picture; }
 
     // Control pixels per picture pixel; the control takes the scaled size.
     void setScale(double scale);
-    double scale() const { return FScale; }
+    double scale() const { return m_scale; }
 
 signals:
     void MouseMove(int x, int y);
@@ -44,9 +44,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    QImage FPicture;
-    double FScale = 1.0;
-    QImage FScaled;  // the exposed part at the scale, kept between paints
+    QImage m_picture;
+    double m_scale = 1.0;
+    QImage m_scaled;  // the exposed part at the scale, kept between paints
 };
 
 // A tool-bar separator: an etched line in a gap of the given width.

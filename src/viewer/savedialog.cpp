@@ -69,7 +69,7 @@ QString withDefaultSuffix(const QString& name, const QString& suffix) {
 }  // namespace
 
 ViewerFileDialog::ViewerFileDialog(QWidget* owner, const QString& title, bool pathMustExist)
-    : QFileDialog(withoutDialogHistory(owner), title), FPathMustExist(pathMustExist) {
+    : QFileDialog(withoutDialogHistory(owner), title), m_pathMustExist(pathMustExist) {
     // Our own widget dialog: the folder check below is part of it.
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
@@ -110,7 +110,7 @@ void ViewerFileDialog::accept() {
         }
     }
     const QStringList files = selectedFiles();
-    if (FPathMustExist && !files.isEmpty()) {
+    if (m_pathMustExist && !files.isEmpty()) {
         const QFileInfo chosen(files.first());
         if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
             ShowError(QString::fromLatin1(kMissingFolder)
@@ -130,7 +130,7 @@ bool SaveDialog::Execute() {
     const SaveDialogRequest request{Title,           Filter,        DefaultExt,  FileName,
                                     OverwritePrompt, PathMustExist, EnableSizing};
     const SaveDialogHook hook = saveDialogHook();
-    const std::optional<QString> answer = hook ? hook(request) : runFileDialog(FOwner, request);
+    const std::optional<QString> answer = hook ? hook(request) : runFileDialog(m_owner, request);
     if (!answer || answer->isEmpty()) {
         return false;
     }

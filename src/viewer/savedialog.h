@@ -60,14 +60,14 @@ protected:
     virtual QString completedName(const QString& typed) const;
 
 private:
-    bool FPathMustExist;
+    bool m_pathMustExist;
 };
 
 // A save dialog configured once and shown on demand (Execute), modal to its
 // owner.
 class SaveDialog {
 public:
-    explicit SaveDialog(QWidget* owner) : FOwner(owner) {}
+    explicit SaveDialog(QWidget* owner) : m_owner(owner) {}
 
     QString Title;
     QString Filter;
@@ -82,5 +82,5 @@ public:
     bool Execute();
 
 private:
-    QWidget* FOwner;
+    QWidget* m_owner;
 };

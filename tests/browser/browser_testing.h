@@ -68,8 +68,8 @@ inline const pdsenc::Bytes& FlatFile(std::uint8_t level) {
 // that a browser window built meanwhile starts there.
 class BrowseFolder {
 public:
-    BrowseFolder() : FPrevious(QDir::currentPath()) { QDir::setCurrent(path()); }
-    ~BrowseFolder() { QDir::setCurrent(FPrevious); }
+    BrowseFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(path()); }
+    ~BrowseFolder() { QDir::setCurrent(m_previous); }
 
     QString path() const { return QString::fromStdString(FDir.path().string()); }
     QString file(const QString& name) const { return path() + u'/' + name; }
@@ -86,7 +86,7 @@ public:
 
 private:
     testutils::TempDir FDir;
-    QString FPrevious;
+    QString m_previous;
 };
 
 // The settings file of the program, removed so that the next start is a

@@ -70,7 +70,7 @@ protected:
     void SetUp() override {
         BrowserTest::SetUp();
         ASSERT_TRUE(FCatalogDir.isValid());
-        FPreviousCatalog = qgetenv("ORN_CATALOG");
+        m_previousCatalog = qgetenv("ORN_CATALOG");
         qputenv("ORN_CATALOG", catalogFile().toLocal8Bit());
         folder.mkdir("vol");
         folder.mkdir("vol2");
@@ -82,7 +82,7 @@ protected:
     }
     void TearDown() override {
         FForm.reset();
-        qputenv("ORN_CATALOG", FPreviousCatalog);
+        qputenv("ORN_CATALOG", m_previousCatalog);
     }
 
     QString catalogFile() const { return FCatalogDir.filePath("catalog.sqlite"); }
@@ -156,7 +156,7 @@ protected:
     }
 
     QTemporaryDir FCatalogDir;
-    QByteArray FPreviousCatalog;
+    QByteArray m_previousCatalog;
 };
 
 TEST(SearchMatches, WhatTheCatalogHoldsAsTheGridShowsIt) {

@@ -45,11 +45,11 @@ class CatalogTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         QString why;
-        location_ = FreshLocation(GetParam(), dir_.path(), &why);
-        if (location_.isEmpty()) {
+        m_location = FreshLocation(GetParam(), m_dir.path(), &why);
+        if (m_location.isEmpty()) {
             GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
         }
-        volume_ = std::make_unique<FixtureVolume>(dir_.path() / "VOLUME", kVolumeFiles);
+        m_volume = std::make_unique<FixtureVolume>(m_dir.path() / "VOLUME", kVolumeFiles);
         open();
         const IndexSummary summary = index();
         ASSERT_TRUE(summary.failure.isEmpty()) << summary.failure.toStdString();
@@ -57,19 +57,19 @@ protected:
     }
 
     void open() {
-        catalog_.reset();
+        m_catalog.reset();
         Problem problem;
         QStringList notices;
-        catalog_ = Catalog::Open(location_, &notices, &problem);
-        ASSERT_TRUE(catalog_) << problem.text.toStdString();
-        notices_ = notices;
+        m_catalog = Catalog::Open(m_location, &notices, &problem);
+        ASSERT_TRUE(m_catalog) << problem.text.toStdString();
+        m_notices = notices;
     }
 
     IndexSummary index(bool thumbnails = true, const IndexCallbacks& callbacks = {}) {
         IndexOptions options;
-        options.paths = {qs(volume_->root())};
+        options.paths = {qs(m_volume->root())};
         options.thumbnails = thumbnails;
-        return catalog::RunIndex(*catalog_, options, callbacks);
+        return catalog::RunIndex(*m_catalog, options, callbacks);
     }
 
     // Every match of a query, in order, fetched a page of `pageSize` at a time.
@@ -84,7 +84,7 @@ protected:
         for (;;) {
             SearchPage page;
             Problem problem;
-            EXPECT_TRUE(catalog_->search(request, &page, &problem))
+            EXPECT_TRUE(m_catalog->search(request, &page, &problem))
                 << query.toStdString() << ": " << problem.text.toStdString();
             out.insert(out.end(), page.matches.begin(), page.matches.end());
             request.offset += pageSize;
@@ -117,11 +117,11 @@ protected:
         return out;
     }
 
-    testutils::TempDir dir_;
-    QString location_;
-    std::unique_ptr<FixtureVolume> volume_;
-    std::unique_ptr<Catalog> catalog_;
-    QStringList notices_;
+    testutils::TempDir m_dir;
+    QString m_location;
+    std::unique_ptr<FixtureVolume> m_volume;
+    std::unique_ptr<Catalog> m_catalog;
+    QStringList m_notices;
 };
 
 struct QueryCase {
@@ -267,11 +267,11 @@ const std::vector<QueryCase>& QueryCases() {
 TEST_P(CatalogTest, EveryQueryFormFindsTheFilesItDescribes) {
     for (const QueryCase& c : QueryCases()) {
         SCOPED_TRACE(c.query);
-        const std::vector<std::string> expected = volume_->pick(c.wanted);
+        const std::vector<std::string> expected = m_volume->pick(c.wanted);
         EXPECT_EQ(paths(QString::fromUtf8(c.query)), expected);
     }
     // The cases must not pass by matching nothing.
-    EXPECT_FALSE(volume_->pick(QueryCases()[5].wanted).empty());
+    EXPECT_FALSE(m_volume->pick(QueryCases()[5].wanted).empty());
 }
 
 TEST_P(CatalogTest, SqlAndWildcardsInValuesAreOnlyText) {
@@ -290,18 +290,18 @@ TEST_P(CatalogTest, SqlAndWildcardsInValuesAreOnlyText) {
     };
     for (const QueryCase& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(paths(QString::fromUtf8(c.query)), volume_->pick(c.wanted));
+        EXPECT_EQ(paths(QString::fromUtf8(c.query)), m_volume->pick(c.wanted));
     }
     catalog::CatalogStats stats;
     Problem problem;
-    ASSERT_TRUE(catalog_->stats(&stats, &problem)) << problem.text.toStdString();
+    ASSERT_TRUE(m_catalog->stats(&stats, &problem)) << problem.text.toStdString();
     EXPECT_EQ(stats.files, kVolumeFiles);
     // The note comes back as it was written.
     SearchRequest request;
     request.query = QStringLiteral("NOTE~drop");
     request.columns = {QStringLiteral("NOTE")};
     SearchPage page;
-    ASSERT_TRUE(catalog_->search(request, &page, &problem));
+    ASSERT_TRUE(m_catalog->search(request, &page, &problem));
     ASSERT_FALSE(page.matches.empty());
     EXPECT_EQ(page.matches.front().columns.value(0).toStdString(), kNotes[1]);
 }
@@ -316,7 +316,7 @@ TEST_P(CatalogTest, MalformedQueriesAndSortsAreBadRequestsInWords) {
         request.query = QString::fromUtf8(query);
         SearchPage page;
         Problem problem;
-        EXPECT_FALSE(catalog_->search(request, &page, &problem));
+        EXPECT_FALSE(m_catalog->search(request, &page, &problem));
         EXPECT_TRUE(problem.badRequest);
         EXPECT_EQ(problem.text.toStdString(), message);
     }
@@ -324,7 +324,7 @@ TEST_P(CatalogTest, MalformedQueriesAndSortsAreBadRequestsInWords) {
     request.sort = QStringLiteral("START TIME");
     SearchPage page;
     Problem problem;
-    EXPECT_FALSE(catalog_->search(request, &page, &problem));
+    EXPECT_FALSE(m_catalog->search(request, &page, &problem));
     EXPECT_TRUE(problem.badRequest);
     EXPECT_NE(problem.text.indexOf(QStringLiteral("not a keyword")), -1)
         << problem.text.toStdString();
@@ -353,9 +353,9 @@ TEST_P(CatalogTest, SearchesThatFailWithoutAProblemAskedForOnlySaySo) {
             request.columns = {QString::fromUtf8(c.column)};
         }
         SearchPage page;
-        EXPECT_FALSE(catalog_->search(request, &page, nullptr));
+        EXPECT_FALSE(m_catalog->search(request, &page, nullptr));
         Problem problem;
-        EXPECT_FALSE(catalog_->search(request, &page, &problem));
+        EXPECT_FALSE(m_catalog->search(request, &page, &problem));
         EXPECT_TRUE(problem.badRequest) << problem.text.toStdString();
     }
 }
@@ -396,18 +396,18 @@ std::vector<std::string> PathsOf(const std::vector<Match>& matches) {
 
 TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
     std::set<std::string> timeless;
-    for (const FixtureFile& f : volume_->files()) {
+    for (const FixtureFile& f : m_volume->files()) {
         if (!f.time) {
-            timeless.insert(volume_->path(f));
+            timeless.insert(m_volume->path(f));
         }
     }
     const auto byTimeless = [&](const std::string& p) { return timeless.count(p) > 0; };
     // Pages of 7 meet every boundary between pages at a different place.
     const std::vector<Match> matches = all(QString(), QString(), 7);
-    EXPECT_EQ(PathsOf(matches), DefaultOrder(*volume_));
-    EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("START_TIME"), 50)), DefaultOrder(*volume_));
+    EXPECT_EQ(PathsOf(matches), DefaultOrder(*m_volume));
+    EXPECT_EQ(PathsOf(all(QString(), QStringLiteral("START_TIME"), 50)), DefaultOrder(*m_volume));
     // Backwards: the latest first, and still the files without a time last.
-    std::vector<std::string> backwards = DefaultOrder(*volume_);
+    std::vector<std::string> backwards = DefaultOrder(*m_volume);
     const auto untimed = std::find_if(backwards.begin(), backwards.end(),
                                       [&](const std::string& p) { return byTimeless(p); });
     std::reverse(backwards.begin(), untimed);
@@ -417,7 +417,7 @@ TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
     for (const char* query : {"FILTER_NAME=CLEAR", "FRAME_ID=F00012 OR FRAME_ID=F00013",
                               "KIND=compressed", "KIND=refused OR KIND=uncompressed"}) {
         std::vector<std::string> expected;
-        for (const std::string& p : DefaultOrder(*volume_)) {
+        for (const std::string& p : DefaultOrder(*m_volume)) {
             const std::vector<std::string> wanted = paths(QString::fromUtf8(query));
             if (std::binary_search(wanted.begin(), wanted.end(), p)) {
                 expected.push_back(p);
@@ -427,8 +427,8 @@ TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
     }
     // The sort value is the time as its label writes it, in either keyword.
     std::map<std::string, const FixtureFile*> byPath;
-    for (const FixtureFile& f : volume_->files()) {
-        byPath[volume_->path(f)] = &f;
+    for (const FixtureFile& f : m_volume->files()) {
+        byPath[m_volume->path(f)] = &f;
     }
     for (const Match& m : matches) {
         const FixtureFile* f = byPath.at(m.path.toStdString());
@@ -439,8 +439,8 @@ TEST_P(CatalogTest, DefaultOrderIsWhenTheFrameWasTakenThenTheName) {
 
 TEST_P(CatalogTest, SortsByNumbersAsNumbersTextAsTextEitherWay) {
     std::map<std::string, const FixtureFile*> byPath;
-    for (const FixtureFile& f : volume_->files()) {
-        byPath[volume_->path(f)] = &f;
+    for (const FixtureFile& f : m_volume->files()) {
+        byPath[m_volume->path(f)] = &f;
     }
     for (const bool descending : {false, true}) {
         SCOPED_TRACE(descending ? "descending" : "ascending");
@@ -488,18 +488,18 @@ TEST_P(CatalogTest, PagesAddUpToTheTotal) {
     request.offset = 0;
     SearchPage first;
     Problem problem;
-    ASSERT_TRUE(catalog_->search(request, &first, &problem));
-    const auto expected = volume_->pick([](const FixtureFile& f) { return f.filter == "CLEAR"; });
+    ASSERT_TRUE(m_catalog->search(request, &first, &problem));
+    const auto expected = m_volume->pick([](const FixtureFile& f) { return f.filter == "CLEAR"; });
     EXPECT_EQ(first.total, std::int64_t(expected.size()));
     EXPECT_EQ(first.matches.size(), 10u);
     request.offset = first.total - 3;
     SearchPage last;
-    ASSERT_TRUE(catalog_->search(request, &last, &problem));
+    ASSERT_TRUE(m_catalog->search(request, &last, &problem));
     EXPECT_EQ(last.matches.size(), 3u);
     EXPECT_EQ(last.total, first.total);
     request.offset = first.total;
     SearchPage past;
-    ASSERT_TRUE(catalog_->search(request, &past, &problem));
+    ASSERT_TRUE(m_catalog->search(request, &past, &problem));
     EXPECT_TRUE(past.matches.empty());
     EXPECT_EQ(past.total, first.total);
 }
@@ -539,7 +539,7 @@ protected:
     // The page as a connection that has searched nothing before answers it.
     SearchPage fresh(const QString& query, const QString& sort, std::int64_t offset) {
         Problem problem;
-        auto other = Catalog::Open(location_, nullptr, &problem);
+        auto other = Catalog::Open(m_location, nullptr, &problem);
         EXPECT_TRUE(other) << problem.text.toStdString();
         return other ? page(*other, query, sort, offset) : SearchPage{};
     }
@@ -555,23 +555,23 @@ TEST_P(RememberedSearchTest, APageAfterTheCatalogChangedShowsTheChange) {
             SCOPED_TRACE(std::string("sort \"") + sortText + "\", " +
                          (otherConnection ? "another connection" : "the same connection") +
                          " writes");
-            page(*catalog_, query, sort, 0);
-            const SearchPage before = page(*catalog_, query, sort, kPage);
+            page(*m_catalog, query, sort, 0);
+            const SearchPage before = page(*m_catalog, query, sort, kPage);
             ASSERT_EQ(before.matches.size(), std::size_t(kPage));
             // Read again, from what the search remembered.
-            EXPECT_EQ(Shown(page(*catalog_, query, sort, kPage)), Shown(before));
+            EXPECT_EQ(Shown(page(*m_catalog, query, sort, kPage)), Shown(before));
             EXPECT_EQ(Shown(before), Shown(fresh(query, sort, kPage)));
 
             const std::int64_t gone = before.matches[1].id;
             Problem problem;
             if (otherConnection) {
-                auto writer = Catalog::Open(location_, nullptr, &problem);
+                auto writer = Catalog::Open(m_location, nullptr, &problem);
                 ASSERT_TRUE(writer) << problem.text.toStdString();
                 ASSERT_TRUE(writer->forget({gone}, &problem)) << problem.text.toStdString();
             } else {
-                ASSERT_TRUE(catalog_->forget({gone}, &problem)) << problem.text.toStdString();
+                ASSERT_TRUE(m_catalog->forget({gone}, &problem)) << problem.text.toStdString();
             }
-            const SearchPage after = page(*catalog_, query, sort, kPage);
+            const SearchPage after = page(*m_catalog, query, sort, kPage);
             EXPECT_EQ(after.total, before.total - 1);
             EXPECT_TRUE(std::none_of(after.matches.begin(), after.matches.end(),
                                      [&](const Match& m) { return m.id == gone; }));
@@ -581,15 +581,15 @@ TEST_P(RememberedSearchTest, APageAfterTheCatalogChangedShowsTheChange) {
     }
     // A file indexed anew joins the pages already remembered.
     const QString jupiter = QStringLiteral("TARGET_NAME=JUPITER");
-    const std::int64_t total = page(*catalog_, jupiter, QString(), kPage).total;
+    const std::int64_t total = page(*m_catalog, jupiter, QString(), kPage).total;
     const auto other =
-        std::find_if(volume_->files().begin(), volume_->files().end(),
+        std::find_if(m_volume->files().begin(), m_volume->files().end(),
                      [](const FixtureFile& f) { return labelled(f) && f.target != "JUPITER"; });
-    ASSERT_NE(other, volume_->files().end());
+    ASSERT_NE(other, m_volume->files().end());
     FixtureFile changed = *other;
-    volume_->retarget(&changed, "JUPITER");
+    m_volume->retarget(&changed, "JUPITER");
     ASSERT_TRUE(index().failure.isEmpty());
-    const SearchPage after = page(*catalog_, jupiter, QString(), kPage);
+    const SearchPage after = page(*m_catalog, jupiter, QString(), kPage);
     EXPECT_EQ(after.total, total + 1);
     EXPECT_EQ(Shown(after), Shown(fresh(jupiter, QString(), kPage)));
 }
@@ -609,16 +609,16 @@ TEST_P(RememberedSearchTest, SearchesTakenInTurnEachKeepTheirOwnPages) {
             SCOPED_TRACE((query + QStringLiteral(" by ") + sort).toStdString() + ", round " +
                          std::to_string(round));
             const std::int64_t offset = std::int64_t(round) * kPage;
-            EXPECT_EQ(Shown(page(*catalog_, query, sort, offset)),
+            EXPECT_EQ(Shown(page(*m_catalog, query, sort, offset)),
                       Shown(fresh(query, sort, offset)));
         }
     }
     // The last page, and one past it, of a search remembered.
     const auto& [query, sort] = searches.front();
-    const std::int64_t total = page(*catalog_, query, sort, 0).total;
+    const std::int64_t total = page(*m_catalog, query, sort, 0).total;
     ASSERT_GT(total, kPage);
-    EXPECT_EQ(page(*catalog_, query, sort, total - 2).matches.size(), 2u);
-    const SearchPage past = page(*catalog_, query, sort, total);
+    EXPECT_EQ(page(*m_catalog, query, sort, total - 2).matches.size(), 2u);
+    const SearchPage past = page(*m_catalog, query, sort, total);
     EXPECT_TRUE(past.matches.empty());
     EXPECT_EQ(past.total, total);
 }
@@ -652,12 +652,12 @@ protected:
 
     void SetUp() override {
         QString why;
-        location_ = FreshLocation(GetParam(), dir_.path(), &why);
-        if (location_.isEmpty()) {
+        m_location = FreshLocation(GetParam(), m_dir.path(), &why);
+        if (m_location.isEmpty()) {
             GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
         }
         Problem problem;
-        auto catalog = Catalog::Open(location_, nullptr, &problem);
+        auto catalog = Catalog::Open(m_location, nullptr, &problem);
         ASSERT_TRUE(catalog) << problem.text.toStdString();
         const char* const words[] = {"DELTA", "alpha", "Charlie", "BRAVO"};
         std::vector<catalog::IndexedFile> files;
@@ -667,7 +667,7 @@ protected:
             // Names repeat across folders, so that ties go on to the path.
             std::snprintf(name, sizeof name, "F%03d.IMQ", i % 40);
             s.name = name;
-            s.path = (dir_.path() / ("D" + std::to_string(i % 3)) / name).string();
+            s.path = (m_dir.path() / ("D" + std::to_string(i % 3)) / name).string();
             s.common = i % 8 != 0;
             s.rare = i % 29 == 5;
             if (i % 11 == 3) {
@@ -717,7 +717,7 @@ protected:
                 add("WHEN", text, std::nullopt, t);
             }
             files.push_back(std::move(f));
-            stored_.push_back(std::move(s));
+            m_stored.push_back(std::move(s));
         }
         ASSERT_TRUE(catalog->store(files, &problem)) << problem.text.toStdString();
         ASSERT_TRUE(catalog->markIndexed(&problem)) << problem.text.toStdString();
@@ -737,7 +737,7 @@ protected:
             const Stored* file = nullptr;
         };
         std::vector<Row> rows;
-        for (const Stored& s : stored_) {
+        for (const Stored& s : m_stored) {
             if (!wanted(s)) {
                 continue;
             }
@@ -780,7 +780,7 @@ protected:
     // One page, as a connection that has searched nothing before answers it.
     SearchPage fresh(const QString& query, const QString& sort, std::int64_t offset, int count) {
         Problem problem;
-        auto catalog = Catalog::Open(location_, nullptr, &problem);
+        auto catalog = Catalog::Open(m_location, nullptr, &problem);
         EXPECT_TRUE(catalog) << problem.text.toStdString();
         SearchRequest request;
         request.query = query;
@@ -795,9 +795,9 @@ protected:
     }
 
     static constexpr int kFiles = 64;
-    testutils::TempDir dir_;
-    QString location_;
-    std::vector<Stored> stored_;
+    testutils::TempDir m_dir;
+    QString m_location;
+    std::vector<Stored> m_stored;
 };
 
 TEST_P(SortedByKeywordTest, EveryPageIsInTheOrderOfTheFirstValueThenNameThenPath) {
@@ -893,17 +893,17 @@ TEST_P(CatalogTest, MatchesCarryTheirThumbnailsAndReasons) {
         }
         ++withThumbnail;
     }
-    EXPECT_EQ(withThumbnail, int(volume_->pick(labelled).size()));
+    EXPECT_EQ(withThumbnail, int(m_volume->pick(labelled).size()));
 }
 
 TEST_P(CatalogTest, MatchesSayWhetherTheFileIsStillAsIndexed) {
-    FixtureFile changed = volume_->files()[3];
-    const FixtureFile gone = volume_->files()[5];
-    volume_->retarget(&changed, "CALLISTO");
-    volume_->remove(gone.number);
+    FixtureFile changed = m_volume->files()[3];
+    const FixtureFile gone = m_volume->files()[5];
+    m_volume->retarget(&changed, "CALLISTO");
+    m_volume->remove(gone.number);
     const std::map<std::string, FileState> expected = {
-        {volume_->path(changed), FileState::Changed},
-        {(volume_->root() / gone.relPath).string(), FileState::Missing},
+        {m_volume->path(changed), FileState::Changed},
+        {(m_volume->root() / gone.relPath).string(), FileState::Missing},
     };
     expectStates(expected);
 }
@@ -911,7 +911,7 @@ TEST_P(CatalogTest, MatchesSayWhetherTheFileIsStillAsIndexed) {
 TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
     // Detached frames of one folder, so that one page meets them together.
     std::vector<FixtureFile> detached;
-    for (const FixtureFile& f : volume_->files()) {
+    for (const FixtureFile& f : m_volume->files()) {
         if (f.layout == Layout::Detached && fs::path(f.relPath).parent_path() == "DATA/C000") {
             detached.push_back(f);
         }
@@ -919,7 +919,7 @@ TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
     ASSERT_GE(detached.size(), 2u);
     detached.resize(2);
     const auto labelOf = [&](const FixtureFile& f) {
-        return (volume_->root() / f.relPath).replace_extension(".LBL");
+        return (m_volume->root() / f.relPath).replace_extension(".LBL");
     };
     // The first's label is renamed to lower case (its time kept): still its
     // label, unchanged. The second's is touched: changed.
@@ -929,15 +929,15 @@ TEST_P(CatalogTest, ADetachedLabelIsFoundInAnyCaseAndItsChangeSeen) {
     fs::last_write_time(labelOf(detached[1]),
                         fs::last_write_time(labelOf(detached[1])) + std::chrono::seconds(10));
     const std::map<std::string, FileState> expected = {
-        {volume_->path(detached[0]), FileState::Unchanged},
-        {volume_->path(detached[1]), FileState::Changed},
+        {m_volume->path(detached[0]), FileState::Unchanged},
+        {m_volume->path(detached[1]), FileState::Changed},
     };
     expectStates(expected);
     // Without its label the first has changed too.
     fs::remove(lower);
     expectStates({
-        {volume_->path(detached[0]), FileState::Changed},
-        {volume_->path(detached[1]), FileState::Changed},
+        {m_volume->path(detached[0]), FileState::Changed},
+        {m_volume->path(detached[1]), FileState::Changed},
     });
 }
 
@@ -946,20 +946,20 @@ TEST_P(CatalogTest, ASecondRunReadsOnlyWhatChangedAndForgetsWhatIsGone) {
     EXPECT_EQ(again.indexed, 0);
     EXPECT_EQ(again.unchanged, kVolumeFiles);
 
-    FixtureFile changed = volume_->files()[10];
-    volume_->retarget(&changed, "CALLISTO");
-    volume_->remove(volume_->files()[20].number);
-    volume_->add(kVolumeFiles + 1);
+    FixtureFile changed = m_volume->files()[10];
+    m_volume->retarget(&changed, "CALLISTO");
+    m_volume->remove(m_volume->files()[20].number);
+    m_volume->add(kVolumeFiles + 1);
     // A detached label changed alone still changes its frame.
     const FixtureFile* detached = nullptr;
-    for (const FixtureFile& f : volume_->files()) {
+    for (const FixtureFile& f : m_volume->files()) {
         if (f.layout == Layout::Detached) {
             detached = &f;
             break;
         }
     }
     ASSERT_NE(detached, nullptr);
-    const fs::path label = fs::path(volume_->path(*detached)).replace_extension(".LBL");
+    const fs::path label = fs::path(m_volume->path(*detached)).replace_extension(".LBL");
     fs::last_write_time(label, fs::last_write_time(label) + std::chrono::seconds(10));
 
     const IndexSummary summary = index();
@@ -969,23 +969,23 @@ TEST_P(CatalogTest, ASecondRunReadsOnlyWhatChangedAndForgetsWhatIsGone) {
     EXPECT_EQ(summary.unchanged, kVolumeFiles - 3);
     EXPECT_EQ(summary.found, kVolumeFiles);
     EXPECT_EQ(paths(QStringLiteral("TARGET_NAME=CALLISTO")),
-              std::vector<std::string>{volume_->path(changed)});
-    EXPECT_EQ(paths(QString()), volume_->pick([](const FixtureFile&) { return true; }));
+              std::vector<std::string>{m_volume->path(changed)});
+    EXPECT_EQ(paths(QString()), m_volume->pick([](const FixtureFile&) { return true; }));
 }
 
 TEST_P(CatalogTest, APathThatIsGoneKeepsWhatTheCatalogHoldsUnderIt) {
-    const fs::path moved = dir_.path() / "UNMOUNTED";
-    fs::rename(volume_->root(), moved);
+    const fs::path moved = m_dir.path() / "UNMOUNTED";
+    fs::rename(m_volume->root(), moved);
     const IndexSummary summary = index();
-    EXPECT_EQ(summary.missingPaths, QStringList{qs(volume_->root())});
+    EXPECT_EQ(summary.missingPaths, QStringList{qs(m_volume->root())});
     EXPECT_EQ(summary.forgotten, 0);
     EXPECT_FALSE(summary.complete());
-    fs::rename(moved, volume_->root());
+    fs::rename(moved, m_volume->root());
     EXPECT_EQ(paths(QString()).size(), std::size_t(kVolumeFiles));
 }
 
 TEST_P(CatalogTest, ColumnsCarryLabelValuesAndFileFacts) {
-    const FixtureFile& detached = volume_->files()[4];
+    const FixtureFile& detached = m_volume->files()[4];
     ASSERT_EQ(detached.layout, Layout::Detached);
     SearchRequest request;
     request.query =
@@ -996,13 +996,13 @@ TEST_P(CatalogTest, ColumnsCarryLabelValuesAndFileFacts) {
     request.count = 1000;
     SearchPage page;
     Problem problem;
-    ASSERT_TRUE(catalog_->search(request, &page, &problem)) << problem.text.toStdString();
+    ASSERT_TRUE(m_catalog->search(request, &page, &problem)) << problem.text.toStdString();
     ASSERT_EQ(page.matches.size(),
-              volume_->pick([](const FixtureFile& f) { return !labelled(f); }).size() + 1);
+              m_volume->pick([](const FixtureFile& f) { return !labelled(f); }).size() + 1);
     char exposure[32];
     std::snprintf(exposure, sizeof exposure, "%.3f <SECONDS>", detached.exposure);
     for (const Match& m : page.matches) {
-        if (m.path.toStdString() == volume_->path(detached)) {
+        if (m.path.toStdString() == m_volume->path(detached)) {
             EXPECT_EQ(m.columns, QStringList({QString::fromStdString(detached.target),
                                               "uncompressed", detached.number % 2 ? "HIGH" : "LOW",
                                               exposure, QString::number(kFrameHeight)}));
@@ -1037,12 +1037,12 @@ TEST_P(CatalogTest, KeywordsNoIndexedFileHasAreToldWhileTheSearchRuns) {
         request.thumbnails = false;
         SearchPage page;
         Problem problem;
-        ASSERT_TRUE(catalog_->search(request, &page, &problem)) << problem.text.toStdString();
+        ASSERT_TRUE(m_catalog->search(request, &page, &problem)) << problem.text.toStdString();
         EXPECT_EQ(page.notices, c.notices);
         EXPECT_GT(page.total, 0);
     }
     // orn-index says so beside the matches, and the search is answered.
-    const RunResult run = RunIndexProgram({QStringLiteral("--catalog"), location_,
+    const RunResult run = RunIndexProgram({QStringLiteral("--catalog"), m_location,
                                            QStringLiteral("--query"), QStringLiteral("FOO_BAR=1")});
     EXPECT_EQ(run.exitCode, kExitOk);
     EXPECT_NE(run.err.indexOf("no indexed file has FOO_BAR"), -1) << run.err.toStdString();
@@ -1052,31 +1052,31 @@ TEST_P(CatalogTest, KeywordsNoIndexedFileHasAreToldWhileTheSearchRuns) {
 TEST_P(CatalogTest, StatsCountWhatIsThere) {
     catalog::CatalogStats stats;
     Problem problem;
-    ASSERT_TRUE(catalog_->stats(&stats, &problem)) << problem.text.toStdString();
+    ASSERT_TRUE(m_catalog->stats(&stats, &problem)) << problem.text.toStdString();
     std::map<QString, std::int64_t> kinds;
     std::set<std::string> folders;
     int damaged = 0;
-    for (const FixtureFile& f : volume_->files()) {
+    for (const FixtureFile& f : m_volume->files()) {
         ++kinds[QString::fromStdString(f.kind())];
-        folders.insert(fs::path(volume_->path(f)).parent_path().string());
+        folders.insert(fs::path(m_volume->path(f)).parent_path().string());
         damaged += f.layout == Layout::Damaged;
     }
     EXPECT_EQ(stats.filesByKind, kinds);
     EXPECT_EQ(stats.files, kVolumeFiles);
     EXPECT_EQ(stats.damaged, damaged);
     EXPECT_EQ(stats.folders, std::int64_t(folders.size()));
-    EXPECT_EQ(stats.thumbnails, std::int64_t(volume_->pick(labelled).size()));
+    EXPECT_EQ(stats.thumbnails, std::int64_t(m_volume->pick(labelled).size()));
     EXPECT_GT(stats.bytes, 0);
     EXPECT_TRUE(QDateTime::fromString(stats.lastIndexed, Qt::ISODate).isValid())
         << stats.lastIndexed.toStdString();
 }
 
 TEST_P(CatalogTest, LabelsOnlyStoresNoThumbnailsAndReopensAsItWas) {
-    catalog_.reset();
+    m_catalog.reset();
     testutils::TempDir other;
     QString why;
-    location_ = FreshLocation(GetParam(), other.path(), &why);
-    ASSERT_FALSE(location_.isEmpty()) << why.toStdString();
+    m_location = FreshLocation(GetParam(), other.path(), &why);
+    ASSERT_FALSE(m_location.isEmpty()) << why.toStdString();
     open();
     const IndexSummary summary = index(false);
     EXPECT_EQ(summary.indexed, kVolumeFiles);
@@ -1087,19 +1087,19 @@ TEST_P(CatalogTest, LabelsOnlyStoresNoThumbnailsAndReopensAsItWas) {
     // Without decoding no damage is known; refusals come from the label.
     EXPECT_EQ(paths(QStringLiteral("REASON~\"of 40 lines\"")), std::vector<std::string>{});
     EXPECT_EQ(paths(QStringLiteral("KIND=refused")),
-              volume_->pick([](const FixtureFile& f) { return !labelled(f); }));
-    EXPECT_TRUE(notices_.isEmpty()) << notices_.join('\n').toStdString();
+              m_volume->pick([](const FixtureFile& f) { return !labelled(f); }));
+    EXPECT_TRUE(m_notices.isEmpty()) << m_notices.join('\n').toStdString();
 }
 
 TEST_P(CatalogTest, CancellingStoresWhatWasReadAndTheNextRunDoesTheRest) {
-    catalog_.reset();
+    m_catalog.reset();
     testutils::TempDir other;
     QString why;
-    location_ = FreshLocation(GetParam(), other.path(), &why);
-    ASSERT_FALSE(location_.isEmpty()) << why.toStdString();
+    m_location = FreshLocation(GetParam(), other.path(), &why);
+    ASSERT_FALSE(m_location.isEmpty()) << why.toStdString();
     open();
     // Enough files that the workers are held back by the writer when it cancels.
-    volume_ = std::make_unique<FixtureVolume>(other.path() / "BIG", kCancelVolumeFiles);
+    m_volume = std::make_unique<FixtureVolume>(other.path() / "BIG", kCancelVolumeFiles);
     std::atomic<bool> cancel{false};
     IndexCallbacks callbacks;
     callbacks.cancel = &cancel;
@@ -1114,11 +1114,11 @@ TEST_P(CatalogTest, CancellingStoresWhatWasReadAndTheNextRunDoesTheRest) {
     EXPECT_FALSE(second.interrupted);
     EXPECT_EQ(second.unchanged, first.indexed);
     EXPECT_EQ(second.indexed, kCancelVolumeFiles - first.indexed);
-    EXPECT_EQ(paths(QString()), volume_->pick([](const FixtureFile&) { return true; }));
+    EXPECT_EQ(paths(QString()), m_volume->pick([](const FixtureFile&) { return true; }));
 }
 
 TEST_P(CatalogTest, AJobOnItsOwnThreadReportsAndCanBeCancelled) {
-    catalog_.reset();
+    m_catalog.reset();
     for (const bool cancelled : {false, true}) {
         SCOPED_TRACE(cancelled ? "cancelled" : "whole");
         testutils::TempDir other;
@@ -1126,7 +1126,7 @@ TEST_P(CatalogTest, AJobOnItsOwnThreadReportsAndCanBeCancelled) {
         const QString location = FreshLocation(GetParam(), other.path(), &why);
         ASSERT_FALSE(location.isEmpty()) << why.toStdString();
         IndexOptions options;
-        options.paths = {qs(volume_->root())};
+        options.paths = {qs(m_volume->root())};
         auto* job = new catalog::IndexJob(location, options);
         QSignalSpy finished(job, &catalog::IndexJob::finished);
         QSignalSpy notes(job, &catalog::IndexJob::fileNote);
@@ -1144,7 +1144,7 @@ TEST_P(CatalogTest, AJobOnItsOwnThreadReportsAndCanBeCancelled) {
             EXPECT_TRUE(summary.complete()) << summary.failure.toStdString();
             EXPECT_EQ(summary.indexed, kVolumeFiles);
             // One note for each refused or damaged file.
-            EXPECT_EQ(notes.size(), int(volume_
+            EXPECT_EQ(notes.size(), int(m_volume
                                             ->pick([](const FixtureFile& f) {
                                                 return f.layout == Layout::Refused ||
                                                        f.layout == Layout::Damaged;

@@ -148,23 +148,23 @@ const char kShortNote[] = "a \"quoted\" word, and a comma";
 // exposures, nested objects and groups, and every layout.
 class FixtureVolume {
 public:
-    FixtureVolume(const fs::path& root, int count) : root_(root) {
+    FixtureVolume(const fs::path& root, int count) : m_root(root) {
         for (int i = 0; i < count; ++i) {
-            files_.push_back(make(i));
+            m_files.push_back(make(i));
         }
-        for (const FixtureFile& f : files_) {
+        for (const FixtureFile& f : m_files) {
             write(f);
         }
     }
 
-    const fs::path& root() const { return root_; }
-    const std::vector<FixtureFile>& files() const { return files_; }
-    std::string path(const FixtureFile& f) const { return (root_ / f.relPath).string(); }
+    const fs::path& root() const { return m_root; }
+    const std::vector<FixtureFile>& files() const { return m_files; }
+    std::string path(const FixtureFile& f) const { return (m_root / f.relPath).string(); }
 
     // The absolute paths of the files a predicate picks, sorted.
     std::vector<std::string> pick(const std::function<bool(const FixtureFile&)>& wanted) const {
         std::vector<std::string> out;
-        for (const FixtureFile& f : files_) {
+        for (const FixtureFile& f : m_files) {
             if (wanted(f)) {
                 out.push_back(path(f));
             }
@@ -178,9 +178,9 @@ public:
     void retarget(FixtureFile* f, const std::string& target) {
         f->target = target;
         write(*f);
-        const fs::path p = root_ / f->relPath;
+        const fs::path p = m_root / f->relPath;
         fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(10));
-        for (FixtureFile& mine : files_) {
+        for (FixtureFile& mine : m_files) {
             if (mine.number == f->number) {
                 mine = *f;
             }
@@ -188,19 +188,19 @@ public:
     }
 
     FixtureFile add(int number) {
-        files_.push_back(make(number));
-        write(files_.back());
-        return files_.back();
+        m_files.push_back(make(number));
+        write(m_files.back());
+        return m_files.back();
     }
 
     void remove(int number) {
-        const auto it = std::find_if(files_.begin(), files_.end(),
+        const auto it = std::find_if(m_files.begin(), m_files.end(),
                                      [&](const FixtureFile& f) { return f.number == number; });
-        fs::remove(root_ / it->relPath);
+        fs::remove(m_root / it->relPath);
         if (it->layout == Layout::Detached) {
-            fs::remove((root_ / it->relPath).replace_extension(".LBL"));
+            fs::remove((m_root / it->relPath).replace_extension(".LBL"));
         }
-        files_.erase(it);
+        m_files.erase(it);
     }
 
     static FixtureFile make(int i) {
@@ -278,7 +278,7 @@ public:
     }
 
     void write(const FixtureFile& f) const {
-        const fs::path p = root_ / f.relPath;
+        const fs::path p = m_root / f.relPath;
         fs::create_directories(p.parent_path());
         pdsenc::Bytes bytes;
         if (f.layout == Layout::Compressed || f.layout == Layout::Damaged) {
@@ -313,8 +313,8 @@ public:
     }
 
 private:
-    fs::path root_;
-    std::vector<FixtureFile> files_;
+    fs::path m_root;
+    std::vector<FixtureFile> m_files;
 };
 
 // --- Catalogs under test ---

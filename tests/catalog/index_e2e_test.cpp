@@ -73,15 +73,15 @@ class IndexProgramTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         QString why;
-        location_ = FreshLocation(GetParam(), dir_.path(), &why);
-        if (location_.isEmpty()) {
+        m_location = FreshLocation(GetParam(), m_dir.path(), &why);
+        if (m_location.isEmpty()) {
             GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
         }
-        volume_ = std::make_unique<FixtureVolume>(dir_.path() / "VOLUME", kVolumeFiles);
+        m_volume = std::make_unique<FixtureVolume>(m_dir.path() / "VOLUME", kVolumeFiles);
     }
 
     QStringList args(const QStringList& more) const {
-        return QStringList{QStringLiteral("--catalog"), location_} + more;
+        return QStringList{QStringLiteral("--catalog"), m_location} + more;
     }
 
     // The paths of every file the catalog holds.
@@ -92,16 +92,16 @@ protected:
     }
 
     std::vector<std::string> everything() const {
-        return volume_->pick([](const FixtureFile&) { return true; });
+        return m_volume->pick([](const FixtureFile&) { return true; });
     }
 
-    testutils::TempDir dir_;
-    QString location_;
-    std::unique_ptr<FixtureVolume> volume_;
+    testutils::TempDir m_dir;
+    QString m_location;
+    std::unique_ptr<FixtureVolume> m_volume;
 };
 
 TEST_P(IndexProgramTest, IndexesThenAnswersQueriesForScripts) {
-    const RunResult indexed = RunIndexProgram(args({qs(volume_->root())}));
+    const RunResult indexed = RunIndexProgram(args({qs(m_volume->root())}));
     ASSERT_EQ(indexed.exitCode, kExitOk) << indexed.err.toStdString();
     EXPECT_TRUE(indexed.out.isEmpty());
     EXPECT_NE(indexed.err.indexOf(QByteArray::number(kVolumeFiles) +
@@ -114,7 +114,7 @@ TEST_P(IndexProgramTest, IndexesThenAnswersQueriesForScripts) {
         args({QStringLiteral("--query"), QStringLiteral("TARGET_NAME=JUPITER FILTER_NAME=VIOLET"),
               QStringLiteral("--columns"), QStringLiteral("FILTER_NAME,target_name")}));
     ASSERT_EQ(plain.exitCode, kExitOk) << plain.err.toStdString();
-    const auto expected = volume_->pick(
+    const auto expected = m_volume->pick(
         [](const FixtureFile& f) { return f.target == "JUPITER" && f.filter == "VIOLET"; });
     ASSERT_FALSE(expected.empty());
     std::vector<std::string> expectedLines;
@@ -134,8 +134,8 @@ TEST_P(IndexProgramTest, IndexesThenAnswersQueriesForScripts) {
     EXPECT_EQ(rows.front(),
               (std::vector<std::string>{"PATH", "SHORT_NOTE", "NOTE", "EXPOSURE_DURATION"}));
     std::map<std::string, const FixtureFile*> byPath;
-    for (const FixtureFile& f : volume_->files()) {
-        byPath[volume_->path(f)] = &f;
+    for (const FixtureFile& f : m_volume->files()) {
+        byPath[m_volume->path(f)] = &f;
     }
     std::vector<std::string> paths;
     double last = 1e9;
@@ -149,21 +149,21 @@ TEST_P(IndexProgramTest, IndexesThenAnswersQueriesForScripts) {
         last = f->exposure;
     }
     std::sort(paths.begin(), paths.end());
-    EXPECT_EQ(paths, volume_->pick([](const FixtureFile& f) { return f.target == "IO"; }));
+    EXPECT_EQ(paths, m_volume->pick([](const FixtureFile& f) { return f.target == "IO"; }));
     EXPECT_NE(csv.out.indexOf("\"a \"\"quoted\"\" word, and a comma\""), -1);
 }
 
 TEST_P(IndexProgramTest, StatsSayWhatIsIndexed) {
     ASSERT_EQ(
-        RunIndexProgram(args({QStringLiteral("--no-thumbnails"), qs(volume_->root())})).exitCode,
+        RunIndexProgram(args({QStringLiteral("--no-thumbnails"), qs(m_volume->root())})).exitCode,
         kExitOk);
     const RunResult stats = RunIndexProgram(args({QStringLiteral("--stats")}));
     ASSERT_EQ(stats.exitCode, kExitOk) << stats.err.toStdString();
     std::map<std::string, int> kinds;
     std::set<std::string> folders;
-    for (const FixtureFile& f : volume_->files()) {
+    for (const FixtureFile& f : m_volume->files()) {
         ++kinds[f.kind()];
-        folders.insert(fs::path(volume_->path(f)).parent_path().string());
+        folders.insert(fs::path(m_volume->path(f)).parent_path().string());
     }
     QStringList expectedKinds;
     for (const auto& [kind, count] : kinds) {
@@ -189,12 +189,12 @@ TEST_P(IndexProgramTest, StatsSayWhatIsIndexed) {
 
 TEST_P(IndexProgramTest, AKilledRunLosesNothingCommittedAndTheNextRunResumes) {
     const RunResult killed =
-        RunIndexProgram(args({qs(volume_->root())}), {QStringLiteral("%1=1").arg(kKillAfter)});
+        RunIndexProgram(args({qs(m_volume->root())}), {QStringLiteral("%1=1").arg(kKillAfter)});
     ASSERT_TRUE(killed.killed) << killed.err.toStdString();
     const std::vector<std::string> after = held();
     EXPECT_EQ(after.size(), std::size_t(catalog::kFilesPerTransaction));
 
-    const RunResult resumed = RunIndexProgram(args({qs(volume_->root())}));
+    const RunResult resumed = RunIndexProgram(args({qs(m_volume->root())}));
     ASSERT_EQ(resumed.exitCode, kExitOk) << resumed.err.toStdString();
     EXPECT_NE(resumed.err.indexOf(QByteArray::number(kVolumeFiles - catalog::kFilesPerTransaction) +
                                   " indexed, " + QByteArray::number(catalog::kFilesPerTransaction) +
@@ -206,29 +206,29 @@ TEST_P(IndexProgramTest, AKilledRunLosesNothingCommittedAndTheNextRunResumes) {
 
 TEST_P(IndexProgramTest, CtrlCStoresWhatWasReadAndSaysSo) {
     // Enough files that the workers are held back by the writer when it stops.
-    volume_ = std::make_unique<FixtureVolume>(dir_.path() / "BIG", kInterruptVolumeFiles);
-    const RunResult interrupted =
-        RunIndexProgram(args({qs(volume_->root())}), {QStringLiteral("%1=1").arg(kInterruptAfter)});
+    m_volume = std::make_unique<FixtureVolume>(m_dir.path() / "BIG", kInterruptVolumeFiles);
+    const RunResult interrupted = RunIndexProgram(args({qs(m_volume->root())}),
+                                                  {QStringLiteral("%1=1").arg(kInterruptAfter)});
     EXPECT_EQ(interrupted.exitCode, kExitFailed) << interrupted.err.toStdString();
     EXPECT_NE(interrupted.err.indexOf("interrupted: the "), -1) << interrupted.err.toStdString();
     const std::size_t stored = held().size();
     EXPECT_GE(stored, std::size_t(catalog::kFilesPerTransaction));
     EXPECT_LT(stored, std::size_t(kInterruptVolumeFiles));
-    const RunResult resumed = RunIndexProgram(args({qs(volume_->root())}));
+    const RunResult resumed = RunIndexProgram(args({qs(m_volume->root())}));
     EXPECT_EQ(resumed.exitCode, kExitOk) << resumed.err.toStdString();
     EXPECT_EQ(held(), everything());
 }
 
 TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
-    FixtureVolume second(dir_.path() / "SECOND", kVolumeFiles / 2);
+    FixtureVolume second(m_dir.path() / "SECOND", kVolumeFiles / 2);
     // The catalog exists (queries never create one): an empty folder indexed.
-    fs::create_directories(dir_.path() / "EMPTY");
-    ASSERT_EQ(RunIndexProgram(args({qs(dir_.path() / "EMPTY")})).exitCode, kExitOk);
+    fs::create_directories(m_dir.path() / "EMPTY");
+    ASSERT_EQ(RunIndexProgram(args({qs(m_dir.path() / "EMPTY")})).exitCode, kExitOk);
     // Two processes index the same volume and a third the second volume, all
     // at once, while queries run.
     QProcess a, b, c;
-    StartIndex(a, args({qs(volume_->root())}));
-    StartIndex(b, args({qs(volume_->root())}));
+    StartIndex(a, args({qs(m_volume->root())}));
+    StartIndex(b, args({qs(m_volume->root())}));
     StartIndex(c, args({qs(second.root())}));
     int answered = 0;
     for (int i = 0; i < kQueriesWhileIndexing; ++i) {
@@ -251,7 +251,7 @@ TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
     const RunResult io =
         RunIndexProgram(args({QStringLiteral("--query"), QStringLiteral("TARGET_NAME=IO")}));
     std::vector<std::string> ios =
-        volume_->pick([](const FixtureFile& f) { return f.target == "IO"; });
+        m_volume->pick([](const FixtureFile& f) { return f.target == "IO"; });
     const auto secondIos = second.pick([](const FixtureFile& f) { return f.target == "IO"; });
     ios.insert(ios.end(), secondIos.begin(), secondIos.end());
     std::sort(ios.begin(), ios.end());
@@ -260,7 +260,7 @@ TEST_P(IndexProgramTest, TwoWritersAndAReaderAtOnceLeaveAWholeCatalog) {
         const QString name = QStringLiteral("integrity");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(location_);
+            db.setDatabaseName(m_location);
             ASSERT_TRUE(db.open());
             QSqlQuery check(db);
             ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
@@ -540,17 +540,17 @@ namespace {
 // Stops a process for as long as it lives, and lets it go on at the end.
 class Frozen {
 public:
-    explicit Frozen(pid_t pid) : pid_(pid) { frozen_ = ::kill(pid_, SIGSTOP) == 0; }
+    explicit Frozen(pid_t pid) : m_pid(pid) { m_frozen = ::kill(m_pid, SIGSTOP) == 0; }
     ~Frozen() {
-        if (frozen_) {
-            ::kill(pid_, SIGCONT);
+        if (m_frozen) {
+            ::kill(m_pid, SIGCONT);
         }
     }
-    bool frozen() const { return frozen_; }
+    bool frozen() const { return m_frozen; }
 
 private:
-    pid_t pid_;
-    bool frozen_ = false;
+    pid_t m_pid;
+    bool m_frozen = false;
 };
 
 // A server that stops answering (here: the throwaway cluster's postmaster

@@ -46,16 +46,16 @@ class OddLabels : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         QString why;
-        location_ = FreshLocation(GetParam(), dir_.path(), &why);
-        if (location_.isEmpty()) {
+        m_location = FreshLocation(GetParam(), m_dir.path(), &why);
+        if (m_location.isEmpty()) {
             GTEST_SKIP() << "PostgreSQL tests skipped: " << why.toStdString();
         }
         Problem problem;
-        catalog_ = Catalog::Open(location_, nullptr, &problem);
-        ASSERT_TRUE(catalog_) << problem.text.toStdString();
+        m_catalog = Catalog::Open(m_location, nullptr, &problem);
+        ASSERT_TRUE(m_catalog) << problem.text.toStdString();
     }
 
-    fs::path volume() const { return dir_.path() / "VOLUME"; }
+    fs::path volume() const { return m_dir.path() / "VOLUME"; }
 
     // An uncompressed frame whose label adds `keywords`.
     void write(const std::string& name, const std::vector<std::string>& keywords) {
@@ -74,7 +74,7 @@ protected:
         IndexOptions options;
         options.paths = {qs(volume())};
         options.thumbnails = false;
-        return catalog::RunIndex(*catalog_, options, {});
+        return catalog::RunIndex(*m_catalog, options, {});
     }
 
     // The matches of a query with the values of `columns`.
@@ -86,16 +86,16 @@ protected:
         request.thumbnails = false;
         SearchPage page;
         Problem problem;
-        EXPECT_TRUE(catalog_->search(request, &page, &problem))
+        EXPECT_TRUE(m_catalog->search(request, &page, &problem))
             << query.left(80).toStdString() << ": " << problem.text.toStdString();
         return page.matches;
     }
 
     QString pathOf(const std::string& name) const { return qs(volume() / name); }
 
-    testutils::TempDir dir_;
-    QString location_;
-    std::unique_ptr<Catalog> catalog_;
+    testutils::TempDir m_dir;
+    QString m_location;
+    std::unique_ptr<Catalog> m_catalog;
 };
 
 TEST_P(OddLabels, ValuesBeyondWhatADatabaseHoldsAreStoredAsBothKeepThem) {
@@ -153,7 +153,7 @@ TEST_P(OddLabels, AFileTheDatabaseRefusesIsReportedAndTheOthersAreStored) {
     std::vector<UnstoredFile> unstored;
     Problem problem;
     ASSERT_TRUE(
-        catalog_->store({file("FIRST.IMG"), refused, file("LAST.IMG")}, &problem, &unstored))
+        m_catalog->store({file("FIRST.IMG"), refused, file("LAST.IMG")}, &problem, &unstored))
         << problem.text.toStdString();
     ASSERT_EQ(unstored.size(), 1u);
     EXPECT_EQ(unstored[0].path, refused.path);
@@ -166,7 +166,7 @@ TEST_P(OddLabels, AFileTheDatabaseRefusesIsReportedAndTheOthersAreStored) {
     EXPECT_EQ(stored, std::vector<std::string>(
                           {pathOf("FIRST.IMG").toStdString(), pathOf("LAST.IMG").toStdString()}));
     // The keys the refused file brought in went with it; the next store still works.
-    ASSERT_TRUE(catalog_->store({file("AGAIN.IMG")}, &problem)) << problem.text.toStdString();
+    ASSERT_TRUE(m_catalog->store({file("AGAIN.IMG")}, &problem)) << problem.text.toStdString();
     EXPECT_EQ(find(QStringLiteral("FRAME_ID=AGAIN.IMG")).size(), 1u);
 }
 

@@ -23,22 +23,22 @@ namespace fs = std::filesystem;
 class Sandbox {
 public:
     explicit Sandbox(const std::string& name)
-        : dir_(fs::temp_directory_path() /
-               ("orn-listing-" + name + "-" + std::to_string(getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        : m_dir(fs::temp_directory_path() /
+                ("orn-listing-" + name + "-" + std::to_string(getpid()))) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
     }
     ~Sandbox() {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
-    const fs::path& dir() const { return dir_; }
-    void touch(const std::string& name) const { std::ofstream(dir_ / name) << name; }
+    const fs::path& dir() const { return m_dir; }
+    void touch(const std::string& name) const { std::ofstream(m_dir / name) << name; }
 
 private:
-    fs::path dir_;
+    fs::path m_dir;
 };
 
 std::vector<std::string> sorted(std::vector<std::string> names) {

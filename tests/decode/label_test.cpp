@@ -498,38 +498,38 @@ TEST(LabelEnd, WordsThatStartWithEndAreStatements) {
 class GuardedText {
 public:
     explicit GuardedText(const std::string& label) {
-        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        pages_ = (label.size() + page_ - 1) / page_ + 1;
-        void* base = mmap(nullptr, pages_ * page_, PROT_READ | PROT_WRITE,
+        m_page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        m_pages = (label.size() + m_page - 1) / m_page + 1;
+        void* base = mmap(nullptr, m_pages * m_page, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) {
             return;
         }
-        base_ = static_cast<char*>(base);
-        char* guard = base_ + (pages_ - 1) * page_;
-        mprotect(guard, page_, PROT_NONE);
-        start_ = guard - label.size();
-        std::memcpy(start_, label.data(), label.size());
-        labelSize_ = label.size();
+        m_base = static_cast<char*>(base);
+        char* guard = m_base + (m_pages - 1) * m_page;
+        mprotect(guard, m_page, PROT_NONE);
+        m_start = guard - label.size();
+        std::memcpy(m_start, label.data(), label.size());
+        m_labelSize = label.size();
     }
     ~GuardedText() {
-        if (base_ != nullptr) {
-            munmap(base_, pages_ * page_);
+        if (m_base != nullptr) {
+            munmap(m_base, m_pages * m_page);
         }
     }
     GuardedText(const GuardedText&) = delete;
     GuardedText& operator=(const GuardedText&) = delete;
 
-    bool ok() const { return base_ != nullptr; }
+    bool ok() const { return m_base != nullptr; }
     // The label and, as far as the reader is told, a page of data behind it.
-    std::string_view text() const { return std::string_view(start_, labelSize_ + page_); }
+    std::string_view text() const { return std::string_view(m_start, m_labelSize + m_page); }
 
 private:
-    std::size_t page_ = 0;
-    std::size_t pages_ = 0;
-    char* base_ = nullptr;
-    char* start_ = nullptr;
-    std::size_t labelSize_ = 0;
+    std::size_t m_page = 0;
+    std::size_t m_pages = 0;
+    char* m_base = nullptr;
+    char* m_start = nullptr;
+    std::size_t m_labelSize = 0;
 };
 
 TEST(LabelEnd, NothingPastTheEndLineIsEverRead) {

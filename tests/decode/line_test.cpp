@@ -13,20 +13,20 @@ constexpr std::uint8_t kUntouched = 0xAA;
 class ThreeLeafTree : public testing::Test {
 protected:
     void SetUp() override {
-        table_ = fixtures::TableBytes(fixtures::ThreeLeafFrequencies());
-        decoder_.build_decoder(table_.data());
+        m_table = fixtures::TableBytes(fixtures::ThreeLeafFrequencies());
+        m_decoder.build_decoder(m_table.data());
     }
     void TearDown() override {
         std::int32_t count = 0;
-        decoder_.release_tree(count);
+        m_decoder.release_tree(count);
     }
     static std::vector<std::uint8_t> padded(std::vector<std::uint8_t> pixels, int rowSize = 16) {
         pixels.resize(static_cast<std::size_t>(rowSize), kUntouched);
         return pixels;
     }
 
-    std::vector<std::uint8_t> table_;
-    PdsDecoder decoder_;
+    std::vector<std::uint8_t> m_table;
+    PdsDecoder m_decoder;
 };
 
 struct LineCase {
@@ -55,7 +55,7 @@ TEST_F(ThreeLeafTree, WorkedLines) {
         const int rowSize = 16;
         std::vector<std::uint8_t> row(rowSize, kUntouched);
         const auto count = static_cast<std::int32_t>(c.input.size());
-        decoder_.decode_line(c.input.data(), row.data(), count, c.capacity);
+        m_decoder.decode_line(c.input.data(), row.data(), count, c.capacity);
         EXPECT_EQ(row, padded(c.output))
             << "first byte " << int(c.input[0]) << " capacity " << c.capacity;
     }
@@ -67,7 +67,7 @@ TEST_F(ThreeLeafTree, NeverWritesPastCapacityEvenWithinOneByte) {
     const std::uint8_t input[] = {9, 0xFF, 0xFF};
     const std::int32_t count = 3;
     const std::int32_t capacity = 4;
-    decoder_.decode_line(input, row.data(), count, capacity);
+    m_decoder.decode_line(input, row.data(), count, capacity);
     EXPECT_EQ(row,
               (std::vector<std::uint8_t>{9, 9, 9, 9, kUntouched, kUntouched, kUntouched, kUntouched,
                                          kUntouched, kUntouched, kUntouched, kUntouched}));

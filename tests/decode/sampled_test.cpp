@@ -28,18 +28,18 @@ struct NamedFile {
 class SampledLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("orn-sampled-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        m_dir = fs::temp_directory_path() /
+                ("orn-sampled-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(m_dir, ec);
     }
 
     fs::path write(const std::string& name, const pdsenc::Bytes& bytes) {
-        const fs::path path = dir_ / name;
+        const fs::path path = m_dir / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
@@ -66,11 +66,11 @@ protected:
         EXPECT_EQ(b.width, a.width) << where;
         EXPECT_EQ(b.height, a.height) << where;
         EXPECT_TRUE(b.levels == a.levels) << where << ": the thumbnails differ";
-        ++checked_;
+        ++m_checked;
     }
 
-    fs::path dir_;
-    int checked_ = 0;
+    fs::path m_dir;
+    int m_checked = 0;
 };
 
 // The frame cut after `fraction` of its bytes.
@@ -89,9 +89,9 @@ TEST_F(SampledLoad, EverySampleVolumeFrameGivesTheFullLoadsThumbnail) {
         write(file.fileName, file.bytes);
     }
     for (const samplegen::SampleFile& file : samplegen::SampleVolumeExtras()) {
-        expectSameThumbnail(dir_ / file.fileName);
+        expectSameThumbnail(m_dir / file.fileName);
     }
-    EXPECT_GE(checked_, 16);
+    EXPECT_GE(m_checked, 16);
 }
 
 TEST_F(SampledLoad, CompressedFramesOfEveryLayoutAndSize) {

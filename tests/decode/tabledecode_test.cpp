@@ -486,21 +486,21 @@ public:
     static constexpr int kChainLength = 15;
 
     HandTree() {
-        nodes_.reserve(2 * pdsenc::kLeaves);
-        root_ = top(0);
+        m_nodes.reserve(2 * pdsenc::kLeaves);
+        m_root = top(0);
         std::string prefix;
-        collect(root_, prefix);
+        collect(m_root, prefix);
     }
-    const huff_node* root() const { return root_; }
-    const Codes& codes() const { return codes_; }
-    int leafCount() const { return nextLeaf_ - 1; }
+    const huff_node* root() const { return m_root; }
+    const Codes& codes() const { return m_codes; }
+    int leafCount() const { return m_nextLeaf - 1; }
 
 private:
     huff_node* node(std::int16_t value, huff_node* zero = nullptr, huff_node* one = nullptr) {
-        nodes_.push_back(huff_node{zero, value, one, {nullptr, nullptr}, 0, 0});
-        return &nodes_.back();
+        m_nodes.push_back(huff_node{zero, value, one, {nullptr, nullptr}, 0, 0});
+        return &m_nodes.back();
     }
-    huff_node* leaf() { return node(static_cast<std::int16_t>(nextLeaf_++)); }
+    huff_node* leaf() { return node(static_cast<std::int16_t>(m_nextLeaf++)); }
     huff_node* top(int depth) {
         if (depth == kTopLevels) {
             return chain(kChainLength);
@@ -517,7 +517,7 @@ private:
     }
     void collect(const huff_node* n, std::string& prefix) {
         if (n->value != kInteriorValue) {
-            codes_[static_cast<std::size_t>(n->value)] = prefix;
+            m_codes[static_cast<std::size_t>(n->value)] = prefix;
             return;
         }
         prefix.push_back('0');
@@ -527,10 +527,10 @@ private:
         prefix.pop_back();
     }
 
-    std::vector<huff_node> nodes_;
-    huff_node* root_ = nullptr;
-    int nextLeaf_ = 1;
-    Codes codes_;
+    std::vector<huff_node> m_nodes;
+    huff_node* m_root = nullptr;
+    int m_nextLeaf = 1;
+    Codes m_codes;
 };
 
 // The straightforward walk the format describes, for trees made by hand:

@@ -28,31 +28,32 @@ using exporttest::TestFrame;
 // A FITS file opened by cfitsio from memory; closed with the object.
 class FitsFile {
 public:
-    explicit FitsFile(const Bytes& bytes) : bytes_(bytes) {
-        void* memory = bytes_.data();
-        size_ = bytes_.size();
-        memory_ = memory;
-        fits_open_memfile(&fits_, "test.fits", READONLY, &memory_, &size_, 0, nullptr, &status_);
+    explicit FitsFile(const Bytes& bytes) : m_bytes(bytes) {
+        void* memory = m_bytes.data();
+        m_size = m_bytes.size();
+        m_memory = memory;
+        fits_open_memfile(&m_fits, "test.fits", READONLY, &m_memory, &m_size, 0, nullptr,
+                          &m_status);
     }
     ~FitsFile() {
         int ignored = 0;
-        if (fits_) {
-            fits_close_file(fits_, &ignored);
+        if (m_fits) {
+            fits_close_file(m_fits, &ignored);
         }
     }
     FitsFile(const FitsFile&) = delete;
     FitsFile& operator=(const FitsFile&) = delete;
 
-    bool ok() const { return status_ == 0; }
-    fitsfile* get() { return fits_; }
+    bool ok() const { return m_status == 0; }
+    fitsfile* get() { return m_fits; }
 
     std::vector<std::string> cards() {
         int count = 0, status = 0;
-        fits_get_hdrspace(fits_, &count, nullptr, &status);
+        fits_get_hdrspace(m_fits, &count, nullptr, &status);
         std::vector<std::string> out;
         char card[FLEN_CARD];
         for (int i = 1; i <= count; ++i) {
-            fits_read_record(fits_, i, card, &status);
+            fits_read_record(m_fits, i, card, &status);
             out.push_back(card);
         }
         return out;
@@ -62,7 +63,7 @@ public:
         long long v = 0;
         char c[FLEN_COMMENT] = "";
         int status = 0;
-        fits_read_key(fits_, TLONGLONG, key, &v, c, &status);
+        fits_read_key(m_fits, TLONGLONG, key, &v, c, &status);
         EXPECT_EQ(status, 0) << key;
         if (comment) {
             *comment = c;
@@ -73,7 +74,7 @@ public:
     std::string string(const char* key) {
         char* value = nullptr;
         int status = 0;
-        fits_read_key_longstr(fits_, key, &value, nullptr, &status);
+        fits_read_key_longstr(m_fits, key, &value, nullptr, &status);
         EXPECT_EQ(status, 0) << key;
         std::string out = value ? value : "";
         if (value) {
@@ -85,16 +86,16 @@ public:
     bool exists(const char* key) {
         char card[FLEN_CARD];
         int status = 0;
-        fits_read_card(fits_, key, card, &status);
+        fits_read_card(m_fits, key, card, &status);
         return status == 0;
     }
 
 private:
-    Bytes bytes_;
-    void* memory_ = nullptr;
-    std::size_t size_ = 0;
-    fitsfile* fits_ = nullptr;
-    int status_ = 0;
+    Bytes m_bytes;
+    void* m_memory = nullptr;
+    std::size_t m_size = 0;
+    fitsfile* m_fits = nullptr;
+    int m_status = 0;
 };
 
 std::string rtrim(std::string s) {

@@ -220,10 +220,10 @@ private:
 // own while it lives.
 class ConfigHome {
 public:
-    ConfigHome() : FPrevious(qgetenv("XDG_CONFIG_HOME")) {
+    ConfigHome() : m_previous(qgetenv("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FDir.path().string()));
     }
-    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", FPrevious); }
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", m_previous); }
     ConfigHome(const ConfigHome&) = delete;
     ConfigHome& operator=(const ConfigHome&) = delete;
 
@@ -232,7 +232,7 @@ public:
 
 private:
     testutils::TempDir FDir;
-    QByteArray FPrevious;
+    QByteArray m_previous;
 };
 
 namespace fs = std::filesystem;
