@@ -33,8 +33,12 @@ IndexedFile Row(int number, double time) {
     f.path = QString::fromLatin1(path);
     f.kind = QStringLiteral("uncompressed");
     f.time = time;
-    f.labels.push_back({QString(), QStringLiteral("FRAME_ID"), QString::number(number),
-                        std::nullopt, std::nullopt});
+    f.labels.push_back({QString(),
+                        QStringLiteral("FRAME_ID"),
+                        QString::number(number),
+                        std::nullopt,
+                        std::nullopt,
+                        {}});
     return f;
 }
 

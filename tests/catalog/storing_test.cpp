@@ -138,8 +138,12 @@ TEST_P(OddLabels, AFileTheDatabaseRefusesIsReportedAndTheOthersAreStored) {
         IndexedFile f;
         f.path = pathOf(name);
         f.kind = QStringLiteral("uncompressed");
-        f.labels.push_back({QString(), QStringLiteral("FRAME_ID"), QString::fromStdString(name),
-                            std::nullopt, std::nullopt});
+        f.labels.push_back({QString(),
+                            QStringLiteral("FRAME_ID"),
+                            QString::fromStdString(name),
+                            std::nullopt,
+                            std::nullopt,
+                            {}});
         return f;
     };
     // Refused by SQLite for its time (NaN is bound as NULL), by PostgreSQL

@@ -150,7 +150,9 @@ TEST(NaturalNameLess, SortsDigitRunsByValueAndKeepsATotalOrder) {
         // Values longer than any integer.
         {"X99999999999999999999999", "X100000000000000000000000"},
         // Bytes that are not text keep places of their own, after ASCII.
-        {"Z1", "\xC3\xA91",
+        {"Z1",
+         "\xC3\xA9"
+         "1",
          "\xFF"
          "1",
          "\xFF"

@@ -32,11 +32,11 @@ protected:
         }
     }
     static QString name(int i) { return QStringLiteral("%1.imq").arg(i, 2, 10, QChar(u'0')); }
-    // The label of entry `index` as the preview shows it: the listing order
-    // is the file system's, so it is found by the file's name.
+    // The label of entry `index` as the preview shows it, found by the file's
+    // name (the label holds the image's level, which wraps past 255).
     QString labelOf(int index) const {
         const int i = FForm->list().at(index)->Path.section(u'/', -1).left(2).toInt();
-        return QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(i * 9);
+        return QStringLiteral("PRODUCT_ID = FLAT%1\n").arg(static_cast<std::uint8_t>(i * 9));
     }
 
     int indexOf(const QString& path) const {
