@@ -97,44 +97,32 @@ IndexedFile::Prepared PrepareToStore(const IndexedFile& file) {
     IndexedFile::Prepared out;
     QString& rows = out.statements;
     rows.reserve(int(file.labels.size()) * kJsonBytesPerStatement);
-    rows += QLatin1Char('[');
-    for (std::size_t at = 0; at < file.labels.size(); ++at) {
-        const LabelEntry& entry = file.labels[at];
-        if (at > 0) {
-            rows += QLatin1Char(',');
-        }
-        const QString value = storedText(entry.value);
-        rows += QLatin1Char('[');
+    // One row: keyword, object, value, its folded case, number and time.
+    const auto appendRow = [&rows](const LabelEntry& entry, const QString& stored,
+                                   const std::optional<double>& number,
+                                   const std::optional<double>& time) {
+        rows += rows.size() > 1 ? QStringLiteral(",[") : QStringLiteral("[");
         appendJsonText(rows, storedKeyword(entry.keyword));
         rows += QLatin1Char(',');
         appendJsonText(rows, storedObject(entry.object));
         rows += QLatin1Char(',');
-        appendJsonText(rows, value);
+        appendJsonText(rows, stored);
         rows += QLatin1Char(',');
-        appendJsonText(rows, foldCase(value));
+        appendJsonText(rows, foldCase(stored));
         rows += QLatin1Char(',');
-        appendJsonNumber(rows, entry.number);
+        appendJsonNumber(rows, number);
         rows += QLatin1Char(',');
-        appendJsonNumber(rows, entry.time);
+        appendJsonNumber(rows, time);
         rows += QLatin1Char(']');
+    };
+    rows += QLatin1Char('[');
+    for (const LabelEntry& entry : file.labels) {
+        appendRow(entry, storedText(entry.value), entry.number, entry.time);
     }
     // The values of sequences and sets, after every statement.
     for (const LabelEntry& entry : file.labels) {
         for (const LabelItem& item : entry.items) {
-            const QString value = storedText(item.value);
-            rows += rows.size() > 1 ? QStringLiteral(",[") : QStringLiteral("[");
-            appendJsonText(rows, storedKeyword(entry.keyword));
-            rows += QLatin1Char(',');
-            appendJsonText(rows, storedObject(entry.object));
-            rows += QLatin1Char(',');
-            appendJsonText(rows, value);
-            rows += QLatin1Char(',');
-            appendJsonText(rows, foldCase(value));
-            rows += QLatin1Char(',');
-            appendJsonNumber(rows, item.number);
-            rows += QLatin1Char(',');
-            appendJsonNumber(rows, item.time);
-            rows += QLatin1Char(']');
+            appendRow(entry, storedText(item.value), item.number, item.time);
         }
     }
     rows += QLatin1Char(']');

@@ -912,25 +912,14 @@ namespace {
 
 // ---- the batch line decoder on frames of every width ------------------------
 
-pdsenc::Image noiseSized(std::uint64_t seed, int width, int height) {
-    pdsenc::Random rng(seed);
-    pdsenc::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (std::uint8_t& p : image.pixels) {
-        p = static_cast<std::uint8_t>(rng.next() >> 56);
-    }
-    return image;
-}
-
 TEST(BatchDecoder, GivesTheTreeWalksFramesAtEveryWidthTheLabelAllows) {
     testutils::TempDir dir;
     // Wide noise lines make records far longer than the fixed frame's 2,047
     // bytes (about 1.1 bytes a sample).
     const std::vector<pdsenc::Image> images = {
-        pdsenc::PlanetImageSized(13, 1204, 1056), noiseSized(1, 5000, 12), noiseSized(2, 8192, 3),
-        noiseSized(3, 1, 5), pdsenc::PlanetImageSized(14, 2049, 9)};
+        pdsenc::PlanetImageSized(13, 1204, 1056), noiseSizedFrame(1, 5000, 12),
+        noiseSizedFrame(2, 8192, 3), noiseSizedFrame(3, 1, 5),
+        pdsenc::PlanetImageSized(14, 2049, 9)};
     for (std::size_t i = 0; i < images.size(); ++i) {
         const std::string path = write(
             dir, "W" + std::to_string(i) + ".IMQ",
