@@ -41,6 +41,19 @@ pdsenc::Image noiseSizedFrame(std::uint64_t seed, int width, int height) {
     return image;
 }
 
+// The same records with a label that places nothing: `label` without its pointers.
+pdsenc::FileParts withoutPointers(const pdsenc::FileParts& parts,
+                                  const std::vector<std::string>& label) {
+    pdsenc::FileParts plain = parts;
+    plain.label.clear();
+    for (const std::string& line : label) {
+        if (line[0] != '^') {
+            plain.label.push_back(line);
+        }
+    }
+    return plain;
+}
+
 bool hasNote(const std::vector<std::string>& notes, const std::string& words) {
     for (const std::string& n : notes) {
         if (n.find(words) != std::string::npos) {
@@ -68,14 +81,7 @@ TEST_P(StandardLayout, PointersGiveExactlyWhatTheFixedSequenceGives) {
     EXPECT_EQ(placed.pixels, image.pixels);
     EXPECT_EQ(DamageSummary(byPointers.report), "");
 
-    // The same records with a label that places nothing.
-    pdsenc::FileParts plain = parts;
-    plain.label.clear();
-    for (const std::string& line : label) {
-        if (line[0] != '^') {
-            plain.label.push_back(line);
-        }
-    }
+    const pdsenc::FileParts plain = withoutPointers(parts, label);
     fixtures::Frame fixed(0xAA);
     const auto bySequence = DecodeBytes(pdsenc::Serialize(plain), fixed, decoder);
     EXPECT_FALSE(bySequence.report.byPointers);
@@ -733,13 +739,7 @@ TEST_P(HistogramRecordLengths, PlacedByPointersAsInTheFixedSequence) {
     const auto byPointers = DecodeBytes(pdsenc::Serialize(parts), placed, decoder);
     EXPECT_TRUE(byPointers.report.byPointers);
 
-    pdsenc::FileParts plain = parts;
-    plain.label.clear();
-    for (const std::string& line : label) {
-        if (line[0] != '^') {
-            plain.label.push_back(line);
-        }
-    }
+    const pdsenc::FileParts plain = withoutPointers(parts, label);
     fixtures::Frame fixed(0xAA);
     const auto bySequence = DecodeBytes(pdsenc::Serialize(plain), fixed, decoder);
     EXPECT_EQ(placed.pixels, fixed.pixels);
